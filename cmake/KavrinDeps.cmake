@@ -1,0 +1,41 @@
+# Imported targets for the whole stack, found once so every subsystem links the same way.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
+  libavformat libavcodec libavutil libswscale libswresample)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(SDL2TTF REQUIRED IMPORTED_TARGET SDL2_ttf)
+pkg_check_modules(TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+pkg_check_modules(BLKID IMPORTED_TARGET blkid)
+find_package(OpenCV 4 REQUIRED COMPONENTS core imgproc imgcodecs)
+find_package(CLI11 REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+
+add_library(kavrin_ffmpeg INTERFACE)
+target_link_libraries(kavrin_ffmpeg INTERFACE PkgConfig::FFMPEG)
+add_library(kavrin_sdl INTERFACE)
+target_link_libraries(kavrin_sdl INTERFACE PkgConfig::SDL2 PkgConfig::SDL2TTF)
+add_library(kavrin_opencv INTERFACE)
+target_link_libraries(kavrin_opencv INTERFACE ${OpenCV_LIBS})
+target_include_directories(kavrin_opencv SYSTEM INTERFACE ${OpenCV_INCLUDE_DIRS})
+
+# wxWidgets through wx-config; webview is needed by the map window only but the
+# whole GUI links one set.
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview core base net)
+add_library(kavrin_wx INTERFACE)
+target_compile_definitions(kavrin_wx INTERFACE ${wxWidgets_DEFINITIONS})
+target_compile_options(kavrin_wx INTERFACE ${wxWidgets_CXX_FLAGS})
+target_include_directories(kavrin_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+target_link_libraries(kavrin_wx INTERFACE ${wxWidgets_LIBRARIES} PkgConfig::GTK3 PkgConfig::X11)
+
+if(KAVRIN_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+if(KAVRIN_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,110 @@
+#pragma once
+// The renderer's interfaces. The engine talks to renderers only through IRenderable, so
+// tests can drive the engine with a recording double.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kavrin {
+
+// Results in the style of the classic device API: 0 success, negative failure.
+using HRESULT = std::int32_t;
+constexpr HRESULT S_OK_ = 0;
+constexpr HRESULT E_FAIL_ = static_cast<HRESULT>(0x80004005u);
+constexpr HRESULT E_POINTER_ = static_cast<HRESULT>(0x80004003u);
+constexpr HRESULT E_OUTOFMEMORY_ = static_cast<HRESULT>(0x8007000Eu);
+constexpr HRESULT D3DERR_DEVICELOST_ = static_cast<HRESULT>(0x88760868u);
+constexpr HRESULT D3DERR_INVALIDCALL_ = static_cast<HRESULT>(0x8876086Cu);
+inline bool Failed(HRESULT hr) { return hr < 0; }
+
+constexpr std::uint32_t MakeFourCC(char a, char b, char c, char d) {
+  return std::uint32_t(std::uint8_t(a)) | std::uint32_t(std::uint8_t(b)) << 8 |
+         std::uint32_t(std::uint8_t(c)) << 16 | std::uint32_t(std::uint8_t(d)) << 24;
+}
+
+// Video surface formats, numbered as the classic device API numbers them.
+enum SurfaceFormat : std::uint32_t {
+  FMT_A8R8G8B8 = 21,  // 32-bit BGRA in memory
+  FMT_X8R8G8B8 = 22,
+  FMT_R5G6B5 = 23,
+  FMT_X1R5G5B5 = 24,
+  FMT_YUY2 = MakeFourCC('Y', 'U', 'Y', '2'),
+  FMT_UYVY = MakeFourCC('U', 'Y', 'V', 'Y'),
+  FMT_NV12 = MakeFourCC('N', 'V', '1', '2'),
+  FMT_YV12 = MakeFourCC('Y', 'V', '1', '2'),
+};
+
+// An X11 window id; 0 means "no window": the renderer draws off screen.
+using NativeWindow = std::uintptr_t;
+
+class IDisplable {
+ public:
+  virtual HRESULT Initialize(NativeWindow window, bool windowed) = 0;
+  virtual HRESULT CheckSurfaceFormat(std::uint32_t format) = 0;
+  virtual HRESULT CreateVideoSurfaces(int width, int height, std::uint32_t format) = 0;
+  virtual HRESULT ShowFrame(const std::uint8_t* plane0, const std::uint8_t* plane1,
+                            const std::uint8_t* plane2) = 0;
+  virtual HRESULT CaptureDisplay(std::uint8_t* dest, int* width, int* height, int* stride) = 0;
+  // The shown picture as 32-bit pixels; returns 1 and leaves the outputs alone when no
+  // picture is shown.
+  virtual HRESULT CapturePicture(std::unique_ptr<std::uint8_t[]>* pixels, int* width,
+                                 int* height, int* stride) = 0;
+  virtual void SetFillWindow(int flag) = 0;
+  virtual int GetFillWindow() = 0;
+  virtual ~IDisplable() = default;
+};
+
+class IShaderable {
+ public:
+  virtual ~IShaderable() = default;
+};
+
+// Colours are 0xRRGGBB; `alpha` replaces the top byte. Coordinates are video-surface pixels.
+class IOverlable {
+ public:
+  virtual HRESULT AddLineOverlay(std::uint16_t id, int x1, int y1, int x2, int y2, float width,
+                                 std::uint32_t colour, std::uint8_t alpha) = 0;
+  virtual HRESULT AddRectangleOverlay(std::uint16_t id, int left, int top, int right, int bottom,
+                                      float width, std::uint32_t colour, std::uint8_t alpha) = 0;
+  virtual HRESULT AddPolygonOverlay(std::uint16_t id, const int* points, int count, float width,
+                                    std::uint32_t colour, std::uint8_t alpha) = 0;
+  virtual HRESULT AddTextOverlay(std::uint16_t id, const std::string& text, int left, int top,
+                                 int right, int bottom, int font_height, std::uint32_t colour,
+                                 const std::string& face_name, std::uint8_t alpha) = 0;
+  virtual HRESULT AddBitmapOverlay(std::uint16_t id, int x, int y, int width, int height,
+                                   const std::uint32_t* pixels, std::uint8_t alpha) = 0;
+  virtual HRESULT RemoveOverlay(std::uint16_t id) = 0;
+  virtual HRESULT ClearOverlays() = 0;
+  virtual ~IOverlable() = default;
+};
+
+struct SourceRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+class IRenderable : public IDisplable, public IShaderable, public IOverlable {
+ public:
+  virtual HRESULT PresentNext(int ignored) = 0;
+  // Copies one picture (rows of the surface's width, tightly packed) into the next video
+  // surface. Safe from a decode thread: it only copies under the renderer's lock.
+  virtual HRESULT UploadPicture(int ignored_slot, const std::uint8_t* pixels,
+                                const std::uint8_t* plane1, const std::uint8_t* plane2,
+                                int mirror) = 0;
+  HRESULT RemoveOverlay(std::uint16_t id) override = 0;
+
+  // Present the shown picture again; nothing before the first present.
+  virtual HRESULT Redraw() = 0;
+  // shown_slot, last_upload, last_present := -1, drawing := 0 (before each clip).
+  virtual void ResetFrames() = 0;
+  virtual void SetSourceRect(const SourceRect& rect) = 0;
+  virtual SourceRect GetSourceRect() const = 0;
+  virtual int SurfaceWidth() const = 0;
+  virtual int SurfaceHeight() const = 0;
+  // The pane was resized; SDL gets no events for foreign windows.
+  virtual void SetWindowSize(int width, int height) = 0;
+  // 1 when the last device test failed (reset events, or the test hook below).
+  virtual int IsDeviceLost() const = 0;
+  virtual void ForceDeviceLost() = 0;
+};
+
+}  // namespace kavrin

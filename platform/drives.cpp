@@ -78,8 +78,8 @@ std::string DecodeMountField(const std::string& field) {
 std::string DecodeUdevName(const std::string& name) {
   std::string out;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && HexDigit(name[i + 2]) >= 0 &&
-        HexDigit(name[i + 3]) >= 0) {
+    if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' &&
+        HexDigit(name[i + 2]) >= 0 && HexDigit(name[i + 3]) >= 0) {
       out += char(HexDigit(name[i + 2]) * 16 + HexDigit(name[i + 3]));
       i += 3;
     } else {

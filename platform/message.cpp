@@ -84,15 +84,13 @@ WindowHandle HandleOfWindow(const wxWindow* window) {
   return 0;
 }
 
-bool PostWindowMessage(WindowHandle window, std::uint32_t message, WPARAM_ wparam,
-                       LPARAM_ lparam) {
+bool PostWindowMessage(WindowHandle window, std::uint32_t message, WPARAM_ wparam, LPARAM_ lparam) {
   Registry& r = TheRegistry();
   // Queued while the registry is locked: a registered window implies a live application.
   std::lock_guard<std::mutex> lock(r.mutex);
   if (!r.windows.count(window) || !wxTheApp) return false;
-  Dispatcher().CallAfter([window, message, wparam, lparam] {
-    Deliver(window, message, wparam, lparam);
-  });
+  Dispatcher().CallAfter(
+      [window, message, wparam, lparam] { Deliver(window, message, wparam, lparam); });
   return true;
 }
 

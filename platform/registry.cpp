@@ -99,11 +99,21 @@ void AppendQuoted(std::string* out, std::string_view text) {
   *out += '"';
   for (unsigned char c : text) {
     switch (c) {
-      case '"': *out += "\\\""; break;
-      case '\\': *out += "\\\\"; break;
-      case '\n': *out += "\\n"; break;
-      case '\r': *out += "\\r"; break;
-      case '\t': *out += "\\t"; break;
+      case '"':
+        *out += "\\\"";
+        break;
+      case '\\':
+        *out += "\\\\";
+        break;
+      case '\n':
+        *out += "\\n";
+        break;
+      case '\r':
+        *out += "\\r";
+        break;
+      case '\t':
+        *out += "\\t";
+        break;
       default:
         if (c < 0x20 || c == 0x7f) {
           *out += "\\x";
@@ -143,9 +153,15 @@ bool ParseQuoted(std::string_view line, std::size_t* pos, std::string* out) {
     if (i >= line.size()) return false;
     char e = line[i++];
     switch (e) {
-      case 'n': *out += '\n'; break;
-      case 'r': *out += '\r'; break;
-      case 't': *out += '\t'; break;
+      case 'n':
+        *out += '\n';
+        break;
+      case 'r':
+        *out += '\r';
+        break;
+      case 't':
+        *out += '\t';
+        break;
       case 'x': {
         if (i + 2 > line.size()) return false;
         int hi = HexDigit(line[i]), lo = HexDigit(line[i + 1]);
@@ -154,7 +170,8 @@ bool ParseQuoted(std::string_view line, std::size_t* pos, std::string* out) {
         i += 2;
         break;
       }
-      default: *out += e;
+      default:
+        *out += e;
     }
   }
   return false;
@@ -176,8 +193,8 @@ void AppendValue(std::string* out, const Value& v) {
     std::uint32_t x = r.data[0] | r.data[1] << 8 | r.data[2] << 16 | std::uint32_t(r.data[3]) << 24;
     *out += "dword:" + std::to_string(x);
   } else if (r.type == RegType::kSz && IsPlainText(r.data)) {
-    AppendQuoted(out, std::string_view(reinterpret_cast<const char*>(r.data.data()),
-                                       r.data.size() - 1));
+    AppendQuoted(out,
+                 std::string_view(reinterpret_cast<const char*>(r.data.data()), r.data.size() - 1));
   } else {
     *out += r.type == RegType::kBinary
                 ? std::string("hex:")
@@ -311,7 +328,7 @@ Tree Parse(std::string_view text) {
     bool replaced = false;
     for (Value& old : current->values)
       if (SameName(old.name, v.name)) {
-        old = v;
+        old.value = v.value;  // the name keeps its first spelling
         replaced = true;
       }
     if (!replaced) current->values.push_back(std::move(v));
@@ -498,9 +515,8 @@ bool RegistryStore::DeleteKey(std::string_view key) const {
   return Modify(path_, [&](Tree& t, bool* changed) {
     if (!KeyExists(t, k)) return false;
     std::erase_if(t, [&](const Key& e) {
-      return SameName(e.path, k) ||
-             (e.path.size() > k.size() && e.path[k.size()] == '\\' &&
-              SameName(std::string_view(e.path).substr(0, k.size()), k));
+      return SameName(e.path, k) || (e.path.size() > k.size() && e.path[k.size()] == '\\' &&
+                                     SameName(std::string_view(e.path).substr(0, k.size()), k));
     });
     *changed = true;
     return true;

@@ -2,7 +2,6 @@
 
 #include <X11/Xlib.h>
 #include <gio/gio.h>
-
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -98,10 +97,9 @@ void ScreenSaverInhibitor::Release() {
   if (!connection_) return;
   auto* bus = static_cast<GDBusConnection*>(connection_);
   GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(bus, kService, kPath, kService, "UnInhibit",
-                                                g_variant_new("(u)", cookie_), nullptr,
-                                                G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs,
-                                                nullptr, &error);
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, kService, kPath, kService, "UnInhibit", g_variant_new("(u)", cookie_), nullptr,
+      G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &error);
   if (reply) g_variant_unref(reply);
   g_clear_error(&error);
   g_dbus_connection_close_sync(bus, nullptr, nullptr);

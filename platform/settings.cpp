@@ -11,9 +11,8 @@ namespace kavrin {
 namespace {
 
 // Like a query into a buffer of `capacity` bytes: a value that does not fit is no value.
-std::optional<std::vector<std::uint8_t>> QueryInto(const RegistryStore& store,
-                                                   std::string_view key, std::string_view name,
-                                                   std::size_t capacity) {
+std::optional<std::vector<std::uint8_t>> QueryInto(const RegistryStore& store, std::string_view key,
+                                                   std::string_view name, std::size_t capacity) {
   if (!store.OpenKey(key, /*create=*/true)) return std::nullopt;
   auto value = store.QueryValue(key, name);
   if (!value || value->data.size() > capacity) return std::nullopt;
@@ -66,8 +65,7 @@ double ParseLeadingDecimal(std::string_view text) {
   }
   // from_chars never looks at the locale, so "0.5" is one half everywhere.
   double value = 0.0;
-  auto r = std::from_chars(text.data() + start, text.data() + i, value,
-                           std::chars_format::general);
+  auto r = std::from_chars(text.data() + start, text.data() + i, value, std::chars_format::general);
   if (r.ec != std::errc() || !std::isfinite(value)) return 0.0;
   return negative ? -value : value;
 }

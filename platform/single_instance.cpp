@@ -189,8 +189,8 @@ void SingleInstance::Serve() {
         std::string reply = "ERR";
         if (request) {
           bool yes = handler_ && handler_(*request);
-          reply = request->kind == InstanceRequest::kFind ? (yes ? "YES" : "NO")
-                                                          : (yes ? "OK" : "NO");
+          reply =
+              request->kind == InstanceRequest::kFind ? (yes ? "YES" : "NO") : (yes ? "OK" : "NO");
         }
         SendLine(client, reply);
       }

@@ -9,8 +9,9 @@ kavrin=$2
 work="${KAVRIN_TEST_TMP:-/tmp/kavrin-test}/shell_start/$case_name"
 rm -rf "$work"
 mkdir -p "$work/config"
-mkdir -m 700 "$work/run"
-export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
+# Socket addresses are short: the runtime folder lives directly in /tmp.
+run_dir=$(mktemp -d /tmp/kavrin-e2e.XXXXXX)
+export XDG_RUNTIME_DIR="$run_dir" XDG_CONFIG_HOME="$work/config"
 export KAVRIN_MESSAGE_BOXES=stderr
 unset KAVRIN_DEBUG
 
@@ -18,6 +19,7 @@ started=()
 cleanup() {
   for p in "${started[@]}"; do kill -9 "$p" 2>/dev/null; done
   [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
+  rm -rf "$run_dir"
 }
 trap cleanup EXIT
 

@@ -54,7 +54,35 @@ void SetWindowSizeWithEvents(SDL_Window* window, int width, int height) {
   if (state != SDL_ENABLE) SDL_EventState(SDL_WINDOWEVENT, state);
 }
 
+std::mutex g_hook_lock;
+int g_init_skip = 0, g_init_fail = 0;
+std::atomic<std::uint32_t> g_refused_format{0};
+
+// True when the test hook says this Initialize is to fail.
+bool InitializationFails() {
+  std::lock_guard<std::mutex> hold(g_hook_lock);
+  if (g_init_skip > 0) {
+    --g_init_skip;
+    return false;
+  }
+  if (g_init_fail > 0) {
+    --g_init_fail;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+void D3D9RenderImpl::TestFailInitializations(int skip, int count) {
+  std::lock_guard<std::mutex> hold(g_hook_lock);
+  g_init_skip = std::max(0, skip);
+  g_init_fail = std::max(0, count);
+}
+
+void D3D9RenderImpl::TestRefuseSurfaceFormat(std::uint32_t format) {
+  g_refused_format.store(format, std::memory_order_relaxed);
+}
 
 D3D9RenderImpl::D3D9RenderImpl(std::string driver) : driver_(std::move(driver)) {}
 
@@ -103,6 +131,7 @@ HRESULT D3D9RenderImpl::Initialize(NativeWindow window, bool windowed) {
     std::lock_guard<std::mutex> hold(lock_);
     shown_slot_ = -1;
   }
+  if (InitializationFails()) return E_FAIL_;
   owner_ = std::this_thread::get_id();
   window_ = window;
   HRESULT hr = window != 0 ? CreateOnWindow(window) : CreateOffscreen();
@@ -197,12 +226,14 @@ HRESULT D3D9RenderImpl::CreateWindowTexture(int width, int height) {
 }
 
 HRESULT D3D9RenderImpl::CheckSurfaceFormat(std::uint32_t format) {
+  if (format == g_refused_format.load(std::memory_order_relaxed)) return D3DERR_NOTAVAILABLE_;
   return SdlFormatOf(format) != 0 ? S_OK_ : D3DERR_NOTAVAILABLE_;
 }
 
 HRESULT D3D9RenderImpl::CreateVideoSurfaces(int width, int height, std::uint32_t format) {
   // Without a device this fails like any other step; the caller decides what to do.
   if (HRESULT hr = CheckDeviceCall(); Failed(hr)) return hr;
+  if (format == g_refused_format.load(std::memory_order_relaxed)) return D3DERR_NOTAVAILABLE_;
   SurfaceLayout layout;
   if (HRESULT hr = DescribeSurface(format, width, height, &layout); Failed(hr)) return hr;
   SDL_Texture* texture =

@@ -76,6 +76,12 @@ class D3D9RenderImpl final : public IRenderable {
   int IsDeviceLost() const override { return device_lost_.load(std::memory_order_relaxed); }
   void ForceDeviceLost() override { device_lost_.store(1, std::memory_order_relaxed); }
 
+  // Test hooks, process-wide: after `skip` more successful Initialize calls, the next `count`
+  // fail with E_FAIL_; and surfaces of `format` (0: none) are refused as the device would
+  // refuse a format it cannot create.
+  static void TestFailInitializations(int skip, int count);
+  static void TestRefuseSurfaceFormat(std::uint32_t format);
+
   // For tests and benchmarks.
   const std::string& DriverName() const { return driver_name_; }
   int WindowTextureCreations() const { return window_texture_creations_; }

@@ -375,6 +375,29 @@ TEST_F(Offscreen, BadCallsFailWithTheirCodes) {
   EXPECT_EQ(fresh.CaptureDisplay(nullptr, &w, nullptr, &h), E_POINTER_);
 }
 
+TEST_F(Offscreen, TestHooksFailInitializationsAndRefuseAFormat) {
+  // The third Initialize from now fails once; the others succeed.
+  D3D9RenderImpl::TestFailInitializations(2, 1);
+  HRESULT results[4];
+  std::vector<std::unique_ptr<D3D9RenderImpl>> renderers;
+  for (HRESULT& hr : results) {
+    renderers.push_back(std::make_unique<D3D9RenderImpl>());
+    hr = renderers.back()->Initialize(0, true);
+  }
+  EXPECT_EQ(results[0], S_OK_);
+  EXPECT_EQ(results[1], S_OK_);
+  EXPECT_EQ(results[2], E_FAIL_);
+  EXPECT_EQ(results[3], S_OK_);
+  EXPECT_EQ(renderers[2]->Initialize(0, true), S_OK_);  // a failed one can be retried
+
+  D3D9RenderImpl::TestRefuseSurfaceFormat(FMT_YUY2);
+  EXPECT_EQ(renderers[0]->CheckSurfaceFormat(FMT_YUY2), D3DERR_NOTAVAILABLE_);
+  EXPECT_EQ(renderers[0]->CreateVideoSurfaces(64, 36, FMT_YUY2), D3DERR_NOTAVAILABLE_);
+  EXPECT_EQ(renderers[0]->CreateVideoSurfaces(64, 36, FMT_A8R8G8B8), S_OK_);
+  D3D9RenderImpl::TestRefuseSurfaceFormat(0);
+  EXPECT_EQ(renderers[0]->CreateVideoSurfaces(64, 36, FMT_YUY2), S_OK_);
+}
+
 TEST_F(Offscreen, ShowFrameUploadsAndPresents) {
   Start(32, 18, FMT_YUY2);
   auto pic = test::UniformYuy2(32, 18, test::kGreenYuv);

@@ -55,9 +55,14 @@ DibBitmap ImageToBitmap(const cv::Mat& image) {
 
   try {
     cv::Mat bytes;
-    if (image.depth() == CV_32F)
-      image.convertTo(bytes, CV_8U, 255.0);  // rounds half to even and saturates
-    else
+    if (image.depth() == CV_32F) {
+      // The conversion saturates finite values but turns infinity and NaN into 0; an
+      // overflowing level is as bright as it gets, and NaN has no brightness.
+      cv::Mat clean = image.clone().reshape(1);
+      cv::patchNaNs(clean, 0.0);
+      cv::min(clean, 1.0, clean);
+      clean.reshape(channels).convertTo(bytes, CV_8U, 255.0);  // rounds half to even
+    } else
       bytes = image;
 
     DibBitmap bitmap;

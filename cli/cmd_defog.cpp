@@ -1,14 +1,13 @@
 // kavrin-cli defog IN OUT --level N: the defog window's filter on a picture file.
-#include <nlohmann/json.hpp>
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 #include <string>
 
 #include "cli/cli_command.h"
@@ -93,16 +92,22 @@ int RunDefog(const DefogOptions& o) {
 
   if (o.json) {
     const nlohmann::json j = {
-        {"input", o.input},         {"output", o.output},       {"width", result.width},
-        {"height", result.height},  {"level", o.level},         {"scales", info.scales},
-        {"green_mean", info.green_mean}, {"gamma", info.gamma}, {"milliseconds", ms},
+        {"input", o.input},
+        {"output", o.output},
+        {"width", result.width},
+        {"height", result.height},
+        {"level", o.level},
+        {"scales", info.scales},
+        {"green_mean", info.green_mean},
+        {"gamma", info.gamma},
+        {"milliseconds", ms},
     };
     std::printf("%s\n", j.dump(2).c_str());
   } else {
-    std::printf("%s: %dx%d, level %d, scales %d %d %d, green mean %.6f, gamma %.6f, %.1f ms -> %s\n",
-                o.input.c_str(), result.width, result.height, o.level, info.scales[0],
-                info.scales[1], info.scales[2], info.green_mean, info.gamma, ms,
-                o.output.c_str());
+    std::printf(
+        "%s: %dx%d, level %d, scales %d %d %d, green mean %.6f, gamma %.6f, %.1f ms -> %s\n",
+        o.input.c_str(), result.width, result.height, o.level, info.scales[0], info.scales[1],
+        info.scales[2], info.green_mean, info.gamma, ms, o.output.c_str());
   }
   return kExitOk;
 }
@@ -112,8 +117,9 @@ const CommandRegistration kDefogCommand{
     [](CLI::App& sub) -> std::function<int()> {
       auto o = std::make_shared<DefogOptions>();
       sub.add_option("input", o->input, "picture to read")->required();
-      sub.add_option("output", o->output, "picture to write (24-bit); the name's extension "
-                                          "(.png, .jpg, .jpeg, .bmp) picks the format")
+      sub.add_option("output", o->output,
+                     "picture to write (24-bit); the name's extension "
+                     "(.png, .jpg, .jpeg, .bmp) picks the format")
           ->required();
       sub.add_option("--level", o->level, "defog level: the reflectance exponent, 1 to 15")
           ->required()

@@ -1,11 +1,10 @@
 #include "defog/defog_filter.h"
 
-#include <opencv2/imgproc.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <opencv2/imgproc.hpp>
 
 namespace kavrin {
 
@@ -30,8 +29,7 @@ cv::Mat BitmapToImage(const DibBitmap& bitmap) {
       for (int y = 0; y < bitmap.height; ++y) {
         const std::uint8_t* src = bitmap.bits.data() + static_cast<size_t>(y) * bitmap.stride;
         std::uint8_t* dst = image.ptr<std::uint8_t>(y);
-        for (int x = 0; x < bitmap.width; ++x)
-          dst[x] = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+        for (int x = 0; x < bitmap.width; ++x) dst[x] = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
       }
       return image;
     }
@@ -158,42 +156,45 @@ cv::Mat RunDefog(const cv::Mat& picture, double level, DefogInfo* info) {
     }
   });
 
-  // Scale by scale: rows then columns of the three channels in parallel bands, then the sum.
-  // The column pass reads the neighbouring bands' rows through the whole plane (no isolated
-  // border), so the bands join seamlessly.
+  // Scale by scale: rows then columns of the three channels in parallel bands. The column pass
+  // reads the neighbouring bands' rows through the whole plane (no isolated border), so the
+  // bands join seamlessly. Each band then adds its blur into L = (G1 + G2 + G3) / 3.
   const cv::Mat unit = cv::Mat::ones(1, 1, CV_32F);
   for (int k = 0; k < 3; ++k) {
     const int s = scales[k];
-    const cv::Mat* result = dev;
+    cv::Mat kernel;
     if (s > 0) {
-      const cv::Mat kernel = cv::getGaussianKernel(2 * s + 1, s, CV_32F);
+      kernel = cv::getGaussianKernel(2 * s + 1, s, CV_32F);
       for (int c = 0; c < 3; ++c) {
         if (rows_done[c].empty()) rows_done[c].create(h, w, CV_32F);
         if (blurred[c].empty()) blurred[c].create(h, w, CV_32F);
       }
       // A one-pixel dimension reflects onto itself: the blur along it is the identity.
       const cv::Mat& kx = w > 1 ? kernel : unit;
-      const cv::Mat& ky = h > 1 ? kernel : unit;
       ForBands(3, h, [&](int c, cv::Range rr) {
         cv::Mat out = rows_done[c].rowRange(rr);
         cv::sepFilter2D(dev[c].rowRange(rr), out, CV_32F, kx, unit, cv::Point(-1, -1), 0,
                         cv::BORDER_REFLECT_101);
       });
-      ForBands(3, h, [&](int c, cv::Range rr) {
+    }
+    const cv::Mat& ky = h > 1 ? kernel : unit;
+    ForBands(3, h, [&](int c, cv::Range rr) {
+      const cv::Mat* result = &dev[c];  // scale 0: the blur is a copy
+      if (s > 0) {
         cv::Mat out = blurred[c].rowRange(rr);
         cv::sepFilter2D(rows_done[c].rowRange(rr), out, CV_32F, unit, ky, cv::Point(-1, -1), 0,
                         cv::BORDER_REFLECT_101);
-      });
-      result = blurred;
-    }
-    ForBands(3, h, [&](int c, cv::Range rr) {
+        result = &blurred[c];
+      }
       for (int y = rr.start; y < rr.end; ++y) {
-        const float* b = result[c].ptr<float>(y);
+        const float* b = result->ptr<float>(y);
         float* a = acc[c].ptr<float>(y);
         if (k == 0)
           std::memcpy(a, b, sizeof(float) * w);
-        else
+        else if (k == 1)
           for (int x = 0; x < w; ++x) a[x] += b[x];
+        else  // back on the base level
+          for (int x = 0; x < w; ++x) a[x] = (a[x] + b[x]) / 3.0f + base[c];
       }
     });
   }
@@ -202,30 +203,26 @@ cv::Mat RunDefog(const cv::Mat& picture, double level, DefogInfo* info) {
     blurred[c].release();
   }
 
-  // L = (G1 + G2 + G3) / 3, back on the base level.
-  ForBands(3, h, [&](int c, cv::Range rr) {
-    for (int y = rr.start; y < rr.end; ++y) {
-      float* a = acc[c].ptr<float>(y);
-      for (int x = 0; x < w; ++x) a[x] = a[x] / 3.0f + base[c];
-    }
-  });
-
   const double green_mean = cv::mean(acc[1])[0];
   const double gamma = GammaFor(green_mean);
   if (info) *info = DefogInfo{scales, green_mean, gamma};
 
-  // O = (x / L)^p * L^gamma, in double; a flat area gives x / L = 1 and m = L exactly.
+  // O = (x / L)^p * L^gamma = exp(p ln x + (gamma - p) ln L), in double: one logarithm per
+  // value, as ln x comes from a table of the 256 levels. A flat area has x = L and m = L exactly,
+  // so its exponent is gamma ln m = ln 0.5 to double precision and O rounds to 0.5 exactly.
+  double log_x[256];
+  for (int v = 0; v < 256; ++v) log_x[v] = std::log((v + 1) / 256.0);
   cv::Mat output(h, w, CV_32FC3);
   ForBands(1, h, [&](int, cv::Range rr) {
     for (int y = rr.start; y < rr.end; ++y) {
+      const std::uint8_t* src = picture.ptr<std::uint8_t>(y);
       float* o = output.ptr<float>(y);
       for (int c = 0; c < 3; ++c) {
-        const float* d = dev[c].ptr<float>(y);
         const float* l = acc[c].ptr<float>(y);
         for (int x = 0; x < w; ++x) {
-          const double lx = l[x];
-          const double xx = static_cast<double>(d[x] + base[c]);
-          o[x * 3 + c] = static_cast<float>(std::pow(xx / lx, level) * std::pow(lx, gamma));
+          const double e =
+              level * log_x[src[x * cn + c]] + (gamma - level) * std::log(double{l[x]});
+          o[x * 3 + c] = static_cast<float>(std::exp(e));
         }
       }
     }

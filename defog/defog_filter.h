@@ -2,10 +2,9 @@
 // The defog filter: a multi-scale illumination estimate per colour channel, re-balanced with
 // a gamma that brings the mean green illumination to one half, times the reflectance raised to
 // the defog level. Window-free, so kavrin-cli and the tests use it without a display.
-#include <opencv2/core.hpp>
-
 #include <array>
 #include <cstdint>
+#include <opencv2/core.hpp>
 #include <vector>
 
 namespace kavrin {
@@ -15,8 +14,8 @@ namespace kavrin {
 struct DibBitmap {
   int width = 0;
   int height = 0;
-  int bits_per_pixel = 0;  // 1, 8, 16, 24 or 32
-  int stride = 0;          // bytes per row, at least the packed row size
+  int bits_per_pixel = 0;              // 1, 8, 16, 24 or 32
+  int stride = 0;                      // bytes per row, at least the packed row size
   std::vector<std::uint32_t> palette;  // 0x00RRGGBB entries of 1- and 8-bit bitmaps
   std::vector<std::uint8_t> bits;      // stride * height bytes
 

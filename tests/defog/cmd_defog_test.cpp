@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <nlohmann/json.hpp>
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <nlohmann/json.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 #include <string>
 
 #include "defog/defog_filter.h"
@@ -64,7 +63,8 @@ class CmdDefog : public testing::Test {
 
 TEST_F(CmdDefog, WritesWhatTheFilterComputes) {
   const DibBitmap want = ImageToBitmap(DefogImage(picture_, 6.0));
-  const cv::Mat want_mat(want.height, want.width, CV_8UC3, const_cast<std::uint8_t*>(want.bits.data()),
+  const cv::Mat want_mat(want.height, want.width, CV_8UC3,
+                         const_cast<std::uint8_t*>(want.bits.data()),
                          static_cast<size_t>(want.stride));
   for (const char* name : {"out.png", "out.BMP"}) {
     SCOPED_TRACE(name);

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
+#include "defog/defog_filter.h"
 
-#include <opencv2/core.hpp>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <opencv2/core.hpp>
 
-#include "defog/defog_filter.h"
 #include "defog_fixtures.h"
 #include "defog_reference.h"
 
@@ -24,7 +24,7 @@ TEST(DefogScales, FollowTheWidth) {
   };
   const Case cases[] = {
       {1920, {5, 48, 144}}, {1280, {3, 32, 96}}, {640, {2, 16, 48}}, {320, {1, 8, 24}},
-      {100, {0, 3, 8}},     {99, {0, 3, 8}},     {37, {0, 1, 3}},     {1, {0, 0, 0}},
+      {100, {0, 3, 8}},     {99, {0, 3, 8}},     {37, {0, 1, 3}},    {1, {0, 0, 0}},
   };
   for (const Case& c : cases) EXPECT_EQ(DefogScales(c.width), c.scales) << "width " << c.width;
 }
@@ -72,9 +72,11 @@ TEST(DefogImage, UniformColourTurnsGreenToExactlyHalf) {
       for (double level : {1.0, 15.0}) {
         SCOPED_TRACE(testing::Message() << w << "x" << h << " green " << g << " level " << level);
         const std::uint8_t b = std::uint8_t(255 - g), r = std::uint8_t(g / 2 + 40);
-        const DibBitmap out =
-            DefogBitmap(MakeBitmap32(w, h, [&](int, int) { return Bgra{b, std::uint8_t(g), r, 7}; }),
-                        level);
+        const DibBitmap out = DefogBitmap(MakeBitmap32(w, h,
+                                                       [&](int, int) {
+                                                         return Bgra{b, std::uint8_t(g), r, 7};
+                                                       }),
+                                          level);
         ASSERT_EQ(out.bits_per_pixel, 24);
         // Blue and red become x^gamma with the green channel's gamma.
         const double gamma = std::log(0.5) / std::log((g + 1) / 256.0);
@@ -105,8 +107,8 @@ TEST(DefogImage, LevelOneAtGreenMeanHalfGivesBackTheInput) {
     for (int x = 0; x < captured.width; ++x)
       for (int c = 0; c < 3; ++c) {
         const int v = Pixel(captured, x, y)[c], o = Pixel(out, x, y)[c];
-        ASSERT_TRUE(o == v || o == v + 1) << x << "," << y << " channel " << c << ": " << v
-                                          << " -> " << o;
+        ASSERT_TRUE(o == v || o == v + 1)
+            << x << "," << y << " channel " << c << ": " << v << " -> " << o;
       }
 }
 
@@ -131,7 +133,7 @@ TEST(DefogImage, SaturatedGreenKeepsTheIllumination) {
     const DibBitmap out = ImageToBitmap(result);
     for (int y = 0; y < out.height; ++y)
       for (int x = 0; x < out.width; ++x) ASSERT_EQ(Pixel(out, x, y)[1], 255);
-    if (!c.textured) {  // R = 1, L = x: the normalised input comes back
+    if (!c.textured) {                      // R = 1, L = x: the normalised input comes back
       EXPECT_EQ(Pixel(out, 3, 3)[0], 61);   // 61 * 255 / 256 = 60.76
       EXPECT_EQ(Pixel(out, 3, 3)[2], 200);  // 201 * 255 / 256 = 200.21
     }

@@ -67,8 +67,7 @@ RefResult ReferenceDefog(const RefPicture& picture, double level) {
   result.bgr.resize(size_t(n) * 3);
   for (int c = 0; c < 3; ++c)
     for (int i = 0; i < n; ++i) {
-      const double o =
-          std::pow(x[c][i] / light[c][i], level) * std::pow(light[c][i], result.gamma);
+      const double o = std::pow(x[c][i] / light[c][i], level) * std::pow(light[c][i], result.gamma);
       result.bgr[i * 3 + c] = std::uint8_t(std::clamp(std::nearbyint(o * 255), 0.0, 255.0));
     }
   return result;

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <opencv2/core.hpp>
-
 #include <cmath>
 #include <limits>
+#include <opencv2/core.hpp>
 
 #include "defog/defog_filter.h"
 #include "defog_fixtures.h"
@@ -39,18 +38,23 @@ TEST(BitmapToImage, CopiesRowsAndSkipsTheirPadding) {
   };
   const Case cases[] = {
       {"32-bit, 2 junk bytes after each row",
-       Bitmap(2, 2, 32, 10, {1, 2, 3, 4, 5, 6, 7, 8, 0xEE, 0xEE, 9, 10, 11, 12, 13, 14, 15, 16,
-                             0xEE, 0xEE}),
-       CV_8UC4, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+       Bitmap(2, 2, 32, 10,
+              {1, 2, 3, 4, 5, 6, 7, 8, 0xEE, 0xEE, 9, 10, 11, 12, 13, 14, 15, 16, 0xEE, 0xEE}),
+       CV_8UC4,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
       {"24-bit, rows padded to 4 bytes",
-       Bitmap(1, 3, 24, 4, {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0}), CV_8UC3,
+       Bitmap(1, 3, 24, 4, {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0}),
+       CV_8UC3,
        {1, 2, 3, 4, 5, 6, 7, 8, 9}},
       {"8-bit", Bitmap(3, 2, 8, 4, {1, 2, 3, 0, 4, 5, 6, 0}), CV_8UC1, {1, 2, 3, 4, 5, 6}},
       {"16-bit: two bytes, two channels", Bitmap(1, 1, 16, 4, {7, 9, 0, 0}), CV_8UC2, {7, 9}},
-      {"1-bit, most significant bit first", Bitmap(10, 2, 1, 4, {0xA0, 0x40, 0, 0, 0x01, 0x80,
-                                                                  0, 0}),
-       CV_8UC1, {255, 0, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 255, 255, 0}},
-      {"last row needs no padding", Bitmap(1, 2, 24, 4, {1, 2, 3, 0, 4, 5, 6}), CV_8UC3,
+      {"1-bit, most significant bit first",
+       Bitmap(10, 2, 1, 4, {0xA0, 0x40, 0, 0, 0x01, 0x80, 0, 0}),
+       CV_8UC1,
+       {255, 0, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 255, 255, 0}},
+      {"last row needs no padding",
+       Bitmap(1, 2, 24, 4, {1, 2, 3, 0, 4, 5, 6}),
+       CV_8UC3,
        {1, 2, 3, 4, 5, 6}},
   };
   for (const Case& c : cases) {
@@ -89,9 +93,8 @@ TEST(ImageToBitmap, ScalesRoundsAndSaturatesFloats) {
     std::uint8_t byte;
   };
   const Case cases[] = {
-      {0.0f, 0},   {1.0f, 255},   {0.5f, 128},  // 127.5 ties to the even 128
-      {0.2f, 51},  {2.4f / 255, 2}, {2.6f / 255, 3}, {-0.2f, 0}, {1.7f, 255}, {inf, 255},
-      {nan, 0},
+      {0.0f, 0},  {1.0f, 255},     {0.5f, 128},  // 127.5 ties to the even 128
+      {0.2f, 51}, {2.4f / 255, 2}, {2.6f / 255, 3}, {-0.2f, 0}, {1.7f, 255}, {inf, 255}, {nan, 0},
   };
   cv::Mat image(1, int(std::size(cases)), CV_32FC3);
   for (int i = 0; i < image.cols; ++i) image.at<cv::Vec3f>(0, i) = {cases[i].value, 0.0f, 1.0f};

@@ -22,6 +22,7 @@ template <class Fix>
 MapFix ToMapFix(const Fix& f) {
   return {f.status == 'A' && f.is_rmc == 1, f.latitude, f.longitude};
 }
+inline MapFix ToMapFix(const MapFix& f) { return f; }
 
 // printf "%f" under the C locale: six decimals, leading minus for negative values.
 std::string FormatCoordinate(double value);

@@ -143,7 +143,8 @@
     options = options || {};
     var url = typeof options.icon === "string" ? options.icon
             : (options.icon && options.icon.url) || "";
-    var opts = { title: options.title || "", keyboard: false };
+    var opts = { title: options.title || "", keyboard: false,
+                 zIndexOffset: options.zIndex ? Number(options.zIndex) : 0 };
     if (url && iconFor(url)) opts.icon = iconFor(url);
     this.layer_ = L.marker(toLeaflet(options.position || new LatLng(0, 0)), opts);
     this.map_ = null;

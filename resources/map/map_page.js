@@ -49,7 +49,8 @@ function MoveTo(lat, lng) {
   g_map.panTo(position);
   if (g_currentPosMarker != null) g_currentPosMarker.setMap(null);
   g_currentPosMarker = new google.maps.Marker({
-    position: position, map: g_map, icon: g_moveto_icon, title: "Current"
+    position: position, map: g_map, icon: g_moveto_icon, title: "Current",
+    zIndex: 1000  // above the path markers it stands among
   });
 }
 

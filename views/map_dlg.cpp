@@ -20,25 +20,44 @@ namespace {
 // Script dialogs (alert, confirm, prompt) never show: the page runs silently.
 gboolean SwallowScriptDialog(GtkWidget*, gpointer, gpointer) { return TRUE; }
 
-int VirtualKeyOf(const wxKeyEvent& e) {
-  switch (e.GetKeyCode()) {
-    case WXK_ESCAPE:
+int VirtualKeyOf(const GdkEventKey* e) {
+  switch (e->keyval) {
+    case GDK_KEY_Escape:
       return VK_ESCAPE_;
-    case WXK_RETURN:
-    case WXK_NUMPAD_ENTER:
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
       return VK_RETURN_;
-    case WXK_SPACE:
-    case WXK_NUMPAD_SPACE:
+    case GDK_KEY_space:
+    case GDK_KEY_KP_Space:
       return VK_SPACE_;
-    case WXK_F4:
+    case GDK_KEY_F4:
       return VK_F4_;
-    case WXK_CANCEL:
+    case GDK_KEY_Cancel:
+    case GDK_KEY_Break:
       return VK_CANCEL_;
-    case WXK_PAUSE:
-      return e.ControlDown() ? VK_CANCEL_ : 0;
+    case GDK_KEY_Pause:
+      return (e->state & GDK_CONTROL_MASK) ? VK_CANCEL_ : 0;
     default:
       return 0;
   }
+}
+
+// Runs before the browser's own key handling, so a consumed key never reaches the page.
+gboolean OnBrowserKeyPress(GtkWidget*, GdkEventKey* event, gpointer) {
+  switch (FilterMapKeyDown(VirtualKeyOf(event), (event->state & GDK_MOD1_MASK) != 0)) {
+    case MapKeyAction::kCloseMainWindow:
+      // Not from inside the toolkit's key handler: the main window owns this one.
+      if (wxTheApp)
+        wxTheApp->CallAfter([] {
+          if (wxWindow* top = wxTheApp->GetTopWindow()) top->Destroy();
+        });
+      return TRUE;
+    case MapKeyAction::kConsume:
+      return TRUE;
+    case MapKeyAction::kPass:
+      break;
+  }
+  return FALSE;
 }
 
 bool OpensOutside(const wxString& url) {
@@ -49,7 +68,8 @@ bool OpensOutside(const wxString& url) {
 
 MapDlg::MapDlg(wxWindow* parent, const ResourceLibrary* library, MapTileSettings tiles,
                wxWindowID id)
-    : online_(&IsComputerOnline) {
+    : online_(&IsComputerOnline),
+      open_([](const wxString& url) { wxLaunchDefaultBrowser(url); }) {
   Create(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE);
   SetSize(ConvertDialogToPixels(wxSize(kTemplateWidth, kTemplateHeight)));
 
@@ -67,6 +87,7 @@ MapDlg::MapDlg(wxWindow* parent, const ResourceLibrary* library, MapTileSettings
     // Dropped files would navigate the page away.
     gtk_drag_dest_unset(native);
     g_signal_connect(native, "script-dialog", G_CALLBACK(SwallowScriptDialog), nullptr);
+    g_signal_connect(native, "key-press-event", G_CALLBACK(OnBrowserKeyPress), nullptr);
   }
 
   auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -77,7 +98,6 @@ MapDlg::MapDlg(wxWindow* parent, const ResourceLibrary* library, MapTileSettings
   m_browser->Bind(wxEVT_WEBVIEW_NAVIGATING, &MapDlg::OnNavigating, this);
   m_browser->Bind(wxEVT_WEBVIEW_NEWWINDOW, &MapDlg::OnNewWindow, this);
   m_browser->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &MapDlg::OnScriptMessage, this);
-  Bind(wxEVT_CHAR_HOOK, &MapDlg::OnCharHook, this);
 
   m_browser->LoadURL(kMapPageAddress);
 }
@@ -130,12 +150,12 @@ void MapDlg::OnNavigating(wxWebViewEvent& event) {
   // itself stays.
   if (OpensOutside(url)) {
     event.Veto();
-    wxLaunchDefaultBrowser(url);
+    if (open_) open_(url);
   }
 }
 
 void MapDlg::OnNewWindow(wxWebViewEvent& event) {
-  if (OpensOutside(event.GetURL())) wxLaunchDefaultBrowser(event.GetURL());
+  if (OpensOutside(event.GetURL()) && open_) open_(event.GetURL());
 }
 
 void MapDlg::OnScriptMessage(wxWebViewEvent& event) {
@@ -145,19 +165,6 @@ void MapDlg::OnScriptMessage(wxWebViewEvent& event) {
   if (address.size() >= 2 && address.front() == '"' && address.back() == '"')
     address = address.substr(1, address.size() - 2);
   if (IsSeekRequestAddress(address)) OnBeforeNavigate(address);
-}
-
-void MapDlg::OnCharHook(wxKeyEvent& event) {
-  switch (FilterMapKeyDown(VirtualKeyOf(event), event.AltDown())) {
-    case MapKeyAction::kCloseMainWindow:
-      if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr) top->Destroy();
-      return;
-    case MapKeyAction::kConsume:
-      return;
-    case MapKeyAction::kPass:
-      event.Skip();
-      return;
-  }
 }
 
 }  // namespace kavrin

@@ -28,6 +28,8 @@ class MapDlg : public wxPanel, public MapBridge {
 
   // Replaces the connection test (GIO's network monitor by default).
   void SetOnlineSource(std::function<bool()> online) { online_ = std::move(online); }
+  // Replaces how links of the page open outside (the desktop's browser by default).
+  void SetExternalOpener(std::function<void(const wxString&)> open) { open_ = std::move(open); }
   wxWebView* browser() const { return m_browser; }
   // The user agent the page and its tile requests carry.
   static wxString UserAgentFor(const wxString& engine_agent);
@@ -43,11 +45,11 @@ class MapDlg : public wxPanel, public MapBridge {
   void OnNavigating(wxWebViewEvent& event);
   void OnNewWindow(wxWebViewEvent& event);
   void OnScriptMessage(wxWebViewEvent& event);
-  void OnCharHook(wxKeyEvent& event);
   bool RunInPage(const wxString& script, wxString* output);
 
   wxWebView* m_browser = nullptr;
   std::function<bool()> online_;
+  std::function<void(const wxString&)> open_;
   bool in_script_ = false;  // the browser's script call runs a nested event loop
 };
 

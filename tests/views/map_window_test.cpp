@@ -125,6 +125,7 @@ class MapWindowTest : public ::testing::Test {
       sent.push_back({w, m, wp, lp});
       return LPARAM_{0};
     });
+    dlg->SetExternalOpener([](const wxString& url) { opened.push_back(url.utf8_string()); });
     page_ready_at_start = dlg->m_pageReady;
     frame->Show();
   }
@@ -158,6 +159,7 @@ class MapWindowTest : public ::testing::Test {
   static inline int page_ready_at_start = -1;
   static inline std::vector<std::string> traces;
   static inline std::vector<Sent> sent;
+  static inline std::vector<std::string> opened;
 };
 
 std::vector<MapFix> Drive() {
@@ -302,6 +304,58 @@ TEST_F(MapWindowTest, ScreenshotShowsTheTrack) {
     }
   EXPECT_GT(track, 200) << shot;
   EXPECT_GT(tile, 5000) << shot;
+}
+
+TEST_F(MapWindowTest, LinksOpenOutsideAndThePageStays) {
+  ASSERT_TRUE(WaitForMap());
+  opened.clear();
+  // The attribution's link, as a click on it would navigate.
+  dlg->RunScript("javascript:location.href='https://www.openstreetmap.org/copyright';");
+  ASSERT_TRUE(RunUntil([] { return !opened.empty(); }, 5000));
+  EXPECT_EQ(opened[0], "https://www.openstreetmap.org/copyright");
+  Pump(300);
+  EXPECT_EQ(dlg->browser()->GetCurrentURL(), "res://kavrin/324");
+  EXPECT_EQ(dlg->m_pageReady, 1);
+  EXPECT_EQ(dlg->IsMapReady(), 1);
+}
+
+TEST_F(MapWindowTest, EscapeEnterAndSpaceNeverReachThePage) {
+  ASSERT_TRUE(WaitForMap());
+  dlg->RunScript(kShowNoticeFalse);
+  Eval("window.__keys=[];document.addEventListener('keydown',function(e){__keys.push(e.key);});1");
+  // Focus the page with a click on empty map, then type.
+  wxPoint origin = dlg->browser()->GetScreenPosition();
+  std::string click = "xdotool mousemove " + std::to_string(origin.x + 60) + " " +
+                      std::to_string(origin.y + 40) + " click 1";
+  ASSERT_EQ(std::system(click.c_str()), 0);
+  // No window manager gives the frame the keyboard: take it, then put it into the page.
+  ASSERT_EQ(std::system("xdotool search --name '^Map window test$' windowfocus"), 0);
+  dlg->browser()->SetFocus();
+  Pump(200);
+  ASSERT_EQ(std::system("xdotool key Escape Return space a ctrl+Pause b"), 0);
+  // Ctrl+Break is kept; the Control key itself is not.
+  ASSERT_TRUE(RunUntil([] { return Eval("__keys.join(',')") == "a,Control,b"; }, 3000))
+      << Eval("__keys.join(',')");
+}
+
+// Last: the main window is gone afterwards.
+TEST_F(MapWindowTest, ZAltF4InThePageClosesTheMainWindow) {
+  ASSERT_TRUE(WaitForMap());
+  static bool destroyed = false;
+  frame->Bind(wxEVT_DESTROY, [](wxWindowDestroyEvent& e) {
+    if (e.GetWindow() == frame) destroyed = true;
+    e.Skip();
+  });
+  wxPoint origin = dlg->browser()->GetScreenPosition();
+  std::string click = "xdotool mousemove " + std::to_string(origin.x + 60) + " " +
+                      std::to_string(origin.y + 40) + " click 1";
+  ASSERT_EQ(std::system(click.c_str()), 0);
+  ASSERT_EQ(std::system("xdotool search --name '^Map window test$' windowfocus"), 0);
+  dlg->browser()->SetFocus();
+  Pump(200);
+  ASSERT_EQ(std::system("xdotool key alt+F4"), 0);
+  EXPECT_TRUE(RunUntil([] { return destroyed; }, 3000));
+  if (destroyed) frame = nullptr, dlg = nullptr;
 }
 
 }  // namespace

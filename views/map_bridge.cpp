@@ -1,18 +1,16 @@
 #include "views/map_bridge.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 
+#include "platform/debug_output.h"
 #include "views/map_texts.h"
 
 namespace kavrin {
 
 MapTraceSinks MapTraceSinks::Default() {
   MapTraceSinks s;
-  s.debug = [](const char* text) {
-    if (std::getenv("KAVRIN_DEBUG")) std::fputs(text, stderr);
-  };
+  s.debug = [](const char* text) { DebugOutput(text); };
   s.out = [](const char* text) {
     std::fputs(text, stdout);
     std::fflush(stdout);

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kavrin_version.h"
+#include "platform/message.h"
 #include "views/map_keys.h"
 #include "views/network_state.h"
 #include "views/res_address.h"
@@ -71,6 +72,7 @@ MapDlg::MapDlg(wxWindow* parent, const ResourceLibrary* library, MapTileSettings
     : online_(&IsComputerOnline),
       open_([](const wxString& url) { wxLaunchDefaultBrowser(url); }) {
   Create(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE);
+  SetMessageSender(&SendWindowMessage);
   SetSize(ConvertDialogToPixels(wxSize(kTemplateWidth, kTemplateHeight)));
 
   m_browser = wxWebView::New(wxWebViewBackendDefault);

@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/registry.h"
+#include "platform/settings.h"
+
 namespace kavrin {
 
 MapTileLayer DefaultMapTileLayer() {
@@ -38,6 +41,16 @@ MapTileSettings ReadMapTileSettings(
   }
   if (s.layers.empty()) s.layers.push_back(DefaultMapTileLayer());
   return s;
+}
+
+MapTileSettings ReadMapTileSettings(const RegistryStore& store) {
+  return ReadMapTileSettings([&store](const std::string& name) -> std::optional<std::string> {
+    std::optional<RegValue> v = store.QueryValue(kSettingKey, name);
+    if (!v || v->type != RegType::kSz) return std::nullopt;
+    std::string text(v->data.begin(), v->data.end());
+    if (std::size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
+    return text;
+  });
 }
 
 std::string MapSettingsScript(const MapTileSettings& settings) {

@@ -22,7 +22,6 @@ struct MapTileSettings {
   std::vector<MapTileLayer> layers;
 };
 
-inline constexpr const char kMapSettingsKey[] = "Software\\Ardentia\\Setting";
 inline constexpr int kMaxMapTileLayers = 8;
 
 MapTileLayer DefaultMapTileLayer();
@@ -30,9 +29,13 @@ MapTileLayer DefaultMapTileLayer();
 // A template we hand to the page: http or https, with the three tile placeholders.
 bool IsUsableTileUrl(const std::string& url);
 
-// `read_text` returns the text value of a name under kMapSettingsKey, or nothing.
+class RegistryStore;
+
+// `read_text` returns the text value of a name under "Software\Ardentia\Setting", or nothing.
 MapTileSettings ReadMapTileSettings(
     const std::function<std::optional<std::string>(const std::string& name)>& read_text);
+// The same from a registry store (text values only; other types are ignored).
+MapTileSettings ReadMapTileSettings(const RegistryStore& store);
 
 // The script the page loads first: `var kavrinTileLayers = [...];` with JSON-escaped values.
 std::string MapSettingsScript(const MapTileSettings& settings);

@@ -3,6 +3,11 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/registry.h"
+#include "platform/settings.h"
 #include "views/map_keys.h"
 #include "views/map_settings.h"
 #include "views/res_address.h"
@@ -90,6 +95,24 @@ TEST(MapSettings, ConfiguredLayersInOrder) {
   EXPECT_EQ(s.layers[0].attribution, "Local");
   EXPECT_EQ(s.layers[1].url, "https://b.example/{z}/{y}/{x}.jpg");
   EXPECT_EQ(s.layers[1].name, "Map 3");  // unnamed layers get a plain name
+}
+
+TEST(MapSettings, ReadFromTheUsersRegistry) {
+  const char* tmp = std::getenv("KAVRIN_TEST_TMP");
+  std::filesystem::path dir = std::filesystem::path(tmp ? tmp : "/tmp") / "map-settings";
+  std::filesystem::remove_all(dir);
+  RegistryStore store((dir / "registry.txt").string());
+  EXPECT_EQ(ReadMapTileSettings(store).layers[0].url, DefaultMapTileLayer().url);
+
+  ASSERT_TRUE(store.SetValue(kSettingKey, "MapTileUrl",
+                             RegValue::Text("https://tiles.example/{z}/{x}/{y}.png")));
+  ASSERT_TRUE(store.SetValue(kSettingKey, "MapTileAttribution", RegValue::Text("Example")));
+  ASSERT_TRUE(store.SetValue(kSettingKey, "MapTileName", RegValue::Dword(5)));  // wrong type
+  MapTileSettings s = ReadMapTileSettings(store);
+  ASSERT_EQ(s.layers.size(), 1u);
+  EXPECT_EQ(s.layers[0].url, "https://tiles.example/{z}/{x}/{y}.png");
+  EXPECT_EQ(s.layers[0].attribution, "Example");
+  EXPECT_EQ(s.layers[0].name, "Map 1");
 }
 
 TEST(MapSettings, ScriptCarriesTheValuesEscaped) {

@@ -7,6 +7,7 @@
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
+#include <wx/sizer.h>
 #include <wx/utils.h>
 
 #include <chrono>
@@ -22,6 +23,7 @@
 #include <gtk/gtk.h>
 
 #include "local_tile_server.h"
+#include "platform/message_wx.h"
 #include "skin/resource_library.h"
 #include "views/map_dlg.h"
 #include "views/map_feed.h"
@@ -121,10 +123,18 @@ class MapWindowTest : public ::testing::Test {
     dlg = new MapDlg(frame, library, tiles);
     dlg->SetOnlineSource([] { return online; });
     dlg->SetTraceSinks({[](const char*) {}, [](const char* t) { traces.push_back(t); }});
-    dlg->SetMessageSender([](WindowHandle w, std::uint32_t m, WPARAM_ wp, LPARAM_ lp) {
-      sent.push_back({w, m, wp, lp});
-      return LPARAM_{0};
+    // A stand-in for the main view: the seek arrives as a numbered window message.
+    view = new wxWindow(frame, wxID_ANY, wxPoint(0, 0), wxSize(1, 1));
+    view->Bind(EVT_WINDOW_MESSAGE, [](WindowMessageEvent& e) {
+      sent.push_back({HandleOfWindow(static_cast<wxWindow*>(e.GetEventObject())), e.message(),
+                      e.wparam(), e.lparam()});
     });
+    view->Hide();
+    view_handle = RegisterWindow(view);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(dlg, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    frame->Layout();
     dlg->SetExternalOpener([](const wxString& url) { opened.push_back(url.utf8_string()); });
     page_ready_at_start = dlg->m_pageReady;
     frame->Show();
@@ -159,6 +169,8 @@ class MapWindowTest : public ::testing::Test {
   static inline int page_ready_at_start = -1;
   static inline std::vector<std::string> traces;
   static inline std::vector<Sent> sent;
+  static inline wxWindow* view = nullptr;
+  static inline WindowHandle view_handle = 0;
   static inline std::vector<std::string> opened;
 };
 
@@ -213,7 +225,7 @@ TEST_F(MapWindowTest, ClickedPathMarkerSeeksTheView) {
   Eval("window.__moved=false;g_map.leaflet().once('moveend',function(){window.__moved=true;});1");
   feed.OnTick(*dlg, 12);
   ASSERT_TRUE(RunUntil([] { return Eval("String(window.__moved)") == "true"; }, 10000));
-  dlg->m_view = 5;
+  dlg->m_view = view_handle;
   dlg->m_viewPositionSlider = 9;
   sent.clear();
   // Measure once the pan has ended and the marker's own icon is in place.
@@ -246,7 +258,7 @@ TEST_F(MapWindowTest, ClickedPathMarkerSeeksTheView) {
       << (std::system(("import -window root " + TempDir() + "/click_fail.png").c_str()), "");
   EXPECT_EQ(Eval("document.getElementById('UpdatePosition_IDX').value"), "20");
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].window, 5);
+  EXPECT_EQ(sent[0].window, view_handle);
   EXPECT_EQ(sent[0].message, WM_HSCROLL);
   EXPECT_EQ(sent[0].wparam, (WPARAM_{600} << 16) | TB_ENDTRACK);  // second 20 at 30 fps
   EXPECT_EQ(sent[0].lparam, 9);
@@ -295,15 +307,22 @@ TEST_F(MapWindowTest, ScreenshotShowsTheTrack) {
   wxImage img;
   ASSERT_TRUE(img.LoadFile(shot, wxBITMAP_TYPE_PNG));
   // Half-transparent red over the pale tiles, and the tiles themselves.
-  int track = 0, tile = 0;
+  // The current-position marker (blue) stands just above the middle of the map.
+  wxPoint mid = dlg->browser()->GetScreenPosition() - p +
+                wxPoint(dlg->browser()->GetSize().x / 2, dlg->browser()->GetSize().y / 2);
+  int track = 0, tile = 0, current_near_middle = 0;
   for (int y = 0; y < img.GetHeight(); ++y)
     for (int x = 0; x < img.GetWidth(); ++x) {
       int r = img.GetRed(x, y), g = img.GetGreen(x, y), b = img.GetBlue(x, y);
       if (r > 220 && g > 90 && g < 150 && b > 90 && b < 150) ++track;
       if (r == 236 && g == 232 && b == 220) ++tile;
+      if (r < 60 && g > 80 && g < 130 && b > 190 && std::abs(x - mid.x) < 20 && y < mid.y &&
+          y > mid.y - 45)
+        ++current_near_middle;
     }
   EXPECT_GT(track, 200) << shot;
   EXPECT_GT(tile, 5000) << shot;
+  EXPECT_GT(current_near_middle, 100) << shot;
 }
 
 TEST_F(MapWindowTest, LinksOpenOutsideAndThePageStays) {

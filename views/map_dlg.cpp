@@ -69,8 +69,7 @@ bool OpensOutside(const wxString& url) {
 
 MapDlg::MapDlg(wxWindow* parent, const ResourceLibrary* library, MapTileSettings tiles,
                wxWindowID id)
-    : online_(&IsComputerOnline),
-      open_([](const wxString& url) { wxLaunchDefaultBrowser(url); }) {
+    : online_(&IsComputerOnline), open_([](const wxString& url) { wxLaunchDefaultBrowser(url); }) {
   Create(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE);
   SetMessageSender(&SendWindowMessage);
   SetSize(ConvertDialogToPixels(wxSize(kTemplateWidth, kTemplateHeight)));

@@ -16,8 +16,8 @@ void MapFeed::LoadDrivePath(MapBridge& map, std::vector<MapFix> fixes, int track
   TrackTexts t =
       BuildTrackTexts(FixCount(), [this](int i) { return fixes_[static_cast<std::size_t>(i)]; });
   map.m_trackLength = track_length;
-  map.m_positionsPerFix = positions_per_fix > 0 ? positions_per_fix
-                                                : static_cast<double>(track_length) / FixCount();
+  map.m_positionsPerFix =
+      positions_per_fix > 0 ? positions_per_fix : static_cast<double>(track_length) / FixCount();
   m_mapTrackState = map.IsMapReady();
   m_pendingTrack = std::move(t.path);
   m_pendingMarkers = std::move(t.markers);

@@ -20,8 +20,8 @@ MapTileLayer DefaultMapTileLayer() {
 
 bool IsUsableTileUrl(const std::string& url) {
   bool scheme = url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
-  return scheme && url.find("{z}") != std::string::npos &&
-         url.find("{x}") != std::string::npos && url.find("{y}") != std::string::npos;
+  return scheme && url.find("{z}") != std::string::npos && url.find("{x}") != std::string::npos &&
+         url.find("{y}") != std::string::npos;
 }
 
 MapTileSettings ReadMapTileSettings(
@@ -56,8 +56,10 @@ MapTileSettings ReadMapTileSettings(const RegistryStore& store) {
 std::string MapSettingsScript(const MapTileSettings& settings) {
   nlohmann::json layers = nlohmann::json::array();
   for (const MapTileLayer& l : settings.layers)
-    layers.push_back(
-        {{"name", l.name}, {"url", l.url}, {"attribution", l.attribution}, {"maxZoom", l.max_zoom}});
+    layers.push_back({{"name", l.name},
+                      {"url", l.url},
+                      {"attribution", l.attribution},
+                      {"maxZoom", l.max_zoom}});
   // Invalid UTF-8 from a hand-edited settings file becomes U+FFFD instead of throwing.
   return "var kavrinTileLayers = " +
          layers.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ";\n";

@@ -53,8 +53,7 @@ ResTarget ResolveResAddress(std::string_view address) {
     if (Lower(kind) != "png" || kind.size() == path.size()) return t;
     std::string_view id = path.substr(kind.size() + 1);
     if (!id.empty() && id[0] == '#') id.remove_prefix(1);
-    if (Lower(id.substr(id.size() >= 4 ? id.size() - 4 : 0)) == ".png")
-      id.remove_suffix(4);
+    if (Lower(id.substr(id.size() >= 4 ? id.size() - 4 : 0)) == ".png") id.remove_suffix(4);
     if (!IsDigits(id)) return t;
     t.kind = ResTarget::kLibraryPng;
     t.id = std::stoi(std::string(id));

@@ -23,7 +23,8 @@ void SendAll(int fd, const std::string& data) {
 
 std::string Header(const std::string& request, const char* name) {
   std::string lower_req;
-  for (char c : request) lower_req += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char c : request)
+    lower_req += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   std::string key = std::string("\r\n") + name + ":";
   std::size_t p = lower_req.find(key);
   if (p == std::string::npos) return {};
@@ -92,9 +93,12 @@ void LocalTileServer::Serve() {
       requests_.push_back({path, Header(req, "user-agent")});
     }
     if (tile && !tiles_.empty()) {
-      const std::string& body = tiles_[static_cast<std::size_t>((x + y) & 0x7fffffff) % tiles_.size()];
-      SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nCache-Control: max-age=86400\r\n"
-                  "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n");
+      const std::string& body =
+          tiles_[static_cast<std::size_t>((x + y) & 0x7fffffff) % tiles_.size()];
+      SendAll(fd,
+              "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nCache-Control: max-age=86400\r\n"
+              "Content-Length: " +
+                  std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n");
       SendAll(fd, body);
     } else {
       SendAll(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");

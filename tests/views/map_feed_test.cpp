@@ -24,14 +24,16 @@ TEST(MapBridge, IsMapReadyNeedsTheConnectionAndExactlyTrue) {
     const char* init;  // null: no element
     int ready;
   } cases[] = {
-      {true, "true", 1},   {false, "true", -1}, {true, "false", -1},
-      {true, "True", -1},  {true, "true ", -1}, {true, nullptr, -1},
+      {true, "true", 1},  {false, "true", -1}, {true, "false", -1},
+      {true, "True", -1}, {true, "true ", -1}, {true, nullptr, -1},
   };
   for (const Case& c : cases) {
     FakeMapPage page;
     page.online = c.online;
-    if (c.init) page.elements["InitVal"] = c.init;
-    else page.elements.erase("InitVal");
+    if (c.init)
+      page.elements["InitVal"] = c.init;
+    else
+      page.elements.erase("InitVal");
     EXPECT_EQ(page.IsMapReady(), c.ready) << c.online << " " << (c.init ? c.init : "-");
   }
 }
@@ -304,8 +306,13 @@ TEST(MapBridge, LeadingIntegerAndScrollPacking) {
   struct Case {
     const char* text;
     int value;
-  } cases[] = {{"42", 42},   {"42abc", 42}, {"", 0},      {"-5", 0},
-               {" 7", 0},    {"007", 7},    {"99999999999999", 2147483647}};
+  } cases[] = {{"42", 42},
+               {"42abc", 42},
+               {"", 0},
+               {"-5", 0},
+               {" 7", 0},
+               {"007", 7},
+               {"99999999999999", 2147483647}};
   for (const Case& c : cases) EXPECT_EQ(LeadingInteger(c.text), c.value) << c.text;
   EXPECT_EQ(ScrollWParam(300, TB_ENDTRACK), (WPARAM_{300} << 16) | 8);
   EXPECT_EQ(ScrollWParam(-3, TB_ENDTRACK), WPARAM_{8});

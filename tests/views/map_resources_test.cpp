@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <map>
-#include <nlohmann/json.hpp>
-
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
 
 #include "platform/registry.h"
 #include "platform/settings.h"
@@ -73,9 +72,9 @@ MapTileSettings Read(const Values& v) {
 }
 
 TEST(MapSettings, DefaultIsOpenStreetMapWithAttribution) {
-  for (const Values& v : {Values{}, Values{{"MapTileUrl", ""}},
-                          Values{{"MapTileUrl", "file:///tmp/{z}/{x}/{y}.png"}},
-                          Values{{"MapTileUrl", "https://example.org/tiles.png"}}}) {
+  for (const Values& v :
+       {Values{}, Values{{"MapTileUrl", ""}}, Values{{"MapTileUrl", "file:///tmp/{z}/{x}/{y}.png"}},
+        Values{{"MapTileUrl", "https://example.org/tiles.png"}}}) {
     MapTileSettings s = Read(v);
     ASSERT_EQ(s.layers.size(), 1u);
     EXPECT_EQ(s.layers[0].url, "https://tile.openstreetmap.org/{z}/{x}/{y}.png");
@@ -117,8 +116,8 @@ TEST(MapSettings, ReadFromTheUsersRegistry) {
 
 TEST(MapSettings, ScriptCarriesTheValuesEscaped) {
   MapTileSettings s;
-  s.layers.push_back({"A \"quoted\" </script>", "https://t.example/{z}/{x}/{y}.png",
-                      "line\nbreak \\ back", 18});
+  s.layers.push_back(
+      {"A \"quoted\" </script>", "https://t.example/{z}/{x}/{y}.png", "line\nbreak \\ back", 18});
   std::string script = MapSettingsScript(s);
   const std::string head = "var kavrinTileLayers = ";
   ASSERT_EQ(script.rfind(head, 0), 0u);
@@ -136,10 +135,14 @@ TEST(MapKeys, KeysKeptFromThePage) {
     bool alt;
     MapKeyAction action;
   } cases[] = {
-      {VK_F4_, true, MapKeyAction::kCloseMainWindow}, {VK_F4_, false, MapKeyAction::kPass},
-      {VK_ESCAPE_, false, MapKeyAction::kConsume},    {VK_RETURN_, false, MapKeyAction::kConsume},
-      {VK_SPACE_, false, MapKeyAction::kConsume},     {VK_CANCEL_, false, MapKeyAction::kConsume},
-      {VK_SPACE_, true, MapKeyAction::kConsume},      {'A', false, MapKeyAction::kPass},
+      {VK_F4_, true, MapKeyAction::kCloseMainWindow},
+      {VK_F4_, false, MapKeyAction::kPass},
+      {VK_ESCAPE_, false, MapKeyAction::kConsume},
+      {VK_RETURN_, false, MapKeyAction::kConsume},
+      {VK_SPACE_, false, MapKeyAction::kConsume},
+      {VK_CANCEL_, false, MapKeyAction::kConsume},
+      {VK_SPACE_, true, MapKeyAction::kConsume},
+      {'A', false, MapKeyAction::kPass},
       {37, false, MapKeyAction::kPass},  // arrows still pan the map
   };
   for (const Case& c : cases) EXPECT_EQ(FilterMapKeyDown(c.vk, c.alt), c.action) << c.vk;

@@ -1,6 +1,7 @@
 // The map window in a real WebKitGTK browser under Xvfb: the page from res://, the ready
 // handshake, the host's script texts, a seek from a clicked path marker and a screenshot.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/image.h>
@@ -14,13 +15,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtk/gtk.h>
 
 #include "local_tile_server.h"
 #include "platform/message_wx.h"
@@ -115,10 +114,9 @@ class MapWindowTest : public ::testing::Test {
     ASSERT_NE(library, nullptr) << error;
 
     MapTileSettings tiles;
-    tiles.layers.push_back({"Road",
-                            "http://127.0.0.1:" + std::to_string(server->port()) +
-                                "/tiles/{z}/{x}/{y}.png",
-                            "Test tiles", 19});
+    tiles.layers.push_back(
+        {"Road", "http://127.0.0.1:" + std::to_string(server->port()) + "/tiles/{z}/{x}/{y}.png",
+         "Test tiles", 19});
     frame = new wxFrame(nullptr, wxID_ANY, "Map window test", wxPoint(0, 0), wxSize(520, 340));
     dlg = new MapDlg(frame, library, tiles);
     dlg->SetOnlineSource([] { return online; });
@@ -190,8 +188,8 @@ TEST_F(MapWindowTest, PageLoadsFromResAndReportsReady) {
   EXPECT_EQ(dlg->IsMapReady(), -1);
   online = true;
   // The notice image is the resource library's PNG 330, served through res://.
-  ASSERT_TRUE(RunUntil([] { return Eval("document.getElementById('intro_image').complete") ==
-                                   "true"; }, 5000));
+  ASSERT_TRUE(RunUntil(
+      [] { return Eval("document.getElementById('intro_image').complete") == "true"; }, 5000));
   EXPECT_EQ(Eval("String(document.getElementById('intro_image').naturalWidth)"), "640");
   // Scripts run, the host's "javascript:" label included; failures are results, not boxes.
   EXPECT_EQ(dlg->RunScript("javascript:ShowNotice(true);"), 0);
@@ -252,8 +250,9 @@ TEST_F(MapWindowTest, ClickedPathMarkerSeeksTheView) {
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   ASSERT_TRUE(RunUntil([] { return !sent.empty(); }, 5000))
       << "no seek request arrived; clicked " << cmd << " for " << where << " in "
-      << Eval("innerWidth+'x'+innerHeight+' map '+g_map.leaflet().getSize()+' '+"
-              "g_map.getCenter()")
+      << Eval(
+             "innerWidth+'x'+innerHeight+' map '+g_map.leaflet().getSize()+' '+"
+             "g_map.getCenter()")
       << " browser " << dlg->browser()->GetSize().x << "x" << dlg->browser()->GetSize().y
       << (std::system(("import -window root " + TempDir() + "/click_fail.png").c_str()), "");
   EXPECT_EQ(Eval("document.getElementById('UpdatePosition_IDX').value"), "20");
@@ -276,14 +275,14 @@ TEST_F(MapWindowTest, TilesComeFromTheSettingWithOurAgentAndAreCached) {
       10000));
   for (const auto& r : server->requests())
     EXPECT_NE(r.user_agent.find("Kavrin/"), std::string::npos) << r.path << " " << r.user_agent;
-  EXPECT_NE(Eval("document.querySelector('.leaflet-control-attribution').textContent")
-                .find("Test tiles"),
-            std::string::npos);
+  EXPECT_NE(
+      Eval("document.querySelector('.leaflet-control-attribution').textContent").find("Test tiles"),
+      std::string::npos);
   // The browser keeps tiles in its disk cache under the user's cache folder (named after the
   // program), so a route seen before still shows when the tile server cannot be reached.
   const std::string key = "127.0.0.1:" + std::to_string(server->port()) + "/tiles/";
-  EXPECT_TRUE(RunUntil([&] { return CacheHolds(TempDir() + "/cache/kavrin-map-test", key); },
-                       15000));
+  EXPECT_TRUE(
+      RunUntil([&] { return CacheHolds(TempDir() + "/cache/kavrin-map-test", key); }, 15000));
 }
 
 TEST_F(MapWindowTest, ScreenshotShowsTheTrack) {
@@ -300,9 +299,8 @@ TEST_F(MapWindowTest, ScreenshotShowsTheTrack) {
   std::string shot = TempDir() + "/map_window.png";
   wxPoint p = frame->GetScreenPosition();
   wxSize s = frame->GetSize();
-  std::string cmd = "import -window root -crop " + std::to_string(s.x) + "x" +
-                    std::to_string(s.y) + "+" + std::to_string(p.x) + "+" + std::to_string(p.y) +
-                    " " + shot;
+  std::string cmd = "import -window root -crop " + std::to_string(s.x) + "x" + std::to_string(s.y) +
+                    "+" + std::to_string(p.x) + "+" + std::to_string(p.y) + " " + shot;
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   wxImage img;
   ASSERT_TRUE(img.LoadFile(shot, wxBITMAP_TYPE_PNG));

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <cstring>
 #include <map>
+#include <unistd.h>
 
 namespace kavrin::test {
 
@@ -177,8 +178,13 @@ std::string EngineTest::Media(const std::string& name, const MediaSpec& spec) {
   auto it = made.find(name);
   if (it != made.end()) return it->second;
   std::string path = TempDir() + "/" + name;
-  std::string err = WriteTestMedia(path, spec);
-  EXPECT_EQ(err, "") << name;
+  if (!std::filesystem::exists(path)) {
+    // Test programs run in parallel: write privately, then rename into place.
+    std::string tmp = path + ".tmp" + std::to_string(getpid()) + "." + name.substr(name.rfind('.') + 1);
+    std::string err = WriteTestMedia(tmp, spec);
+    EXPECT_EQ(err, "") << name;
+    std::filesystem::rename(tmp, path);
+  }
   made[name] = path;
   return path;
 }

@@ -215,7 +215,8 @@ int SDLCALL demux_thread(void* arg) {
     if (ic->pb) ic->pb->eof_reached = 0;
     for (unsigned i = 0; i < ic->nb_streams; i++) ic->streams[i]->discard = AVDISCARD_ALL;
 
-    const int wanted = avi ? avi_video_stream[ch].load() : -1;
+    const int wanted = avi ? avi_video_stream[ch].load()
+                           : e.stream_choice_any_format.load() ? is->requested_stream : -1;
     int video = av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, wanted, -1, nullptr, 0);
     int audio = -1;
     if (!is->audio_off)
@@ -288,6 +289,7 @@ VideoState* player_open(const std::string& folder, const std::string& file_name,
   is->audio_index.store(-1);
   is->video_index.store(-1);
   is->channel = channel;
+  is->requested_stream = avi_stream;
   is->pictures_lock = SDL_CreateMutex();
   is->pictures_cond = SDL_CreateCond();
   AVFormatContext* ic = avformat_alloc_context();

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 extern "C" {
@@ -24,6 +25,7 @@ enum EngineEvent : std::int32_t {
   EV_QUIT = 26,
   EV_RESUME = 27,
   EV_CLIP_ENDED = 28,
+  EV_CALL = 29,  // engine-internal: run a handed-over call on the event thread
 };
 
 // The demuxer's "no time stamp" integer as a double.
@@ -69,6 +71,18 @@ struct EngineShared {
   std::atomic<int> audio_device_paused{1};
   // Armed by every open, never cleared: mutes the last 3 % of a clip.
   std::atomic<bool> near_end_mute_armed{false};
+
+  // Makes one renderer; the real one by default, a double in tests.
+  std::function<std::unique_ptr<IRenderable>()> renderer_factory;
+  // Desktop depth for the RGB fall-back; 0 asks SDL.
+  int desktop_bits = 0;
+  // Client sizes of the two panes, forwarded by the view on every resize.
+  std::atomic<int> pane_width[2] = {0, 0};
+  std::atomic<int> pane_height[2] = {0, 0};
+
+  // Tools that pick streams themselves: the stream index given to player_open is used
+  // for every container, not only AVI.
+  std::atomic<int> stream_choice_any_format{0};
 
   // Tests drain the picture queues themselves when this is 0.
   std::atomic<int> display_steps{1};

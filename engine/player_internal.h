@@ -38,3 +38,16 @@ AVChannelLayout audio_wanted_layout(const char* env_channels, const AVChannelLay
 AVChannelLayout default_layout(int channels);
 
 }  // namespace kavrin
+
+namespace kavrin {
+// Display step for one EV_REFRESH (engine event thread).
+void video_refresh(VideoState* is);
+// Device-loss watch, before each engine event is dispatched.
+void device_loss_watch();
+// Target delay of the next picture against the master clock.
+double compute_target_delay(double delay, const VideoState* is);
+// Two-channel pacing inside the display step; true when this step must wait.
+bool pacing_holds_back(VideoState* is, int steps_before);
+// Present (or, with `redraw`, repeat) the channel's current picture.
+void show_picture(VideoState* is, bool redraw);
+}  // namespace kavrin

@@ -109,6 +109,7 @@ void stream_component_close(VideoState* is, int stream_index) {
     is->video_index.store(-1);
     is->video_track = nullptr;
   } else if (stream_index == is->audio_index.load()) {
+    std::lock_guard<std::mutex> lk(is->audio_close_mutex);
     packet_fifo_abort(&is->audio_queue);
     audio_close_device(is);
     packet_fifo_end(&is->audio_queue);

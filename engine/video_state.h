@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 extern "C" {
@@ -80,6 +81,8 @@ struct VideoState {
   SwrContext* resampler = nullptr;
   std::atomic<double> audio_clock_time{0}, audio_clock_offset{0};
   AVFrame* audio_frame = nullptr;
+  // Held while the audio stream closes, so a speed change never reads a closed stream.
+  std::mutex audio_close_mutex;
 
   // Video side.
   std::atomic<double> due_time{0};
@@ -118,6 +121,7 @@ struct VideoState {
   int audio_off = 0;
   std::atomic<std::int64_t> device_call_time{0};
   int channel = 0;
+  int requested_stream = -1;  // the avi_stream argument of player_open
   std::atomic<double> speed{1.0};
   std::atomic<int> frames_since_seek{0};
   std::atomic<int> show_immediately{0};

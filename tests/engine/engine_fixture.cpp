@@ -21,7 +21,7 @@ struct RecordingRenderer::CallGuard {
 HRESULT RecordingRenderer::CreateVideoSurfaces(int w, int h, std::uint32_t format) {
   std::lock_guard<std::mutex> lk(mutex_);
   calls_.push_back("surfaces " + std::to_string(w) + "x" + std::to_string(h));
-  if (fail_surfaces) return E_FAIL_;
+  if (fail_surfaces || (fail_yuy2 && format == FMT_YUY2)) return E_FAIL_;
   width_ = w;
   height_ = h;
   surface_format = format;

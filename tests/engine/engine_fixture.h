@@ -62,6 +62,7 @@ class RecordingRenderer : public IRenderable {
   std::atomic<int> in_call{0}, overlapped{0};  // calls that ran concurrently
   bool fail_initialize = false;
   bool fail_surfaces = false;
+  bool fail_yuy2 = false;  // YUY2 surfaces cannot be made
   std::uint32_t surface_format = 0;
 
  private:
@@ -99,12 +100,14 @@ bool WaitFor(Pred pred, double timeout_s) {
 // Engine started once per test program, without a display; display steps off so tests
 // read the picture queues themselves.
 class EngineTest : public ::testing::Test {
+ public:
+  // Writes a fixture once per name and returns its path.
+  static std::string Media(const std::string& name, const MediaSpec& spec);
+
  protected:
   static void SetUpTestSuite();
   void SetUp() override;
   void TearDown() override;
-  // Writes a fixture once per name and returns its path.
-  static std::string Media(const std::string& name, const MediaSpec& spec);
   RecordingRenderer* primary[2] = {nullptr, nullptr};
   RecordingRenderer* secondary[2] = {nullptr, nullptr};
 };

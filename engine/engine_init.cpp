@@ -4,10 +4,7 @@
 #include "engine/engine_events.h"
 #include "engine/player.h"
 #include "engine/player_internal.h"
-
-#ifdef KAVRIN_HAVE_RENDER
 #include "engine/render/d3d9_render_impl.h"
-#endif
 
 namespace kavrin {
 namespace {
@@ -111,9 +108,7 @@ void player_engine_stop_core() { engine_event_thread_stop(); }
 
 int player_engine_init(NativeWindow front_pane, NativeWindow rear_pane) {
   EngineShared& e = engine();
-#ifdef KAVRIN_HAVE_RENDER
   if (!e.renderer_factory) e.renderer_factory = [] { return std::make_unique<D3D9RenderImpl>(); };
-#endif
   e.rgb_mode = 0;
   e.surface_format = FMT_YUY2;
   e.surface_width = e.video_width;

@@ -30,7 +30,9 @@ int DriverIndex(const std::string& name) {
 
 bool UsesOpenGl(const std::string& name) { return name.rfind("opengl", 0) == 0; }
 
-std::uint64_t PackSize(int w, int h) { return (std::uint64_t(std::uint32_t(w)) << 32) | std::uint32_t(h); }
+std::uint64_t PackSize(int w, int h) {
+  return (std::uint64_t(std::uint32_t(w)) << 32) | std::uint32_t(h);
+}
 
 void DestroyTexture(SDL_Texture** t) {
   if (*t != nullptr) SDL_DestroyTexture(*t);
@@ -52,7 +54,35 @@ void SetWindowSizeWithEvents(SDL_Window* window, int width, int height) {
   if (state != SDL_ENABLE) SDL_EventState(SDL_WINDOWEVENT, state);
 }
 
+std::mutex g_hook_lock;
+int g_init_skip = 0, g_init_fail = 0;
+std::atomic<std::uint32_t> g_refused_format{0};
+
+// True when the test hook says this Initialize is to fail.
+bool InitializationFails() {
+  std::lock_guard<std::mutex> hold(g_hook_lock);
+  if (g_init_skip > 0) {
+    --g_init_skip;
+    return false;
+  }
+  if (g_init_fail > 0) {
+    --g_init_fail;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+void D3D9RenderImpl::TestFailInitializations(int skip, int count) {
+  std::lock_guard<std::mutex> hold(g_hook_lock);
+  g_init_skip = std::max(0, skip);
+  g_init_fail = std::max(0, count);
+}
+
+void D3D9RenderImpl::TestRefuseSurfaceFormat(std::uint32_t format) {
+  g_refused_format.store(format, std::memory_order_relaxed);
+}
 
 D3D9RenderImpl::D3D9RenderImpl(std::string driver) : driver_(std::move(driver)) {}
 
@@ -101,6 +131,7 @@ HRESULT D3D9RenderImpl::Initialize(NativeWindow window, bool windowed) {
     std::lock_guard<std::mutex> hold(lock_);
     shown_slot_ = -1;
   }
+  if (InitializationFails()) return E_FAIL_;
   owner_ = std::this_thread::get_id();
   window_ = window;
   HRESULT hr = window != 0 ? CreateOnWindow(window) : CreateOffscreen();
@@ -121,8 +152,8 @@ HRESULT D3D9RenderImpl::Initialize(NativeWindow window, bool windowed) {
   device_lost_.store(0, std::memory_order_relaxed);
   SDL_SetRenderDrawBlendMode(device_, SDL_BLENDMODE_BLEND);
   if (window == 0) {
-    offscreen_target_ = SDL_CreateTexture(device_, SDL_PIXELFORMAT_RGB888,
-                                          SDL_TEXTUREACCESS_TARGET, client_width_, client_height_);
+    offscreen_target_ = SDL_CreateTexture(device_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                          client_width_, client_height_);
     if (offscreen_target_ == nullptr) {
       ReleaseDevice();
       return E_OUTOFMEMORY_;
@@ -195,12 +226,14 @@ HRESULT D3D9RenderImpl::CreateWindowTexture(int width, int height) {
 }
 
 HRESULT D3D9RenderImpl::CheckSurfaceFormat(std::uint32_t format) {
+  if (format == g_refused_format.load(std::memory_order_relaxed)) return D3DERR_NOTAVAILABLE_;
   return SdlFormatOf(format) != 0 ? S_OK_ : D3DERR_NOTAVAILABLE_;
 }
 
 HRESULT D3D9RenderImpl::CreateVideoSurfaces(int width, int height, std::uint32_t format) {
   // Without a device this fails like any other step; the caller decides what to do.
   if (HRESULT hr = CheckDeviceCall(); Failed(hr)) return hr;
+  if (format == g_refused_format.load(std::memory_order_relaxed)) return D3DERR_NOTAVAILABLE_;
   SurfaceLayout layout;
   if (HRESULT hr = DescribeSurface(format, width, height, &layout); Failed(hr)) return hr;
   SDL_Texture* texture =
@@ -460,7 +493,9 @@ HRESULT D3D9RenderImpl::CapturePicture(std::unique_ptr<std::uint8_t[]>* pixels, 
       });
 }
 
-void D3D9RenderImpl::SetFillWindow(int flag) { fill_window_.store(flag, std::memory_order_relaxed); }
+void D3D9RenderImpl::SetFillWindow(int flag) {
+  fill_window_.store(flag, std::memory_order_relaxed);
+}
 
 int D3D9RenderImpl::GetFillWindow() { return fill_window_.load(std::memory_order_relaxed); }
 
@@ -507,8 +542,8 @@ HRESULT D3D9RenderImpl::AddLineOverlay(std::uint16_t id, int x1, int y1, int x2,
                                        float width, std::uint32_t colour, std::uint8_t alpha) {
   if (!ValidWidth(width)) return D3DERR_INVALIDCALL_;
   return Store(&overlays_, id, [&] {
-    return std::make_unique<LineOverlay>(float(x1), float(y1), float(x2), float(y2), width,
-                                         colour, alpha);
+    return std::make_unique<LineOverlay>(float(x1), float(y1), float(x2), float(y2), width, colour,
+                                         alpha);
   });
 }
 
@@ -517,8 +552,8 @@ HRESULT D3D9RenderImpl::AddRectangleOverlay(std::uint16_t id, int left, int top,
                                             std::uint8_t alpha) {
   if (!ValidWidth(width)) return D3DERR_INVALIDCALL_;
   return Store(&overlays_, id, [&] {
-    return std::make_unique<RectangleOverlay>(float(left), float(top), float(right),
-                                              float(bottom), width, colour, alpha);
+    return std::make_unique<RectangleOverlay>(float(left), float(top), float(right), float(bottom),
+                                              width, colour, alpha);
   });
 }
 
@@ -526,14 +561,14 @@ HRESULT D3D9RenderImpl::AddPolygonOverlay(std::uint16_t id, const int* points, i
                                           float width, std::uint32_t colour, std::uint8_t alpha) {
   if (points == nullptr) return E_POINTER_;
   if (count <= 0 || !ValidWidth(width)) return D3DERR_INVALIDCALL_;
-  return Store(&overlays_, id,
-               [&] { return std::make_unique<PolygonOverlay>(points, count, width, colour, alpha); });
+  return Store(&overlays_, id, [&] {
+    return std::make_unique<PolygonOverlay>(points, count, width, colour, alpha);
+  });
 }
 
-HRESULT D3D9RenderImpl::AddTextOverlay(std::uint16_t id, const std::string& text, int left,
-                                       int top, int right, int bottom, int font_height,
-                                       std::uint32_t colour, const std::string& face_name,
-                                       std::uint8_t alpha) {
+HRESULT D3D9RenderImpl::AddTextOverlay(std::uint16_t id, const std::string& text, int left, int top,
+                                       int right, int bottom, int font_height, std::uint32_t colour,
+                                       const std::string& face_name, std::uint8_t alpha) {
   if (font_height <= 0 || font_height > kMaxSurfaceSide) return D3DERR_INVALIDCALL_;
   return Store(&overlays_, id, [&] {
     return std::make_unique<TextOverlay>(text, left, top, right, bottom, font_height, colour,
@@ -547,9 +582,8 @@ HRESULT D3D9RenderImpl::AddBitmapOverlay(std::uint16_t id, int x, int y, int wid
   if (width <= 0 || height <= 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide) {
     return D3DERR_INVALIDCALL_;
   }
-  return Store(&overlays_, id, [&] {
-    return std::make_unique<BitmapOverlay>(x, y, width, height, pixels, alpha);
-  });
+  return Store(&overlays_, id,
+               [&] { return std::make_unique<BitmapOverlay>(x, y, width, height, pixels, alpha); });
 }
 
 HRESULT D3D9RenderImpl::RemoveOverlay(std::uint16_t id) {

@@ -76,6 +76,12 @@ class D3D9RenderImpl final : public IRenderable {
   int IsDeviceLost() const override { return device_lost_.load(std::memory_order_relaxed); }
   void ForceDeviceLost() override { device_lost_.store(1, std::memory_order_relaxed); }
 
+  // Test hooks, process-wide: after `skip` more successful Initialize calls, the next `count`
+  // fail with E_FAIL_; and surfaces of `format` (0: none) are refused as the device would
+  // refuse a format it cannot create.
+  static void TestFailInitializations(int skip, int count);
+  static void TestRefuseSurfaceFormat(std::uint32_t format);
+
   // For tests and benchmarks.
   const std::string& DriverName() const { return driver_name_; }
   int WindowTextureCreations() const { return window_texture_creations_; }
@@ -124,18 +130,18 @@ class D3D9RenderImpl final : public IRenderable {
   SDL_Window* sdl_window_ = nullptr;
   SDL_Surface* offscreen_surface_ = nullptr;  // what the off-screen renderer is bound to
   SDL_Renderer* device_ = nullptr;
-  SDL_Texture* offscreen_target_ = nullptr;   // the "window" when there is none
-  SDL_Texture* window_texture_ = nullptr;     // client-sized picture, remade on resize
-  SDL_Texture* video_texture_ = nullptr;      // surface-sized, in the surface format
+  SDL_Texture* offscreen_target_ = nullptr;  // the "window" when there is none
+  SDL_Texture* window_texture_ = nullptr;    // client-sized picture, remade on resize
+  SDL_Texture* video_texture_ = nullptr;     // surface-sized, in the surface format
   int client_width_ = 0, client_height_ = 0;
-  std::uint64_t texture_version_ = 0;         // picture the video texture holds
+  std::uint64_t texture_version_ = 0;  // picture the video texture holds
   struct WindowContent {
     bool valid = false;
     std::uint64_t version = 0;
     SourceRect source;
     int fill = 1;
-  } window_content_;                          // picture the window texture holds
-  SDL_Rect video_rect_{0, 0, 0, 0};           // where the picture sits in the window
+  } window_content_;                 // picture the window texture holds
+  SDL_Rect video_rect_{0, 0, 0, 0};  // where the picture sits in the window
   int window_texture_creations_ = 0;
   std::atomic<std::uint64_t> presents_{0};
 };

@@ -11,7 +11,8 @@ namespace kavrin {
 namespace {
 
 constexpr const char* kDefaultFace = "Liberation Sans";
-constexpr const char* kFallbackFile = "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf";
+constexpr const char* kFallbackFile =
+    "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf";
 
 std::mutex& TtfMutex() {
   static std::mutex m;

@@ -21,8 +21,8 @@ Vec Normal(PointF a, PointF b) {
   return Vec{-dy / len, dx / len};
 }
 
-void PushQuad(std::vector<SDL_Vertex>* out, const OverlayCanvas& c, PointF a0, PointF a1,
-              PointF b1, PointF b0, SDL_Color colour) {
+void PushQuad(std::vector<SDL_Vertex>* out, const OverlayCanvas& c, PointF a0, PointF a1, PointF b1,
+              PointF b0, SDL_Color colour) {
   const PointF corners[6] = {a0, a1, b1, a0, b1, b0};
   for (const PointF& p : corners) {
     SDL_Vertex v{};
@@ -100,7 +100,8 @@ std::vector<PointF> PolygonOverlay::Close(const int* points, int count) {
   std::vector<PointF> out;
   if (points == nullptr || count <= 0) return out;
   out.reserve(std::size_t(count) + 1);
-  for (int i = 0; i < count; ++i) out.push_back(PointF{float(points[2 * i]), float(points[2 * i + 1])});
+  for (int i = 0; i < count; ++i)
+    out.push_back(PointF{float(points[2 * i]), float(points[2 * i + 1])});
   out.push_back(out.front());
   return out;
 }
@@ -160,7 +161,11 @@ void TextOverlay::Draw(const OverlayCanvas& canvas) {
 
 BitmapOverlay::BitmapOverlay(int x, int y, int width, int height, const std::uint32_t* pixels,
                              std::uint8_t alpha)
-    : Overlay(0xFFFFFFu, alpha), x_(x), y_(y), width_(width), height_(height),
+    : Overlay(0xFFFFFFu, alpha),
+      x_(x),
+      y_(y),
+      width_(width),
+      height_(height),
       pixels_(pixels, pixels + std::size_t(width) * height) {}
 
 void BitmapOverlay::Release() {

@@ -44,8 +44,8 @@ class Overlay {
 
  protected:
   SDL_Color SdlColour() const {
-    return SDL_Color{std::uint8_t(colour_ >> 16), std::uint8_t(colour_ >> 8),
-                     std::uint8_t(colour_), alpha_};
+    return SDL_Color{std::uint8_t(colour_ >> 16), std::uint8_t(colour_ >> 8), std::uint8_t(colour_),
+                     alpha_};
   }
 
  private:
@@ -81,9 +81,8 @@ class RectangleOverlay final : public PolylineOverlay {
  public:
   RectangleOverlay(float left, float top, float right, float bottom, float width,
                    std::uint32_t colour, std::uint8_t alpha)
-      : PolylineOverlay(
-            {{left, top}, {right, top}, {right, bottom}, {left, bottom}, {left, top}}, true,
-            width, colour, alpha) {}
+      : PolylineOverlay({{left, top}, {right, top}, {right, bottom}, {left, bottom}, {left, top}},
+                        true, width, colour, alpha) {}
 };
 
 class PolygonOverlay final : public PolylineOverlay {
@@ -104,7 +103,10 @@ class TextOverlay final : public Overlay {
       : Overlay(colour, alpha),
         text_(std::move(text)),
         face_name_(std::move(face_name)),
-        left_(left), top_(top), right_(right), bottom_(bottom),
+        left_(left),
+        top_(top),
+        right_(right),
+        bottom_(bottom),
         font_height_(font_height) {}
   ~TextOverlay() override { Release(); }
   void Release() override;

@@ -15,8 +15,8 @@ struct SurfaceLayout {
   std::uint32_t format = 0;
   int width = 0;
   int height = 0;
-  int pitch = 0;           // bytes per row of the first plane
-  std::size_t bytes = 0;   // whole buffer, all planes
+  int pitch = 0;          // bytes per row of the first plane
+  std::size_t bytes = 0;  // whole buffer, all planes
 };
 
 // Largest side accepted for a surface; keeps every size computation far from overflow.
@@ -55,8 +55,8 @@ class VideoSurface {
   }
 
   // Both run under the surface's lock.
-  HRESULT Upload(const std::uint8_t* pixels, const std::uint8_t* plane1,
-                 const std::uint8_t* plane2, int mirror);
+  HRESULT Upload(const std::uint8_t* pixels, const std::uint8_t* plane1, const std::uint8_t* plane2,
+                 int mirror);
   template <typename Fn>
   auto Read(Fn&& fn) {
     std::lock_guard<std::mutex> hold(lock_);

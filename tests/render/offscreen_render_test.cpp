@@ -1,8 +1,7 @@
 // The renderer without a window: pictures in, presents, captures, resizes, device loss and
 // the threading rule. No display is needed (the suite removes DISPLAY to make sure).
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -63,10 +62,18 @@ std::vector<std::uint8_t> Repeat16(std::uint16_t v, std::size_t n) {
 TEST_F(Offscreen, EachSurfaceFormatShowsAndCapturesItsColour) {
   constexpr int W = 64, H = 36;
   const FormatCase cases[] = {
-      {"A8R8G8B8", FMT_A8R8G8B8, {32, 64, 192},
-       [](auto* p0, auto*, auto*) { *p0 = test::UniformBgra(W, H, {32, 64, 192}); }},
-      {"X8R8G8B8", FMT_X8R8G8B8, {200, 100, 50},
-       [](auto* p0, auto*, auto*) { *p0 = test::UniformBgra(W, H, {200, 100, 50}); }},
+      {"A8R8G8B8",
+       FMT_A8R8G8B8,
+       {32, 64, 192},
+       [](auto* p0, auto*, auto*) {
+         *p0 = test::UniformBgra(W, H, {32, 64, 192});
+       }},
+      {"X8R8G8B8",
+       FMT_X8R8G8B8,
+       {200, 100, 50},
+       [](auto* p0, auto*, auto*) {
+         *p0 = test::UniformBgra(W, H, {200, 100, 50});
+       }},
       {"R5G6B5", FMT_R5G6B5, kRed, [](auto* p0, auto*, auto*) { *p0 = Repeat16(0xF800, W * H); }},
       {"X1R5G5B5", FMT_X1R5G5B5, kGreen,
        [](auto* p0, auto*, auto*) { *p0 = Repeat16(0x03E0, W * H); }},
@@ -354,7 +361,8 @@ TEST_F(Offscreen, BadCallsFailWithTheirCodes) {
 
   ASSERT_EQ(fresh.Initialize(0, true), S_OK_);
   EXPECT_EQ(fresh.Initialize(0, true), D3DERR_INVALIDCALL_);
-  EXPECT_EQ(fresh.UploadPicture(0, &byte, nullptr, nullptr, 0), D3DERR_INVALIDCALL_);  // no surfaces
+  EXPECT_EQ(fresh.UploadPicture(0, &byte, nullptr, nullptr, 0),
+            D3DERR_INVALIDCALL_);  // no surfaces
   EXPECT_EQ(fresh.CreateVideoSurfaces(31, 18, FMT_YUY2), D3DERR_INVALIDCALL_);
   EXPECT_EQ(fresh.CreateVideoSurfaces(32, 18, 0x12345678u), D3DERR_INVALIDCALL_);
   EXPECT_EQ(fresh.CheckSurfaceFormat(0x12345678u), D3DERR_NOTAVAILABLE_);
@@ -365,6 +373,29 @@ TEST_F(Offscreen, BadCallsFailWithTheirCodes) {
   EXPECT_EQ(fresh.UploadPicture(0, luma.data(), nullptr, nullptr, 0), E_POINTER_);
   int w = 0, h = 0;
   EXPECT_EQ(fresh.CaptureDisplay(nullptr, &w, nullptr, &h), E_POINTER_);
+}
+
+TEST_F(Offscreen, TestHooksFailInitializationsAndRefuseAFormat) {
+  // The third Initialize from now fails once; the others succeed.
+  D3D9RenderImpl::TestFailInitializations(2, 1);
+  HRESULT results[4];
+  std::vector<std::unique_ptr<D3D9RenderImpl>> renderers;
+  for (HRESULT& hr : results) {
+    renderers.push_back(std::make_unique<D3D9RenderImpl>());
+    hr = renderers.back()->Initialize(0, true);
+  }
+  EXPECT_EQ(results[0], S_OK_);
+  EXPECT_EQ(results[1], S_OK_);
+  EXPECT_EQ(results[2], E_FAIL_);
+  EXPECT_EQ(results[3], S_OK_);
+  EXPECT_EQ(renderers[2]->Initialize(0, true), S_OK_);  // a failed one can be retried
+
+  D3D9RenderImpl::TestRefuseSurfaceFormat(FMT_YUY2);
+  EXPECT_EQ(renderers[0]->CheckSurfaceFormat(FMT_YUY2), D3DERR_NOTAVAILABLE_);
+  EXPECT_EQ(renderers[0]->CreateVideoSurfaces(64, 36, FMT_YUY2), D3DERR_NOTAVAILABLE_);
+  EXPECT_EQ(renderers[0]->CreateVideoSurfaces(64, 36, FMT_A8R8G8B8), S_OK_);
+  D3D9RenderImpl::TestRefuseSurfaceFormat(0);
+  EXPECT_EQ(renderers[0]->CreateVideoSurfaces(64, 36, FMT_YUY2), S_OK_);
 }
 
 TEST_F(Offscreen, ShowFrameUploadsAndPresents) {

@@ -127,17 +127,26 @@ TEST_F(OverlayDrawing, EachKindDrawsWhereAndInTheColourAsked) {
   for (int x = 0; x < 10; ++x) bitmap[x] = 0x000000FFu;  // first row fully transparent
   const int tri[] = {20, 90, 100, 10, 180, 90};
   const Case cases[] = {
-      {"line", [](IOverlable& o) { return o.AddLineOverlay(7, 10, 50, 190, 50, 4, 0xFF0000, 255); },
-       {{12, 50}, {100, 49}, {188, 51}}, kRed, {{100, 46}, {100, 54}, {5, 50}, {195, 50}}},
+      {"line",
+       [](IOverlable& o) { return o.AddLineOverlay(7, 10, 50, 190, 50, 4, 0xFF0000, 255); },
+       {{12, 50}, {100, 49}, {188, 51}},
+       kRed,
+       {{100, 46}, {100, 54}, {5, 50}, {195, 50}}},
       {"rectangle",
        [](IOverlable& o) { return o.AddRectangleOverlay(7, 20, 20, 180, 80, 6, 0x00FF00, 255); },
-       {{100, 20}, {20, 50}, {180, 50}, {100, 80}, {19, 19}, {181, 81}}, kGreen,
+       {{100, 20}, {20, 50}, {180, 50}, {100, 80}, {19, 19}, {181, 81}},
+       kGreen,
        {{100, 50}, {100, 26}, {27, 50}, {10, 10}}},
-      {"polygon", [&](IOverlable& o) { return o.AddPolygonOverlay(7, tri, 3, 4, 0x0000FF, 255); },
-       {{100, 90}, {60, 50}, {140, 50}}, kBlue, {{100, 60}, {10, 10}, {190, 10}}},
+      {"polygon",
+       [&](IOverlable& o) { return o.AddPolygonOverlay(7, tri, 3, 4, 0x0000FF, 255); },
+       {{100, 90}, {60, 50}, {140, 50}},
+       kBlue,
+       {{100, 60}, {10, 10}, {190, 10}}},
       {"bitmap",
        [&](IOverlable& o) { return o.AddBitmapOverlay(7, 50, 30, 20, 10, bitmap.data(), 255); },
-       {{51, 32}, {68, 38}}, kBlue, {{55, 30}, {49, 35}, {71, 35}, {60, 41}}},
+       {{51, 32}, {68, 38}},
+       kBlue,
+       {{55, 30}, {49, 35}, {71, 35}, {60, 41}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

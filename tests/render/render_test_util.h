@@ -98,14 +98,16 @@ struct Image {
     for (int y = y0; y < y1; ++y) {
       for (int x = x0; x < x1; ++x) {
         if (!Near(At(x, y), c, tol)) {
-          return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << At(x, y)
-                                               << ", expected " << c;
+          return ::testing::AssertionFailure()
+                 << "pixel (" << x << ", " << y << ") is " << At(x, y) << ", expected " << c;
         }
       }
     }
     return ::testing::AssertionSuccess();
   }
-  ::testing::AssertionResult All(Rgb c, int tol = 6) const { return All(0, 0, width, height, c, tol); }
+  ::testing::AssertionResult All(Rgb c, int tol = 6) const {
+    return All(0, 0, width, height, c, tol);
+  }
 };
 
 inline Image Shown(D3D9RenderImpl& r) {

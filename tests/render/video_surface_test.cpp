@@ -50,8 +50,8 @@ TEST(SurfaceLayout, SizesPitchesAndRefusals) {
       {FMT_UYVY, 10, 3, S_OK_, 32, 96},
       {FMT_NV12, 40, 6, S_OK_, 64, 64u * 9},
       {FMT_YV12, 40, 6, S_OK_, 64, 64u * 9},
-      {FMT_YUY2, 7, 2, D3DERR_INVALIDCALL_, 0, 0},   // chroma pairs need an even width
-      {FMT_NV12, 8, 3, D3DERR_INVALIDCALL_, 0, 0},   // and 4:2:0 an even height
+      {FMT_YUY2, 7, 2, D3DERR_INVALIDCALL_, 0, 0},  // chroma pairs need an even width
+      {FMT_NV12, 8, 3, D3DERR_INVALIDCALL_, 0, 0},  // and 4:2:0 an even height
       {FMT_A8R8G8B8, 0, 10, D3DERR_INVALIDCALL_, 0, 0},
       {FMT_A8R8G8B8, 10, -1, D3DERR_INVALIDCALL_, 0, 0},
       {FMT_A8R8G8B8, kMaxSurfaceSide + 1, 1, D3DERR_INVALIDCALL_, 0, 0},
@@ -59,8 +59,8 @@ TEST(SurfaceLayout, SizesPitchesAndRefusals) {
   };
   for (const LayoutCase& c : cases) {
     SurfaceLayout l;
-    SCOPED_TRACE(testing::Message() << std::hex << c.format << std::dec << " " << c.width << "x"
-                                    << c.height);
+    SCOPED_TRACE(testing::Message()
+                 << std::hex << c.format << std::dec << " " << c.width << "x" << c.height);
     ASSERT_EQ(DescribeSurface(c.format, c.width, c.height, &l), c.result);
     if (c.result != S_OK_) continue;
     EXPECT_EQ(l.pitch, c.pitch);

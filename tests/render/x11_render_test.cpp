@@ -1,7 +1,6 @@
 // The renderer on a real X11 child window (run under Xvfb): what reaches the screen.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 
@@ -44,11 +43,12 @@ class OnX11 : public ::testing::Test {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
     unsetenv("KAVRIN_RENDER_DRIVER");
     win = std::make_unique<test::X11TestWindow>(20, 30, 320, 180);
-    if (!win->ok()) GTEST_SKIP() << "cannot open the X display";
+    ASSERT_TRUE(win->ok()) << "DISPLAY is set but cannot be opened";
   }
   // A 640 × 360 YUY2 picture: red left half, green right half.
   static std::vector<std::uint8_t> Halves() {
-    return test::Yuy2(640, 360, [](int x, int) { return x < 320 ? test::kRedYuv : test::kGreenYuv; });
+    return test::Yuy2(640, 360,
+                      [](int x, int) { return x < 320 ? test::kRedYuv : test::kGreenYuv; });
   }
   std::unique_ptr<test::X11TestWindow> win;
 };
@@ -120,6 +120,10 @@ TEST_F(OnX11, AnUnknownDriverFallsBackToSoftware) {
 }
 
 TEST_F(OnX11, TheOpenGlDriverPresentsTooWhereItExists) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Mesa's driver leaks and is unloaded before the leak check, so it cannot be suppressed.
+  GTEST_SKIP() << "not under the address sanitizer";
+#endif
   D3D9RenderImpl r("opengl");
   ASSERT_EQ(r.Initialize(win->child(), true), S_OK_);
   if (r.DriverName() != "opengl") GTEST_SKIP() << "no OpenGL here, got " << r.DriverName();

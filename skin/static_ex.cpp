@@ -2,6 +2,7 @@
 
 #include <wx/control.h>
 #include <wx/dc.h>
+#include <wx/utils.h>
 
 #include "skin/painter.h"
 #include "skin/skin_messages.h"
@@ -152,7 +153,8 @@ void CStaticEx::OnLButtonDown(wxMouseEvent& e) {
     e.Skip();
     return;
   }
-  drag_start_cursor = ClientToScreen(e.GetPosition());
+  // The pointer's own screen position: the window itself moves during the drag.
+  drag_start_cursor = wxGetMousePosition();
   if (target_window) drag_start_rect = target_window->GetScreenRect();
   hit_code = HitTest(e.GetPosition());
   g_drag_edge = hit_code;
@@ -168,7 +170,7 @@ void CStaticEx::OnMouseMove(wxMouseEvent& e) {
     SetCursor(CursorForHitCode(HitTest(e.GetPosition())));
     return;
   }
-  const wxPoint screen = ClientToScreen(e.GetPosition());
+  const wxPoint screen = wxGetMousePosition();
   if (hit_code == HIT_MOVE) {
     if (target_window) target_window->Move(drag_start_rect.GetPosition() + (screen - drag_start_cursor));
   } else {
@@ -181,7 +183,7 @@ void CStaticEx::OnLButtonUp(wxMouseEvent& e) {
     e.Skip();
     return;
   }
-  Forward(EVT_SKIN_HANDLE_UP, ClientToScreen(e.GetPosition()));
+  Forward(EVT_SKIN_HANDLE_UP, wxGetMousePosition());
   if (target_window && (edge_mask & (EDGE_RIGHT | EDGE_BOTTOM))) {
     const wxSize min = target_window->GetMinClientSize();
     const wxSize cur = target_window->GetClientSize();

@@ -51,7 +51,8 @@ void CButtonEx::Reload() {
   for (int i = 1; i <= 5; ++i) {
     // Our own copy: recolouring must not change the storage's shared image.
     if (given_[i].IsOk())
-      images_[i] = given_[i].GetSubBitmap(wxRect(0, 0, given_[i].GetWidth(), given_[i].GetHeight()));
+      images_[i] =
+          given_[i].GetSubBitmap(wxRect(0, 0, given_[i].GetWidth(), given_[i].GetHeight()));
     else
       images_[i] = ids_[i] ? LoadBitmapResource(ids_[i]) : wxNullBitmap;
   }
@@ -67,7 +68,8 @@ void CButtonEx::Reload() {
   wxSize size = source_rect_.GetSize();
   if (source_rect_.IsEmpty() && images_[IMG_NORMAL].IsOk()) size = images_[IMG_NORMAL].GetSize();
   if (size.x > 0 && size.y > 0) SetSize(size);
-  if (style_flags & BUTTON_MASK_REGION) SetWindowRegion(RegionFromBitmap(images_[IMG_MASK], source_rect_));
+  if (style_flags & BUTTON_MASK_REGION)
+    SetWindowRegion(RegionFromBitmap(images_[IMG_MASK], source_rect_));
 }
 
 int CButtonEx::CurrentState() const {

@@ -12,8 +12,8 @@
 namespace kavrin {
 
 enum ButtonStyle : std::uint32_t {
-  BUTTON_TINT = 0x20000,        // tint normal/hover/pressed/disabled to the base colour's hue
-  BUTTON_MASK_REGION = 0x40000, // window region from the mask image
+  BUTTON_TINT = 0x20000,         // tint normal/hover/pressed/disabled to the base colour's hue
+  BUTTON_MASK_REGION = 0x40000,  // window region from the mask image
   BUTTON_TOGGLE = 0x80000,
   BUTTON_LUMINANCE = 0x100000,  // hover 20 lighter, pressed 20 darker
   BUTTON_AUTO_REPEAT = 0x200000,

@@ -55,8 +55,7 @@ Hls SystemRgbToHls(COLORREF colour) {
   if (out.luminance <= kHlsMax / 2)
     out.saturation = (delta * kHlsMax + (mx + mn) / 2) / (mx + mn);
   else
-    out.saturation =
-        (delta * kHlsMax + (2 * kRgbMax - mx - mn) / 2) / (2 * kRgbMax - mx - mn);
+    out.saturation = (delta * kHlsMax + (2 * kRgbMax - mx - mn) / 2) / (2 * kRgbMax - mx - mn);
   const int rd = ((mx - r) * (kHlsMax / 6) + delta / 2) / delta;
   const int gd = ((mx - g) * (kHlsMax / 6) + delta / 2) / delta;
   const int bd = ((mx - b) * (kHlsMax / 6) + delta / 2) / delta;

@@ -63,8 +63,7 @@ int DockOffset(int alignment, const Rect& owner, const Rect& own) {
   return own.left - AlignedX(alignment, owner, own.width());
 }
 
-std::optional<Rect> FollowOwner(DockState& s, const Rect& owner, const Rect& own,
-                                int map_width) {
+std::optional<Rect> FollowOwner(DockState& s, const Rect& owner, const Rect& own, int map_width) {
   const int w = own.width(), h = own.height();
   if (s.docked) {
     if (s.mode == kDockMode) {

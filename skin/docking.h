@@ -8,9 +8,9 @@
 namespace kavrin {
 
 enum DockAlignment : int { ALIGN_LEFT = 0, ALIGN_CENTRE = 1, ALIGN_RIGHT = 2 };
-constexpr int kDockMode = 3;        // docked below the owner
-constexpr int kSnapTolerance = 10;  // pixels
-constexpr int kMapFrameWidth = 975; // the map frame's width setting at start
+constexpr int kDockMode = 3;         // docked below the owner
+constexpr int kSnapTolerance = 10;   // pixels
+constexpr int kMapFrameWidth = 975;  // the map frame's width setting at start
 
 struct Point {
   int x = 0, y = 0;

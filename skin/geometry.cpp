@@ -7,7 +7,8 @@ namespace kavrin {
 std::vector<TilePiece> TilePieces(int start, int end, int piece_length) {
   std::vector<TilePiece> out;
   if (piece_length <= 0) return out;
-  for (int x = start; x < end; x += piece_length) out.push_back({x, std::min(piece_length, end - x)});
+  for (int x = start; x < end; x += piece_length)
+    out.push_back({x, std::min(piece_length, end - x)});
   return out;
 }
 

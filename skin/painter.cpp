@@ -47,9 +47,9 @@ int CPainter::DrawBitmap(const wxBitmap& image, int x, int y, const wxRect& sour
   if (src.IsEmpty()) return 1;
   wxBitmap plain = image;
   plain.SetMask(nullptr);
-  dc_.DrawBitmap(src == wxRect(0, 0, image.GetWidth(), image.GetHeight()) ? plain
-                                                                          : plain.GetSubBitmap(src),
-                 x, y, false);
+  dc_.DrawBitmap(
+      src == wxRect(0, 0, image.GetWidth(), image.GetHeight()) ? plain : plain.GetSubBitmap(src), x,
+      y, false);
   return 1;
 }
 

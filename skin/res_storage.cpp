@@ -7,7 +7,7 @@ namespace kavrin {
 
 ResStorage::ResStorage(const ResourceLibrary* library, int lang)
     : language(lang == LANG_JAPANESE || lang == LANG_KOREAN || lang == LANG_RUSSIAN ? lang
-                                                                                     : LANG_ENGLISH),
+                                                                                    : LANG_ENGLISH),
       library_(library) {}
 
 int ResStorage::LoadSkin(wxWindow* loading_window) {

@@ -97,8 +97,7 @@ void ParseItem(const tinyxml2::XMLElement* item, SkinDescription* out) {
 }  // namespace
 
 const char* KindName(ComponentKind kind) {
-  static const char* const kNames[] = {"button", "slider", "static",
-                                       "list",   "dummy",  "combobox"};
+  static const char* const kNames[] = {"button", "slider", "static", "list", "dummy", "combobox"};
   return kNames[static_cast<int>(kind)];
 }
 

@@ -31,7 +31,8 @@ void CSliderCtrlEx::SetPos(int p) {
 }
 
 void CSliderCtrlEx::SetBitmaps(const std::vector<wxBitmap>& five) {
-  for (std::size_t i = 0; i < given_.size(); ++i) given_[i] = i < five.size() ? five[i] : wxNullBitmap;
+  for (std::size_t i = 0; i < given_.size(); ++i)
+    given_[i] = i < five.size() ? five[i] : wxNullBitmap;
   RefreshSkin();
 }
 
@@ -59,13 +60,16 @@ void CSliderCtrlEx::RefreshSkin() {
 
 void CSliderCtrlEx::Reload() {
   for (std::size_t i = 0; i < images_.size(); ++i)
-    images_[i] = given_[i].IsOk() ? given_[i] : ids_[i] ? LoadBitmapResource(ids_[i]) : wxNullBitmap;
+    images_[i] = given_[i].IsOk() ? given_[i]
+                 : ids_[i]        ? LoadBitmapResource(ids_[i])
+                                  : wxNullBitmap;
 }
 
 SliderGeometry CSliderCtrlEx::Geometry() const {
   const wxSize sz = GetClientSize();
   int thumb_w = thumb_rect.width;
-  if (thumb_rect.IsEmpty()) thumb_w = images_[THUMB_NORMAL].IsOk() ? images_[THUMB_NORMAL].GetWidth() : 0;
+  if (thumb_rect.IsEmpty())
+    thumb_w = images_[THUMB_NORMAL].IsOk() ? images_[THUMB_NORMAL].GetWidth() : 0;
   return SliderGeometry{0, sz.x, margin_left, margin_right, thumb_w, range_min, range_max};
 }
 

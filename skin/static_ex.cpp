@@ -17,7 +17,8 @@ wxFont MakeFont(int tenths, const std::string& face) {
   std::string name = face;
   bool bold = false;
   const std::string suffix = " Bold";
-  if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+  if (name.size() > suffix.size() &&
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
     name.resize(name.size() - suffix.size());
     bold = true;
   }
@@ -77,7 +78,8 @@ void CStaticEx::RefreshSkin() {
 void CStaticEx::Reload() {
   for (int i = 0; i < 3; ++i) {
     if (given_[i].IsOk())
-      pieces_[i] = given_[i].GetSubBitmap(wxRect(0, 0, given_[i].GetWidth(), given_[i].GetHeight()));
+      pieces_[i] =
+          given_[i].GetSubBitmap(wxRect(0, 0, given_[i].GetWidth(), given_[i].GetHeight()));
     else
       pieces_[i] = ids_[i] ? LoadBitmapResource(ids_[i]) : wxNullBitmap;
   }
@@ -172,7 +174,8 @@ void CStaticEx::OnMouseMove(wxMouseEvent& e) {
   }
   const wxPoint screen = wxGetMousePosition();
   if (hit_code == HIT_MOVE) {
-    if (target_window) target_window->Move(drag_start_rect.GetPosition() + (screen - drag_start_cursor));
+    if (target_window)
+      target_window->Move(drag_start_rect.GetPosition() + (screen - drag_start_cursor));
   } else {
     Forward(EVT_SKIN_HANDLE_MOVE, screen);
   }

@@ -84,8 +84,8 @@ TEST(Colour, OutOfRangeLuminanceStaysInOneChannel) {
 }
 
 TEST(Colour, TintKeepsMagentaAndGreysAndMovesHues) {
-  auto px = Pixels({kMagenta, RGB(128, 128, 128), RGB(255, 0, 0), RGB(255, 0, 0), kMagenta,
-                    RGB(40, 40, 40)});
+  auto px = Pixels(
+      {kMagenta, RGB(128, 128, 128), RGB(255, 0, 0), RGB(255, 0, 0), kMagenta, RGB(40, 40, 40)});
   TintPixels(px.data(), px.size() / 3, 80);
   EXPECT_EQ(At(px, 0), kMagenta);
   EXPECT_EQ(At(px, 4), kMagenta);

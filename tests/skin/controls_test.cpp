@@ -27,7 +27,8 @@ COLORREF Gradient(int x, int y) { return RGB(x % 256, 100, (y * 3) % 256); }
 // A parent that paints a gradient and answers background requests from it.
 class GradientPanel : public wxPanel, public BackgroundOwner {
  public:
-  explicit GradientPanel(wxWindow* parent) : wxPanel(parent, wxID_ANY, wxPoint(0, 0), wxSize(300, 200)) {
+  explicit GradientPanel(wxWindow* parent)
+      : wxPanel(parent, wxID_ANY, wxPoint(0, 0), wxSize(300, 200)) {
     picture_ = Drawn(300, 200, Gradient);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { commands.push_back(e.GetId()); });
     Bind(EVT_SKIN_HSCROLL, [this](wxCommandEvent& e) { scrolls.push_back(e.GetInt()); });
@@ -36,7 +37,8 @@ class GradientPanel : public wxPanel, public BackgroundOwner {
     wxMemoryDC src;
     src.SelectObjectAsSource(picture_);
     const wxPoint at = child->GetPosition();
-    r.dc->Blit(r.left, r.top, r.right - r.left, r.bottom - r.top, &src, at.x + r.left, at.y + r.top);
+    r.dc->Blit(r.left, r.top, r.right - r.left, r.bottom - r.top, &src, at.x + r.left,
+               at.y + r.top);
   }
   std::vector<int> commands;
   std::vector<int> scrolls;
@@ -113,7 +115,12 @@ TEST_F(ButtonTest, EachStateDrawsItsImageOverTheParentsGradient) {
       {"normal", [] {}, kNormal, CButtonEx::NORMAL},
       {"hover", [&] { b->OnHover(); }, kHover, CButtonEx::HOVER},
       {"pressed", [&] { b->pressed = 1; }, kPressed, CButtonEx::PRESSED},
-      {"disabled", [&] { b->pressed = 0; b->Disable(); }, kDisabled, CButtonEx::DISABLED},
+      {"disabled",
+       [&] {
+         b->pressed = 0;
+         b->Disable();
+       },
+       kDisabled, CButtonEx::DISABLED},
   };
   for (auto& s : states) {
     s.enter();
@@ -181,7 +188,8 @@ TEST_F(ButtonTest, TintAndLuminanceFlagsRecolourOwnCopies) {
   EXPECT_EQ(PixelAt(b->image(CButtonEx::IMG_NORMAL), 0, 0), kMagenta);
   const int l = SystemRgbToHls(PixelAt(b->image(CButtonEx::IMG_NORMAL), 10, 10)).luminance;
   EXPECT_NEAR(SystemRgbToHls(PixelAt(b->image(CButtonEx::IMG_HOVER), 10, 10)).luminance, l + 20, 1);
-  EXPECT_NEAR(SystemRgbToHls(PixelAt(b->image(CButtonEx::IMG_PRESSED), 10, 10)).luminance, l - 20, 1);
+  EXPECT_NEAR(SystemRgbToHls(PixelAt(b->image(CButtonEx::IMG_PRESSED), 10, 10)).luminance, l - 20,
+              1);
   EXPECT_EQ(PixelAt(red, 10, 10), RGB(255, 0, 0));  // the given image is untouched
 }
 
@@ -202,7 +210,8 @@ TEST_F(StaticTest, ThreePieceSkinStretchesTheMiddle) {
   auto* s = new CStaticEx;
   s->style_flags |= STATIC_THREE_PIECE | STATIC_NO_TINT;
   s->Create(panel, 601, wxRect(10, 10, 30, 8));
-  s->SetBitmaps(Solid(5, 8, RGB(250, 0, 0)), Solid(2, 8, RGB(0, 250, 0)), Solid(5, 8, RGB(0, 0, 250)));
+  s->SetBitmaps(Solid(5, 8, RGB(250, 0, 0)), Solid(2, 8, RGB(0, 250, 0)),
+                Solid(5, 8, RGB(0, 0, 250)));
   wxImage img = RenderControl(s);
   for (int x : {0, 4}) EXPECT_EQ(PixelAt(img, x, 3), RGB(250, 0, 0)) << x;
   for (int x : {5, 12, 24}) EXPECT_EQ(PixelAt(img, x, 3), RGB(0, 250, 0)) << x;
@@ -244,8 +253,8 @@ TEST_F(StaticTest, HandleHitCodesAndMovingTheTarget) {
   EXPECT_EQ(s->HitTest(wxPoint(2, 37)), HIT_BOTTOM_LEFT);
   EXPECT_EQ(s->HitTest(wxPoint(50, 20)), HIT_MOVE);
 
-  auto* target = new wxFrame(frame, wxID_ANY, "target", wxPoint(400, 300), wxSize(80, 60),
-                             wxBORDER_NONE);
+  auto* target =
+      new wxFrame(frame, wxID_ANY, "target", wxPoint(400, 300), wxSize(80, 60), wxBORDER_NONE);
   target->Show();
   Pump();
   s->target_window = target;
@@ -270,7 +279,9 @@ TEST_F(StaticTest, EdgeDragIsForwardedToTheNotifyWindow) {
   s->Create(panel, 605, wxRect(0, 0, 50, 20));
   std::vector<std::pair<wxEventType, int>> seen;
   for (auto type : {EVT_SKIN_HANDLE_DOWN, EVT_SKIN_HANDLE_MOVE, EVT_SKIN_HANDLE_UP})
-    panel->Bind(type, [&seen](SkinHandleEvent& e) { seen.push_back({e.GetEventType(), e.hit_code}); });
+    panel->Bind(type, [&seen](SkinHandleEvent& e) {
+      seen.push_back({e.GetEventType(), e.hit_code});
+    });
   Send(s, wxEVT_LEFT_DOWN, 48, 10);
   Send(s, wxEVT_MOTION, 60, 10);
   Send(s, wxEVT_LEFT_UP, 60, 10);
@@ -286,8 +297,8 @@ TEST_F(SliderTest, ThumbGeometryDrawingAndScrollNotifications) {
   auto* s = new CSliderCtrlEx;
   s->Create(panel, 701, wxRect(20, 100, 200, 15));
   const COLORREF fill = RGB(0, 180, 255), thumb = RGB(255, 255, 255);
-  s->SetBitmaps({Drawn(11, 11, [&](int x, int) { return x == 0 ? kMagenta : thumb; }),
-                 wxNullBitmap, wxNullBitmap, wxNullBitmap, Solid(4, 5, fill)});
+  s->SetBitmaps({Drawn(11, 11, [&](int x, int) { return x == 0 ? kMagenta : thumb; }), wxNullBitmap,
+                 wxNullBitmap, wxNullBitmap, Solid(4, 5, fill)});
   s->SetMargins(4, 4);
   s->SetRange(0, 128);
   s->SetPos(64);
@@ -305,8 +316,9 @@ TEST_F(SliderTest, ThumbGeometryDrawingAndScrollNotifications) {
   Send(s, wxEVT_MOTION, 400, 7);
   Send(s, wxEVT_LEFT_UP, 9, 7);
   EXPECT_EQ(s->GetPos(), 0);
-  EXPECT_EQ(panel->scrolls, (std::vector<int>{(128 << 16) | SB_THUMBTRACK, (128 << 16) | SB_THUMBTRACK,
-                                              (0 << 16) | SB_ENDSCROLL}));
+  EXPECT_EQ(panel->scrolls,
+            (std::vector<int>{(128 << 16) | SB_THUMBTRACK, (128 << 16) | SB_THUMBTRACK,
+                              (0 << 16) | SB_ENDSCROLL}));
   Send(s, wxEVT_LEFT_UP, 50, 7);  // not pressed: nothing
   EXPECT_EQ(panel->scrolls.size(), 3u);
 }
@@ -379,7 +391,8 @@ TEST_F(BaseWndTest, EnterAndEscapeAreSwallowedAndTheHookSeesMessages) {
   auto* hook = new wxPanel(panel, wxID_ANY);
   std::vector<wxEventType> hooked;
   hook->Bind(EVT_SKIN_MESSAGE, [&](SkinMessageEvent& e) {
-    if (e.message == WM_MESSAGE_HOOK) hooked.push_back(reinterpret_cast<wxEvent*>(e.lparam)->GetEventType());
+    if (e.message == WM_MESSAGE_HOOK)
+      hooked.push_back(reinterpret_cast<wxEvent*>(e.lparam)->GetEventType());
   });
   w->message_hook = hook;
   Send(w, wxEVT_MOTION, 3, 3);
@@ -444,7 +457,9 @@ TEST_F(Fixture, SlideSonDocksSnapsFollowsAndReportsClosing) {
   frame->SetSize(100, 100, 1000, 600);
   Pump();
   std::vector<std::pair<std::uint32_t, WPARAM_>> owner_got;
-  frame->Bind(EVT_SKIN_MESSAGE, [&](SkinMessageEvent& e) { owner_got.push_back({e.message, e.wparam}); });
+  frame->Bind(EVT_SKIN_MESSAGE, [&](SkinMessageEvent& e) {
+    owner_got.push_back({e.message, e.wparam});
+  });
   auto* son = new CSlideSon;
   ASSERT_TRUE(son->Create(161, panel, wxSize(300, 200)));
   EXPECT_EQ(son->owner, frame);

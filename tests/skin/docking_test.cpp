@@ -21,7 +21,8 @@ TEST(Snapping, EdgesWithinToleranceSnapExactly) {
       {"left edge near owner right", At(1105, 300, 300, 200), {1100, 300}},
       {"right edge near owner right", At(795, 705, 300, 200), {800, 700}},
       {"left edge near owner right - 264", At(1100 - 270, 700, 200, 100), {1100 - 264, 700}},
-      {"left edge near owner right - W + 264", At(1100 - 975 + 260, 700, 200, 100),
+      {"left edge near owner right - W + 264",
+       At(1100 - 975 + 260, 700, 200, 100),
        {1100 - 975 + 264, 700}},
       {"bottom near owner top", At(400, -95, 300, 200), {400, -100}},
       {"top near owner top", At(1100, 95, 300, 200), {1100, 100}},
@@ -49,7 +50,8 @@ TEST(Docking, AlignedPositionsBelowTheOwner) {
   EXPECT_EQ(steps.back(), 700);
 
   DockState side;  // not docked below: at the owner's right with its height less 8
-  EXPECT_EQ(PlaceAtRect(side, kOwner, At(0, 0, 250, 10), At(0, 0, 1, 1)), Rect(1100, 104, 1350, 696));
+  EXPECT_EQ(PlaceAtRect(side, kOwner, At(0, 0, 250, 10), At(0, 0, 1, 1)),
+            Rect(1100, 104, 1350, 696));
 }
 
 TEST(Docking, FollowOwnerKeepsTheDraggedOffsetForEveryAlignment) {

@@ -5,8 +5,7 @@
 using namespace kavrin;
 
 TEST(Tiling, PiecesCoverTheDestinationAndClipTheLast) {
-  EXPECT_EQ(TilePieces(0, 25, 10),
-            (std::vector<TilePiece>{{0, 10}, {10, 10}, {20, 5}}));
+  EXPECT_EQ(TilePieces(0, 25, 10), (std::vector<TilePiece>{{0, 10}, {10, 10}, {20, 5}}));
   EXPECT_EQ(TilePieces(5, 25, 10), (std::vector<TilePiece>{{5, 10}, {15, 10}}));
   EXPECT_EQ(TilePieces(0, 3, 10), (std::vector<TilePiece>{{0, 3}}));
   EXPECT_TRUE(TilePieces(0, 25, 0).empty());
@@ -54,8 +53,8 @@ TEST(StaticHitTest, CodesByEdgeMask) {
       {EDGE_LEFT | EDGE_BOTTOM, 4, 35, HIT_BOTTOM_LEFT},
       {EDGE_LEFT | EDGE_BOTTOM, 5, 35, HIT_BOTTOM},
       {EDGE_LEFT | EDGE_BOTTOM, 4, 34, HIT_LEFT},
-      {EDGE_LEFT | EDGE_BOTTOM, 0, 0, HIT_LEFT},        // top not enabled
-      {EDGE_LEFT | EDGE_BOTTOM, 99, 39, HIT_BOTTOM},    // right not enabled
+      {EDGE_LEFT | EDGE_BOTTOM, 0, 0, HIT_LEFT},      // top not enabled
+      {EDGE_LEFT | EDGE_BOTTOM, 99, 39, HIT_BOTTOM},  // right not enabled
       {EDGE_LEFT | EDGE_BOTTOM, 50, 20, HIT_MOVE},
       {all, 0, 0, HIT_TOP_LEFT},
       {all, 99, 0, HIT_TOP_RIGHT},
@@ -69,7 +68,7 @@ TEST(StaticHitTest, CodesByEdgeMask) {
       {EDGE_CENTRE, 54, 0, HIT_CENTRE},
       {EDGE_CENTRE, 55, 20, HIT_MOVE},
       {EDGE_CENTRE, 44, 20, HIT_MOVE},
-      {0, 50, 20, HIT_MOVE},                             // strip only with its bit
+      {0, 50, 20, HIT_MOVE},  // strip only with its bit
       {EDGE_CENTRE | EDGE_TOP, 50, 2, HIT_TOP},
   };
   for (auto c : cases)

@@ -21,13 +21,14 @@ TEST(Painter, DrawTransparentKeepsTheBackgroundBehindMagentaAndStretches) {
     EXPECT_EQ(p.DrawTransparent(img, kMagenta, wxRect(), wxRect(2, 1, 8, 8)), 1);
   });
   EXPECT_EQ(PixelAt(out, 2, 1), kRed);
-  EXPECT_EQ(PixelAt(out, 5, 8), kRed);     // stretched to 8 wide: red up to x 5
-  EXPECT_EQ(PixelAt(out, 6, 4), kBg);      // magenta part leaves the background
+  EXPECT_EQ(PixelAt(out, 5, 8), kRed);  // stretched to 8 wide: red up to x 5
+  EXPECT_EQ(PixelAt(out, 6, 4), kBg);   // magenta part leaves the background
   EXPECT_EQ(PixelAt(out, 9, 8), kBg);
-  EXPECT_EQ(PixelAt(out, 10, 4), kBg);     // outside the destination
+  EXPECT_EQ(PixelAt(out, 10, 4), kBg);  // outside the destination
   EXPECT_EQ(PixelAt(out, 1, 1), kBg);
   wxImage none = RenderWith(4, 4, kBg, [&](wxDC& dc) {
-    EXPECT_EQ(CPainter(dc).DrawTransparent(wxNullBitmap, kMagenta, wxRect(), wxRect(0, 0, 4, 4)), 0);
+    EXPECT_EQ(CPainter(dc).DrawTransparent(wxNullBitmap, kMagenta, wxRect(), wxRect(0, 0, 4, 4)),
+              0);
   });
   EXPECT_EQ(PixelAt(none, 0, 0), kBg);
 }
@@ -52,22 +53,20 @@ TEST(Painter, TileHorizontalDrawsPiecesAt0_10_20WithTheLastClipped) {
     if (y == 2) return kMagenta;
     return x == 0 ? start : x == 9 ? last : body;
   });
-  wxImage out = RenderWith(30, 6, kBg, [&](wxDC& dc) {
-    CPainter(dc).TileHorizontal(piece, wxRect(0, 0, 25, 6));
-  });
+  wxImage out = RenderWith(
+      30, 6, kBg, [&](wxDC& dc) { CPainter(dc).TileHorizontal(piece, wxRect(0, 0, 25, 6)); });
   for (int x : {0, 10, 20}) EXPECT_EQ(PixelAt(out, x, 0), start) << x;
   for (int x : {9, 19}) EXPECT_EQ(PixelAt(out, x, 0), last) << x;
   EXPECT_EQ(PixelAt(out, 24, 0), body);  // the 5-pixel piece ends inside the body
   EXPECT_EQ(PixelAt(out, 25, 0), kBg);
-  EXPECT_EQ(PixelAt(out, 5, 2), kBg);   // magenta row is transparent
-  EXPECT_EQ(PixelAt(out, 5, 4), kBg);   // the block is only as tall as the image
+  EXPECT_EQ(PixelAt(out, 5, 2), kBg);  // magenta row is transparent
+  EXPECT_EQ(PixelAt(out, 5, 4), kBg);  // the block is only as tall as the image
 }
 
 TEST(Painter, TileVerticalRepeatsDownwards) {
   wxBitmap piece = Drawn(3, 4, [](int, int y) { return y == 0 ? kRed : RGB(0, 0, 99); });
-  wxImage out = RenderWith(3, 10, kBg, [&](wxDC& dc) {
-    CPainter(dc).TileVertical(piece, wxRect(0, 0, 3, 10));
-  });
+  wxImage out = RenderWith(
+      3, 10, kBg, [&](wxDC& dc) { CPainter(dc).TileVertical(piece, wxRect(0, 0, 3, 10)); });
   for (int y : {0, 4, 8}) EXPECT_EQ(PixelAt(out, 1, y), kRed) << y;
   EXPECT_EQ(PixelAt(out, 1, 9), RGB(0, 0, 99));
 }
@@ -99,7 +98,8 @@ TEST(Painter, RecolouringBitmapsLeavesMagentaAlone) {
 }
 
 TEST(Painter, RegionCutsAwayMagenta) {
-  wxBitmap bmp = Drawn(4, 2, [](int x, int y) { return (x == 0 && y == 0) || x == 3 ? kMagenta : kRed; });
+  wxBitmap bmp =
+      Drawn(4, 2, [](int x, int y) { return (x == 0 && y == 0) || x == 3 ? kMagenta : kRed; });
   wxRegion r = RegionFromBitmap(bmp);
   EXPECT_EQ(r.Contains(0, 0), wxOutRegion);
   EXPECT_EQ(r.Contains(1, 0), wxInRegion);

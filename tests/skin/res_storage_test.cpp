@@ -62,10 +62,10 @@ TEST(ResStorage, LoadsTheDescriptionAndItsBitmaps) {
   auto lib = MakeLibrary({
       {"skin/1033.xml", kEnglish},
       {"skin/1042.xml", "<component><item type=\"dummy\" id=\"7\"/></component>"},
-      {"bitmap/509.bmp", Bmp(20, 18, RGB(1, 1, 1))},   // button_close_normal
-      {"bitmap/510.bmp", Bmp(20, 18, RGB(2, 2, 2))},   // button_close_hover
-      {"bitmap/511.bmp", Bmp(20, 18, RGB(3, 3, 3))},   // button_close_press
-      {"bitmap/630.bmp", Bmp(4, 30, RGB(4, 4, 4))},    // static_main_bg_top_m
+      {"bitmap/509.bmp", Bmp(20, 18, RGB(1, 1, 1))},  // button_close_normal
+      {"bitmap/510.bmp", Bmp(20, 18, RGB(2, 2, 2))},  // button_close_hover
+      {"bitmap/511.bmp", Bmp(20, 18, RGB(3, 3, 3))},  // button_close_press
+      {"bitmap/630.bmp", Bmp(4, 30, RGB(4, 4, 4))},   // static_main_bg_top_m
   });
   ResStorage skin(lib.get(), 1031);  // German gets the English skin
   EXPECT_EQ(skin.language, 1033);

@@ -45,7 +45,8 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 TEST(ResourceLibrary, LoadsEveryKindOfResource) {
   std::map<std::string, std::string> entries = {
       {"strings/1033.tsv", "178\tThis clip cannot be played.\n240\tLine one\\nLine two\n"},
-      {"strings/1042.tsv", "178\t재생할 수 없는 파일입니다.\r\n# comment\n\n199\tTab\\there \\\\ back\n"},
+      {"strings/1042.tsv",
+       "178\t재생할 수 없는 파일입니다.\r\n# comment\n\n199\tTab\\there \\\\ back\n"},
       {"skin/1042.xml", "<skin/>"},
       {"bitmap/500.bmp", std::string("BM\0\1", 4)},
       {"png/330.png", "\x89PNG"},

@@ -49,10 +49,9 @@ TEST(SkinDescription, ParsesEveryKindWithRectanglesAndBitmaps) {
   const ComponentRecord* close = d.FindForBitmaps(0x10000002);
   ASSERT_NE(close, nullptr);
   EXPECT_EQ(close->kind, ComponentKind::Button);
-  EXPECT_EQ(close->bitmap_ids,
-            (std::vector<int>{BitmapIdForName("button_close_normal.bmp"),
-                              BitmapIdForName("button_close_hover.bmp"),
-                              BitmapIdForName("button_close_press.bmp"), 0, 0}));
+  EXPECT_EQ(close->bitmap_ids, (std::vector<int>{BitmapIdForName("button_close_normal.bmp"),
+                                                 BitmapIdForName("button_close_hover.bmp"),
+                                                 BitmapIdForName("button_close_press.bmp"), 0, 0}));
   EXPECT_EQ((std::array{close->x, close->y, close->width, close->height}),
             (std::array{10, 20, 30, 40}));
 
@@ -106,7 +105,8 @@ TEST(SkinDescription, FirstWinsAndSearchOrders) {
 TEST(SkinDescription, BrokenOrOddDocumentsGiveWhatCanBeRead) {
   EXPECT_TRUE(ParseSkinDescription("").maps[0].empty());
   EXPECT_TRUE(ParseSkinDescription("<component><item type=").maps[0].empty());
-  EXPECT_TRUE(ParseSkinDescription("<skin><item type=\"button\" id=\"1\"/></skin>").maps[0].empty());
+  EXPECT_TRUE(
+      ParseSkinDescription("<skin><item type=\"button\" id=\"1\"/></skin>").maps[0].empty());
   // Items start at the first "item"; every element sibling after it is read as an item.
   SkinDescription d = ParseSkinDescription(
       "<component><note type=\"button\" id=\"5\"/><item type=\"button\" id=\"6\"/>"

@@ -26,6 +26,7 @@ enum : std::uint32_t {
 // Safe from any thread; returns false when the handle names no live window.
 bool PostWindowMessage(WindowHandle window, std::uint32_t message, WPARAM_ wparam, LPARAM_ lparam);
 // UI thread only; returns the handler's result, 0 when the window is gone.
-LPARAM_ SendWindowMessage(WindowHandle window, std::uint32_t message, WPARAM_ wparam, LPARAM_ lparam);
+LPARAM_ SendWindowMessage(WindowHandle window, std::uint32_t message, WPARAM_ wparam,
+                          LPARAM_ lparam);
 
 }  // namespace kavrin

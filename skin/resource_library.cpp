@@ -47,7 +47,8 @@ std::string ExecutableFolder() {
 }  // namespace
 
 bool ResourceLibrary::ParseStringTable(const std::string& text, std::map<int, std::string>* out) {
-  std::size_t pos = 0;
+  // Editors like to start UTF-8 files with a byte-order mark.
+  std::size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   while (pos < text.size()) {
     std::size_t end = text.find('\n', pos);
     if (end == std::string::npos) end = text.size();

@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 
+#include "skin/string_ids.h"
+
 namespace fs = std::filesystem;
 using kavrin::ResourceLibrary;
 
@@ -47,6 +49,9 @@ TEST(ResourceLibrary, LoadsEveryKindOfResource) {
       {"strings/1033.tsv", "178\tThis clip cannot be played.\n240\tLine one\\nLine two\n"},
       {"strings/1042.tsv",
        "178\t재생할 수 없는 파일입니다.\r\n# comment\n\n199\tTab\\there \\\\ back\n"},
+      {"strings/1041.tsv",
+       "\xEF\xBB\xBF"
+       "178\tこのファイルは再生できません。\n"},
       {"skin/1042.xml", "<skin/>"},
       {"bitmap/500.bmp", std::string("BM\0\1", 4)},
       {"png/330.png", "\x89PNG"},
@@ -58,6 +63,7 @@ TEST(ResourceLibrary, LoadsEveryKindOfResource) {
 
   EXPECT_EQ(lib->LoadString(178, kavrin::LANG_ENGLISH), "This clip cannot be played.");
   EXPECT_EQ(lib->LoadString(178, kavrin::LANG_KOREAN), "재생할 수 없는 파일입니다.");
+  EXPECT_EQ(lib->LoadString(178, kavrin::LANG_JAPANESE), "このファイルは再生できません。");
   EXPECT_EQ(lib->LoadString(240, kavrin::LANG_ENGLISH), "Line one\nLine two");
   EXPECT_EQ(lib->LoadString(199, kavrin::LANG_KOREAN), "Tab\there \\ back");
   EXPECT_EQ(lib->LoadSkin(kavrin::LANG_KOREAN), "<skin/>");
@@ -94,9 +100,24 @@ TEST(ResourceLibrary, RejectsMissingCorruptOrDamagedArchives) {
   EXPECT_NE(error.find("strings/1033.tsv"), std::string::npos);
 }
 
-TEST(ResourceLibrary, BuiltLibraryOpens) {
+TEST(ResourceLibrary, BuiltLibraryHasEveryStringInEveryLanguage) {
   std::string error;
   auto lib = ResourceLibrary::Open(KAVRIN_BUILT_LIBRARY, &error);
   ASSERT_TRUE(lib) << error;
-  EXPECT_TRUE(lib->HasEntry("strings/1033.tsv"));
+  for (int lang :
+       {kavrin::LANG_ENGLISH, kavrin::LANG_JAPANESE, kavrin::LANG_KOREAN, kavrin::LANG_RUSSIAN}) {
+    for (int id : kavrin::kLibraryStringIds) {
+      const std::string text = lib->LoadString(id, lang);
+      EXPECT_FALSE(text.empty()) << "string " << id << " in " << lang;
+      EXPECT_EQ(text.find('\t'), std::string::npos) << "string " << id << " in " << lang;
+    }
+    // Messages keep the English line structure; tool tips and labels are single lines.
+    for (int id : kavrin::kLibraryStringIds) {
+      const bool multi_line = lib->LoadString(id, lang).find('\n') != std::string::npos;
+      EXPECT_EQ(multi_line,
+                lib->LoadString(id, kavrin::LANG_ENGLISH).find('\n') != std::string::npos)
+          << "string " << id << " in " << lang;
+    }
+  }
+  EXPECT_EQ(lib->LoadString(kavrin::IDS_KIND_NORMAL, kavrin::LANG_KOREAN), "상시");
 }

@@ -24,7 +24,7 @@ std::vector<CBaseWnd*>& InstanceList() {
 }
 
 const ResourceLibrary* g_default_module = nullptr;
-wxWindow* g_main_view = nullptr;
+WindowHandle g_main_view = 0;
 CBaseWnd::DropHandler g_drop_handler;
 
 // Where `from`'s client origin lies in `to`'s client coordinates.
@@ -81,15 +81,14 @@ bool CBaseWnd::Create(wxWindow* parent, wxWindowID id, const wxRect& rect, long 
     e.Skip();
   });
   Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { OnCaptureLost(); });
-  Bind(EVT_SKIN_MESSAGE, [this](SkinMessageEvent& e) {
-    if (e.message != WM_BACKGROUND_REQUEST || !e.lparam) {
+  Bind(EVT_WINDOW_MESSAGE, [this](WindowMessageEvent& e) {
+    if (e.message() != WM_BACKGROUND_REQUEST || !e.lparam()) {
       e.Skip();
       return;
     }
-    PaintChildBackground(reinterpret_cast<wxWindow*>(e.wparam),
-                         *reinterpret_cast<const BackgroundRequest*>(e.lparam));
-    e.handled = true;
-    e.result = 1;
+    PaintChildBackground(WindowFromHandle(static_cast<WindowHandle>(e.wparam())),
+                         *reinterpret_cast<const BackgroundRequest*>(e.lparam()));
+    e.SetResult(1);
   });
   SetDropTarget(new SkinDropTarget);
   return true;
@@ -126,7 +125,7 @@ void CBaseWnd::RequestBackground(wxDC& dc) {
   if (auto* bo = dynamic_cast<BackgroundOwner*>(owner))
     bo->PaintChildBackground(this, req);
   else
-    SendSkinMessage(owner, WM_BACKGROUND_REQUEST, reinterpret_cast<WPARAM_>(this),
+    SendSkinMessage(owner, WM_BACKGROUND_REQUEST, static_cast<WPARAM_>(RegisterWindow(this)),
                     reinterpret_cast<LPARAM_>(&req));
 }
 
@@ -252,8 +251,8 @@ bool ApplyWindowShape(wxWindow* window, const wxRegion& region) {
 }
 
 void CBaseWnd::SetDropHandler(DropHandler handler) { g_drop_handler = std::move(handler); }
-void CBaseWnd::SetMainView(wxWindow* view) { g_main_view = view; }
-wxWindow* CBaseWnd::MainView() { return g_main_view; }
+void CBaseWnd::SetMainView(wxWindow* view) { g_main_view = view ? RegisterWindow(view) : 0; }
+wxWindow* CBaseWnd::MainView() { return WindowFromHandle(g_main_view); }
 void CBaseWnd::SetDefaultModule(const ResourceLibrary* library) { g_default_module = library; }
 
 void CBaseWnd::HandleDrop(const std::vector<std::string>& paths) {
@@ -276,7 +275,7 @@ void CBaseWnd::DeliverDroppedPaths(const std::vector<std::string>& paths) {
     else
       continue;
     const std::string text = path.substr(0, 1023);
-    SendSkinMessage(g_main_view, message, 0, reinterpret_cast<LPARAM_>(text.c_str()));
+    SendWindowMessage(g_main_view, message, 0, reinterpret_cast<LPARAM_>(text.c_str()));
   }
 }
 

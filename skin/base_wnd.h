@@ -30,8 +30,9 @@ struct BackgroundRequest {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
 
-// A window that paints its own background into a child's buffer on request. Windows that
-// are not skinned controls can answer the numbered message 2026 instead.
+// A window that paints its own background into a child's buffer on request. Other windows
+// answer the numbered message 2026 instead: wParam the requester's window handle, lParam a
+// BackgroundRequest*.
 class BackgroundOwner {
  public:
   virtual ~BackgroundOwner() = default;
@@ -71,7 +72,8 @@ class CBaseWnd : public wxWindow, public BackgroundOwner {
   // Renders background and content into `dc` at the client size (the paint handler's work).
   void Render(wxDC& dc);
 
-  // Dropped paths: folders go to the main view as 10002, files as 10003, in drop order.
+  // Dropped paths: folders go to the main view as 10002, files as 10003, in drop order,
+  // lParam a const char* path of at most 1023 bytes, valid during the (synchronous) send.
   // The playlist's loading window wraps this by installing its own handler.
   using DropHandler = std::function<void(const std::vector<std::string>& paths)>;
   static void SetDropHandler(DropHandler handler);
@@ -82,7 +84,7 @@ class CBaseWnd : public wxWindow, public BackgroundOwner {
   static void SetDefaultModule(const ResourceLibrary* library);
 
   std::string class_name;
-  wxWindow* message_hook = nullptr;  // gets 1031 with the event of every key or mouse message
+  wxWindow* message_hook = nullptr;  // gets 1031, lParam the wxEvent* of each key or mouse event
   std::uint32_t style_flags = 0;
   wxBitmap cache;
   wxWindow* notify_window = nullptr;     // the parent when not set

@@ -1,5 +1,6 @@
 #include "skin/res_storage.h"
 
+#include "platform/settings.h"
 #include "skin/painter.h"
 #include "skin/resource_library.h"
 
@@ -11,6 +12,8 @@ ResStorage::ResStorage(const ResourceLibrary* library, int lang)
       library_(library) {}
 
 int ResStorage::LoadSkin(wxWindow* loading_window) {
+  // The skin images are recoloured to the user's base colour as they load.
+  SetBaseColour(ReadClrBase(DefaultBaseColour()));
   const std::string xml = library_ ? library_->LoadSkin(language) : std::string();
   if (loading_window) {
     if (wxWindow* text = loading_window->FindWindow(1020))

@@ -24,9 +24,9 @@ class ResStorage {
   ResStorage(const ResStorage&) = delete;
   ResStorage& operator=(const ResStorage&) = delete;
 
-  // Parses the description of `language` and loads its bitmaps; writes the progress text
-  // into control 1020 of the loading window when there is one. Returns 1; a missing
-  // description leaves every lookup empty (see loaded()).
+  // Reads the base colour "clrBase", parses the description of `language` and loads its bitmaps;
+  // writes the progress text into control 1020 of the loading window when there is one. Returns 1;
+  // a missing description leaves every lookup empty (see loaded()).
   int LoadSkin(wxWindow* loading_window = nullptr);
   // The component's bitmaps in record order (5, 5, 3, 13, 1 or 7), searched button, static,
   // slider, list, dummy, combobox; empty when no kind has the id. Unnamed bitmaps are invalid.

@@ -5,11 +5,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/debug_output.h"
+
 namespace kavrin {
 
 void SkinTrace(const char* source, int line, int level, const char* format, ...) {
-  const char* debug = std::getenv("KAVRIN_DEBUG");
-  if (!debug || !*debug) return;
+  if (!DebugOutputEnabled()) return;
   char frame[256];
   std::snprintf(frame, sizeof frame, "$$@@%s(%d)$$@@%d$$@@", source, line, level);
   char message[256];
@@ -19,7 +20,7 @@ void SkinTrace(const char* source, int line, int level, const char* format, ...)
   va_end(args);
   std::string text = std::string(frame) + message;
   if (text.size() > 255) text.resize(255);
-  std::fprintf(stderr, "%s\n", text.c_str());
+  DebugOutput(text + "\n");
 }
 
 }  // namespace kavrin

@@ -5,27 +5,15 @@
 #include <wx/event.h>
 #include <wx/window.h>
 
-#include "platform/message.h"
+#include "platform/message_wx.h"
 
 namespace kavrin {
 
-// A numbered message delivered to a wx window; a handler sets `result` and does not skip.
-class SkinMessageEvent : public wxEvent {
- public:
-  SkinMessageEvent(std::uint32_t message = 0, WPARAM_ wparam = 0, LPARAM_ lparam = 0);
-  wxEvent* Clone() const override { return new SkinMessageEvent(*this); }
-  std::uint32_t message;
-  WPARAM_ wparam;
-  LPARAM_ lparam;
-  LPARAM_ result = 0;
-  bool handled = false;
-};
-wxDECLARE_EVENT(EVT_SKIN_MESSAGE, SkinMessageEvent);
-
-// Synchronous (UI thread); 0 when `to` is null or nobody handled it.
-LPARAM_ SendSkinMessage(wxWindow* to, std::uint32_t message, WPARAM_ wparam, LPARAM_ lparam,
-                        bool* handled = nullptr);
-// Queued; the window must still exist when it is delivered (UI thread only).
+// Numbered messages to a wx window through the platform's window messages; the window is
+// given a handle when it has none. Receivers bind EVT_WINDOW_MESSAGE (platform/message_wx.h).
+// Synchronous, UI thread; 0 when `to` is null or the handler set no result.
+LPARAM_ SendSkinMessage(wxWindow* to, std::uint32_t message, WPARAM_ wparam, LPARAM_ lparam);
+// Queued; dropped when the window has gone by then.
 void PostSkinMessage(wxWindow* to, std::uint32_t message, WPARAM_ wparam, LPARAM_ lparam);
 
 // Horizontal scroll of a skinned slider: GetInt() = (position << 16) | code, the event

@@ -361,18 +361,21 @@ TEST_F(BaseWndTest, BackgroundComesFromAnOwnerThatIsItselfSkinnedOrAnswersTheMes
 
   // A plain window answers 2026 through its event table.
   auto* plain = new wxPanel(panel, wxID_ANY, wxPoint(150, 0), wxSize(100, 100));
-  plain->Bind(EVT_SKIN_MESSAGE, [](SkinMessageEvent& e) {
-    ASSERT_EQ(e.message, WM_BACKGROUND_REQUEST);
-    auto* r = reinterpret_cast<const BackgroundRequest*>(e.lparam);
+  wxWindow* requester = nullptr;
+  plain->Bind(EVT_WINDOW_MESSAGE, [&](WindowMessageEvent& e) {
+    ASSERT_EQ(e.message(), WM_BACKGROUND_REQUEST);
+    requester = WindowFromHandle(static_cast<WindowHandle>(e.wparam()));
+    auto* r = reinterpret_cast<const BackgroundRequest*>(e.lparam());
     r->dc->SetBrush(wxBrush(wxColour(7, 8, 9)));
     r->dc->SetPen(*wxTRANSPARENT_PEN);
     r->dc->DrawRectangle(r->left, r->top, r->right - r->left, r->bottom - r->top);
-    e.handled = true;
+    e.SetResult(1);
   });
   auto* child2 = new CButtonEx;
   child2->Create(plain, 804, wxRect(5, 5, 1, 1));
   child2->SetBitmaps(Disc(kNormal), wxNullBitmap, wxNullBitmap, wxNullBitmap, wxNullBitmap);
   EXPECT_EQ(PixelAt(RenderControl(child2), 0, 0), RGB(7, 8, 9));
+  EXPECT_EQ(requester, child2);
 }
 
 TEST_F(BaseWndTest, EnterAndEscapeAreSwallowedAndTheHookSeesMessages) {
@@ -390,9 +393,9 @@ TEST_F(BaseWndTest, EnterAndEscapeAreSwallowedAndTheHookSeesMessages) {
 
   auto* hook = new wxPanel(panel, wxID_ANY);
   std::vector<wxEventType> hooked;
-  hook->Bind(EVT_SKIN_MESSAGE, [&](SkinMessageEvent& e) {
-    if (e.message == WM_MESSAGE_HOOK)
-      hooked.push_back(reinterpret_cast<wxEvent*>(e.lparam)->GetEventType());
+  hook->Bind(EVT_WINDOW_MESSAGE, [&](WindowMessageEvent& e) {
+    if (e.message() == WM_MESSAGE_HOOK)
+      hooked.push_back(reinterpret_cast<wxEvent*>(e.lparam())->GetEventType());
   });
   w->message_hook = hook;
   Send(w, wxEVT_MOTION, 3, 3);
@@ -408,8 +411,8 @@ TEST_F(BaseWndTest, DroppedFoldersAndFilesReachTheMainViewInDropOrder) {
   std::ofstream(dir / "b.avi") << "y";
   auto* view = new wxPanel(panel, wxID_ANY);
   std::vector<std::pair<std::uint32_t, std::string>> got;
-  view->Bind(EVT_SKIN_MESSAGE, [&](SkinMessageEvent& e) {
-    got.push_back({e.message, reinterpret_cast<const char*>(e.lparam)});
+  view->Bind(EVT_WINDOW_MESSAGE, [&](WindowMessageEvent& e) {
+    got.push_back({e.message(), reinterpret_cast<const char*>(e.lparam())});
   });
   CBaseWnd::SetMainView(view);
   CBaseWnd::HandleDrop({(dir / "a.avi").string(), (dir / "folder").string(),
@@ -442,11 +445,9 @@ TEST_F(BaseWndTest, InstanceListZOrderAndLoadFailureLine) {
   wxWindow* strangers[] = {a, frame};
   EXPECT_EQ(CBaseWnd::SetZOrder(strangers, 2), 0);
 
-  setenv("KAVRIN_DEBUG", "1", 1);
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(a->LoadBitmapResource(777).IsOk());
   const std::string err = ::testing::internal::GetCapturedStderr();
-  unsetenv("KAVRIN_DEBUG");
   EXPECT_NE(err.find("$$@@./BaseWnd(345)$$@@4096$$@@Fail LoadImage:777"), std::string::npos) << err;
   b->Destroy();
   Pump();
@@ -457,8 +458,8 @@ TEST_F(Fixture, SlideSonDocksSnapsFollowsAndReportsClosing) {
   frame->SetSize(100, 100, 1000, 600);
   Pump();
   std::vector<std::pair<std::uint32_t, WPARAM_>> owner_got;
-  frame->Bind(EVT_SKIN_MESSAGE, [&](SkinMessageEvent& e) {
-    owner_got.push_back({e.message, e.wparam});
+  frame->Bind(EVT_WINDOW_MESSAGE, [&](WindowMessageEvent& e) {
+    owner_got.push_back({e.message(), e.wparam()});
   });
   auto* son = new CSlideSon;
   ASSERT_TRUE(son->Create(161, panel, wxSize(300, 200)));

@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (listing) return RUN_ALL_TESTS();
   setenv("GDK_BACKEND", "x11", 1);
+  // The failure lines of the skinned windows are checked; the debug channel is read once.
+  setenv("KAVRIN_DEBUG", "1", 1);
   if (!wxEntryStart(argc, argv)) {
     std::fprintf(stderr, "no display for the wx tests\n");
     return 1;

@@ -11,6 +11,7 @@
 
 #include "skin/base_wnd.h"
 #include "skin/button_ex.h"
+#include "skin/rubber_band.h"
 #include "skin/skin_messages.h"
 #include "skin/slide_son.h"
 #include "skin/slider_ctrl_ex.h"
@@ -498,4 +499,21 @@ TEST_F(Fixture, SlideSonDocksSnapsFollowsAndReportsClosing) {
   EXPECT_FALSE(son->IsShown());
   Pump();
   EXPECT_EQ(owner_got, (std::vector<std::pair<std::uint32_t, WPARAM_>>{{WM_SLIDESON_CLOSED, 1}}));
+}
+
+TEST_F(Fixture, RubberBandOutlinesTheRectangleWithFourEdges) {
+  CRubberBand band;
+  EXPECT_FALSE(band.IsShown());
+  band.ShowAt(wxRect(200, 100, 300, 150));
+  Pump();
+  EXPECT_TRUE(band.IsShown());
+  const auto edges = CRubberBand::EdgeRects(wxRect(200, 100, 300, 150));
+  EXPECT_EQ(edges[0], wxRect(200, 100, 300, 1));
+  EXPECT_EQ(edges[1], wxRect(200, 249, 300, 1));
+  EXPECT_EQ(edges[2], wxRect(200, 100, 1, 150));
+  EXPECT_EQ(edges[3], wxRect(499, 100, 1, 150));
+  band.ShowAt(wxRect(10, 10, 20, 20));
+  EXPECT_EQ(band.rect(), wxRect(10, 10, 20, 20));
+  band.Hide();
+  EXPECT_FALSE(band.IsShown());
 }

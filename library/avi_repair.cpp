@@ -152,7 +152,7 @@ void WalkData(int fd, std::uint64_t length, const Streams& s, WalkTotals& t, OnE
         ++t.rear;
     } else if (IsChunk(h, s.audio, 'w', 'b')) {
       ++t.audio;
-      t.audio_samples += size >> s.channels;
+      t.audio_samples += s.channels < 32 ? size >> s.channels : 0;
     } else if (IsChunk(h, s.text, 't', 'x')) {
       ++t.text;
     } else {

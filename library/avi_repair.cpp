@@ -25,8 +25,7 @@ struct DirCloser {
 };
 
 void SyncFolderOf(const std::string& path) {
-  std::string folder(FolderOf(path));
-  if (folder.empty()) folder = "/";
+  const std::string folder = FolderOf(path).empty() ? std::string("/") : std::string(FolderOf(path));
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
     ::fsync(fd);

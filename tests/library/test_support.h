@@ -59,7 +59,13 @@ inline std::uint64_t FileSize(const std::string& p) {
 }
 
 inline std::uint32_t U32At(const Bytes& b, std::size_t at) { return Le32(b.data() + at); }
-inline void SetU32(Bytes& b, std::size_t at, std::uint32_t v) { PutLe32(b.data() + at, v); }
+inline void SetU32(Bytes& b, std::size_t at, std::uint32_t v) {
+  if (at > b.size() || b.size() - at < 4) {
+    ADD_FAILURE() << "patch at " << at << " is outside the file";
+    return;
+  }
+  PutLe32(b.data() + at, v);
+}
 
 // Data start of the n-th "strh" chunk (counting from 0), or 0.
 inline std::size_t StrhData(const Bytes& b, int n) {

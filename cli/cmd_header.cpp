@@ -16,7 +16,7 @@ int ContainerOf(const std::string& path) {
   if (ParseClipName(path, &n)) return n.container;
   std::string lower = LowerAscii(FileNameOf(path));
   return lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".mov") == 0 ? CONTAINER_MOV
-                                                                               : CONTAINER_AVI;
+                                                                              : CONTAINER_AVI;
 }
 
 int RunHeader(const std::string& arg, bool json) {

@@ -24,7 +24,9 @@ class NoRows : public ClipListControl {
 };
 
 nlohmann::json StreamJson(const VideoStreamEntry& e) {
-  return {{"stream_index", e.stream_index}, {"frame_count", e.frame_count}, {"frame_rate", e.frame_rate}};
+  return {{"stream_index", e.stream_index},
+          {"frame_count", e.frame_count},
+          {"frame_rate", e.frame_rate}};
 }
 
 int RunScan(const std::string& arg, bool json) {
@@ -52,7 +54,8 @@ int RunScan(const std::string& arg, bool json) {
           {"rear_path", rec->rear_path},
           {"flags", rec->flags},
           {"kind", KindName(rec->flags)},
-          {"start", StartTimeText(rec->year, rec->month, rec->day, rec->hour, rec->minute, rec->second)},
+          {"start",
+           StartTimeText(rec->year, rec->month, rec->day, rec->hour, rec->minute, rec->second)},
           {"duration", DurationText(rec->flags, rec->telemetry.total_frames, rec->container,
                                     rec->video_streams[0].frame_rate)},
           {"container", rec->container},
@@ -73,12 +76,14 @@ int RunScan(const std::string& arg, bool json) {
     return kExitOk;
   }
   for (const auto& [key, rec] : lib.clips()) {
-    std::printf("%s  %6s  %-7s  %s%s%s\n",
-                StartTimeText(rec->year, rec->month, rec->day, rec->hour, rec->minute, rec->second).c_str(),
-                DurationText(rec->flags, rec->telemetry.total_frames, rec->container,
-                             rec->video_streams[0].frame_rate).c_str(),
-                KindName(rec->flags), rec->front_path.c_str(), rec->rear_path.empty() ? "" : "  ",
-                rec->rear_path.c_str());
+    std::printf(
+        "%s  %6s  %-7s  %s%s%s\n",
+        StartTimeText(rec->year, rec->month, rec->day, rec->hour, rec->minute, rec->second).c_str(),
+        DurationText(rec->flags, rec->telemetry.total_frames, rec->container,
+                     rec->video_streams[0].frame_rate)
+            .c_str(),
+        KindName(rec->flags), rec->front_path.c_str(), rec->rear_path.empty() ? "" : "  ",
+        rec->rear_path.c_str());
   }
   std::printf("%s %d  %s %d  %s %d  %s %d\n", KindCountLabel(KIND_NORMAL), counts.normal,
               KindCountLabel(KIND_EVENT), counts.event, KindCountLabel(KIND_MANUAL), counts.manual,

@@ -11,12 +11,18 @@ namespace kavrin {
 
 const char* HeaderResultName(int result) {
   switch (result) {
-    case HDR_OK: return "HDR_OK";
-    case HDR_NO_COUNT: return "HDR_NO_COUNT";
-    case HDR_OPEN_FAILED: return "HDR_OPEN_FAILED";
-    case HDR_NOT_RIFF: return "HDR_NOT_RIFF";
-    case HDR_EMPTY: return "HDR_EMPTY";
-    case HDR_UNUSABLE: return "HDR_UNUSABLE";
+    case HDR_OK:
+      return "HDR_OK";
+    case HDR_NO_COUNT:
+      return "HDR_NO_COUNT";
+    case HDR_OPEN_FAILED:
+      return "HDR_OPEN_FAILED";
+    case HDR_NOT_RIFF:
+      return "HDR_NOT_RIFF";
+    case HDR_EMPTY:
+      return "HDR_EMPTY";
+    case HDR_UNUSABLE:
+      return "HDR_UNUSABLE";
   }
   return "HDR_UNKNOWN";
 }

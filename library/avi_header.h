@@ -7,11 +7,11 @@ namespace kavrin {
 
 enum HeaderResult {
   HDR_OK = 0,
-  HDR_NO_COUNT = 1,      // no frame count; the recorder's usual layout is assumed
+  HDR_NO_COUNT = 1,  // no frame count; the recorder's usual layout is assumed
   HDR_OPEN_FAILED = -1,
   HDR_NOT_RIFF = -2,
-  HDR_EMPTY = -3,        // RIFF size 0
-  HDR_UNUSABLE = -4,     // frames counted but no telemetry mark found
+  HDR_EMPTY = -3,     // RIFF size 0
+  HDR_UNUSABLE = -4,  // frames counted but no telemetry mark found
 };
 
 struct VideoStreamEntry {

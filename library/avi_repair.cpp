@@ -25,7 +25,8 @@ struct DirCloser {
 };
 
 void SyncFolderOf(const std::string& path) {
-  const std::string folder = FolderOf(path).empty() ? std::string("/") : std::string(FolderOf(path));
+  const std::string folder =
+      FolderOf(path).empty() ? std::string("/") : std::string(FolderOf(path));
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
     ::fsync(fd);
@@ -226,7 +227,8 @@ int RepairInterruptedAvi(std::string& path) {
   WalkData(fd, length, s, t, [](const IndexEntry&) {});
   if (t.front < 5 || t.rear < 5) return 0;
 
-  const std::uint64_t z = s.strd ? t.last_offset + t.last_size + 8 : t.last_offset + t.last_size + 8 - m + 4;
+  const std::uint64_t z =
+      s.strd ? t.last_offset + t.last_size + 8 : t.last_offset + t.last_size + 8 - m + 4;
   const std::uint64_t x = m - 4 + z;
   const std::uint64_t index_size = t.entries * 16;
   const std::uint64_t riff_size = x + index_size;

@@ -133,30 +133,42 @@ int FirstKindBit(int flags) {
 
 int KindLabelStringId(int flags) {
   switch (FirstKindBit(flags)) {
-    case KIND_NORMAL: return IDS_KIND_NORMAL;
-    case KIND_EVENT: return IDS_KIND_EVENT;
-    case KIND_MANUAL: return IDS_KIND_MANUAL;
-    case KIND_PARKING: return IDS_KIND_PARKING;
+    case KIND_NORMAL:
+      return IDS_KIND_NORMAL;
+    case KIND_EVENT:
+      return IDS_KIND_EVENT;
+    case KIND_MANUAL:
+      return IDS_KIND_MANUAL;
+    case KIND_PARKING:
+      return IDS_KIND_PARKING;
   }
   return 0;
 }
 
 const char* KindCountLabel(int flags) {
   switch (FirstKindBit(flags)) {
-    case KIND_NORMAL: return "상시";
-    case KIND_EVENT: return "이벤트";
-    case KIND_MANUAL: return "수동";
-    case KIND_PARKING: return "주차";
+    case KIND_NORMAL:
+      return "상시";
+    case KIND_EVENT:
+      return "이벤트";
+    case KIND_MANUAL:
+      return "수동";
+    case KIND_PARKING:
+      return "주차";
   }
   return "";
 }
 
 const char* KindName(int flags) {
   switch (FirstKindBit(flags)) {
-    case KIND_NORMAL: return "normal";
-    case KIND_EVENT: return "event";
-    case KIND_MANUAL: return "manual";
-    case KIND_PARKING: return "parking";
+    case KIND_NORMAL:
+      return "normal";
+    case KIND_EVENT:
+      return "event";
+    case KIND_MANUAL:
+      return "manual";
+    case KIND_PARKING:
+      return "parking";
   }
   return "";
 }

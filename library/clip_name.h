@@ -53,7 +53,7 @@ std::string StartTimeText(int year, int month, int day, int hour, int minute, in
 std::string DurationText(int flags, int total_frames, int container, int first_stream_rate);
 // First kind bit in the order 0x02, 0x04, 0x08, 0x10; 0 when none.
 int FirstKindBit(int flags);
-int KindLabelStringId(int flags);     // 0 when the flags carry no kind
+int KindLabelStringId(int flags);       // 0 when the flags carry no kind
 const char* KindCountLabel(int flags);  // fixed labels of the counts line
 const char* KindName(int flags);        // "normal", "event", "manual", "parking" or ""
 

@@ -234,10 +234,18 @@ KindCounts DataDirStruct::CountKinds() const {
   KindCounts c;
   for (const auto& [key, rec] : clips_) {
     switch (FirstKindBit(rec->flags)) {
-      case KIND_NORMAL: ++c.normal; break;
-      case KIND_EVENT: ++c.event; break;
-      case KIND_MANUAL: ++c.manual; break;
-      case KIND_PARKING: ++c.parking; break;
+      case KIND_NORMAL:
+        ++c.normal;
+        break;
+      case KIND_EVENT:
+        ++c.event;
+        break;
+      case KIND_MANUAL:
+        ++c.manual;
+        break;
+      case KIND_PARKING:
+        ++c.parking;
+        break;
     }
   }
   return c;

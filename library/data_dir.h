@@ -30,9 +30,9 @@ struct ClipRecord {
 
 // Duplicate rules of ClassifyRecording, by the folder the file lies in.
 enum DuplicateRule {
-  DUP_EQUAL_PATH = 0,   // same path listed
-  DUP_CONTINUOUS = 1,   // continuous folder: hidden by an event or manual copy
-  DUP_PARKING = 2,      // parking folder: hidden by a parking-event copy
+  DUP_EQUAL_PATH = 0,  // same path listed
+  DUP_CONTINUOUS = 1,  // continuous folder: hidden by an event or manual copy
+  DUP_PARKING = 2,     // parking folder: hidden by a parking-event copy
 };
 
 struct KindCounts {
@@ -85,12 +85,12 @@ class DataDirStruct {
   ClipMap clips_;
   // Indexes over the listed clips' front paths that answer the duplicate tests without
   // walking the whole list.
-  std::unordered_multiset<std::string> front_paths_;         // every clip
-  std::unordered_multiset<std::string> plain_front_paths_;   // clips without header telemetry
-  std::unordered_multiset<std::string> event_stamps_;        // header telemetry, event
-  std::unordered_multiset<std::string> manual_stamps_;       // header telemetry, manual
-  std::multiset<std::string> other_telemetry_paths_;         // header telemetry, other kinds
-  std::multiset<std::string> manual_telemetry_paths_;        // header telemetry, manual
+  std::unordered_multiset<std::string> front_paths_;        // every clip
+  std::unordered_multiset<std::string> plain_front_paths_;  // clips without header telemetry
+  std::unordered_multiset<std::string> event_stamps_;       // header telemetry, event
+  std::unordered_multiset<std::string> manual_stamps_;      // header telemetry, manual
+  std::multiset<std::string> other_telemetry_paths_;        // header telemetry, other kinds
+  std::multiset<std::string> manual_telemetry_paths_;       // header telemetry, manual
 };
 
 }  // namespace kavrin

@@ -59,7 +59,8 @@ inline void PutLe32(unsigned char* p, std::uint32_t v) {
   p[3] = static_cast<unsigned char>(v >> 24);
 }
 inline bool FourCc(const unsigned char* p, const char* code) {
-  return p[0] == static_cast<unsigned char>(code[0]) && p[1] == static_cast<unsigned char>(code[1]) &&
+  return p[0] == static_cast<unsigned char>(code[0]) &&
+         p[1] == static_cast<unsigned char>(code[1]) &&
          p[2] == static_cast<unsigned char>(code[2]) && p[3] == static_cast<unsigned char>(code[3]);
 }
 

@@ -6,11 +6,11 @@
 namespace kavrin {
 
 struct GpsFix {
-  char status = 0;        // 'A' valid, 'V' void, 0 nothing written
+  char status = 0;  // 'A' valid, 'V' void, 0 nothing written
   std::uint8_t is_rmc = 0;
   std::uint8_t filled = 0;  // 2 when the fix came from a text line
-  double latitude = 0;    // degrees, north positive
-  double longitude = 0;   // degrees, east positive
+  double latitude = 0;      // degrees, north positive
+  double longitude = 0;     // degrees, east positive
   double speed = 0;
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };

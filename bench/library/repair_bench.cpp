@@ -109,7 +109,9 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--measure-child") return MeasureChild(argv[2]);
   const std::uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 2048;
   const char* base = std::getenv("KAVRIN_BENCH_TMP");
-  const std::string dir = (fs::path(base && *base ? base : fs::temp_directory_path().string()) / "kavrin-bench").string();
+  const std::string dir =
+      (fs::path(base && *base ? base : fs::temp_directory_path().string()) / "kavrin-bench")
+          .string();
   fs::create_directories(dir);
   const std::string path = dir + "/2017_0125_103000_NOR_EXIT.AVI";
   const std::string done = dir + "/repair-" + std::to_string(mib) + "-q24.ok";
@@ -122,7 +124,8 @@ int main(int argc, char** argv) {
     spec.distinct_frames = 60;
     spec.quality = 24;  // about 135 KB per 1080p frame
     spec.threads = 8;
-    std::printf("writing a %llu MiB interrupted 1080p recording...\n", static_cast<unsigned long long>(mib));
+    std::printf("writing a %llu MiB interrupted 1080p recording...\n",
+                static_cast<unsigned long long>(mib));
     std::string error;
     if (!fixtures::WriteInterruptedClip(path, spec, (mib << 20) - 12345, &error)) {
       std::fprintf(stderr, "%s\n", error.c_str());
@@ -142,7 +145,10 @@ int main(int argc, char** argv) {
 
   std::printf("file: %.0f MB (%s)\n", mb, path.c_str());
   for (bool cold : {false, true}) {
-    if (cold) DropCache(path); else SequentialRead(path);
+    if (cold)
+      DropCache(path);
+    else
+      SequentialRead(path);
     double read_s = SequentialRead(path);
     if (cold) DropCache(path);
     std::string p = path;
@@ -163,11 +169,14 @@ int main(int argc, char** argv) {
   repaired.replace(repaired.find("_EXIT"), std::string::npos, "_RCVR.AVI");
   std::printf("kavrin-cli repair: %.3f s, peak resident memory %.1f MiB\n", child_s, peak / 1024.0);
   // The repaired file's index and header agree with what FFmpeg finds.
-  std::string probe = "ffprobe -v error -count_packets -select_streams v -show_entries "
-                      "stream=nb_frames,nb_read_packets -of csv=p=0 '" + repaired + "'";
+  std::string probe =
+      "ffprobe -v error -count_packets -select_streams v -show_entries "
+      "stream=nb_frames,nb_read_packets -of csv=p=0 '" +
+      repaired + "'";
   if (std::FILE* p = ::popen(probe.c_str(), "r")) {
     char line[128];
-    while (std::fgets(line, sizeof line, p)) std::printf("video stream (header frames, packets FFmpeg reads): %s", line);
+    while (std::fgets(line, sizeof line, p))
+      std::printf("video stream (header frames, packets FFmpeg reads): %s", line);
     ::pclose(p);
   }
   Restore(repaired, path, saved);

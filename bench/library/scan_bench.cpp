@@ -17,7 +17,8 @@ namespace {
 
 std::string BenchFolder() {
   const char* base = std::getenv("KAVRIN_BENCH_TMP");
-  return (fs::path(base && *base ? base : fs::temp_directory_path().string()) / "kavrin-bench").string();
+  return (fs::path(base && *base ? base : fs::temp_directory_path().string()) / "kavrin-bench")
+      .string();
 }
 
 // Card with `clips` files: 60 % continuous, 15 % events (a third of them copies of a
@@ -35,7 +36,8 @@ std::string Card(int clips) {
   spec.audio_rate = 8000;
   std::string atoms = base + "/atoms.AVI";
   if (!fs::exists(atoms) && !fixtures::WriteClip(atoms, spec)) std::abort();
-  for (const char* d : {"NORMAL", "EVENT", "MANUAL", "PARKING", "EVENT_P"}) fs::create_directories(root + "/" + d);
+  for (const char* d : {"NORMAL", "EVENT", "MANUAL", "PARKING", "EVENT_P"})
+    fs::create_directories(root + "/" + d);
   const fixtures::StartTime t0{2017, 1, 25, 8, 0, 0};
   int n = 0, i = 0;
   auto place = [&](const char* folder, const char* tag, long second) {
@@ -83,5 +85,10 @@ void BM_ScanRecorderFolders(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ScanRecorderFolders)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScanRecorderFolders)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_MAIN();

@@ -12,9 +12,9 @@
 namespace kavrin {
 namespace {
 
+using fixtures::Bytes;
 using fixtures::Generation;
 using test::TempDir;
-using fixtures::Bytes;
 
 int Read(std::string path, HeaderInfo* info, std::string* path_after = nullptr,
          int container = CONTAINER_AVI) {
@@ -38,7 +38,8 @@ void ExpectStream(const VideoStreamEntry& e, int index, int frames, int rate) {
 
 TEST(ReadClipHeader, TextStreamClip) {
   TempDir dir;
-  std::string p = Write(dir, "2017_0125_103000_NOR_0001.AVI", test::SmallClip(Generation::kTextStream));
+  std::string p =
+      Write(dir, "2017_0125_103000_NOR_0001.AVI", test::SmallClip(Generation::kTextStream));
   HeaderInfo h;
   ASSERT_EQ(Read(p, &h), HDR_OK);
   EXPECT_EQ(h.total_frames, 45);
@@ -51,7 +52,8 @@ TEST(ReadClipHeader, TextStreamClip) {
 
 TEST(ReadClipHeader, HeaderAtomClipHalvesTheTotalOfBothStreams) {
   TempDir dir;
-  std::string p = Write(dir, "2017_0125_103000_NOR_0001.AVI", test::SmallClip(Generation::kHeaderAtoms));
+  std::string p =
+      Write(dir, "2017_0125_103000_NOR_0001.AVI", test::SmallClip(Generation::kHeaderAtoms));
   Bytes b = fixtures::ReadFileBytes(p);
   ASSERT_EQ(test::U32At(b, 48), 90u);  // dwTotalFrames counts both cameras
   HeaderInfo h;
@@ -104,7 +106,8 @@ TEST(ReadClipHeader, NoFrameCountGivesTheRecorderDefaults) {
 
 TEST(ReadClipHeader, UnusedStreamLengthsGiveDefaultRates) {
   TempDir dir;
-  std::string p = Write(dir, "2017_0125_103000_NOR_0001.AVI", test::SmallClip(Generation::kTextStream));
+  std::string p =
+      Write(dir, "2017_0125_103000_NOR_0001.AVI", test::SmallClip(Generation::kTextStream));
   Bytes b = fixtures::ReadFileBytes(p);
   test::SetU32(b, 48, 0);
   test::SetU32(b, test::StrhData(b, 0) + 24, 15);  // dwRate, ignored: dwLength is 0
@@ -164,7 +167,10 @@ TEST(ReadClipHeader, OrdinaryAviWithoutTelemetryIsUnusable) {
   // The same from another program.
   std::string other = dir / "2017_0125_103100_NOR_0001.AVI";
   ASSERT_EQ(test::Run("ffmpeg -v error -f lavfi -i testsrc=size=64x48:rate=30 -frames:v 20 "
-                      "-c:v mpeg4 -y " + test::Quote(other)).status, 0);
+                      "-c:v mpeg4 -y " +
+                      test::Quote(other))
+                .status,
+            0);
   EXPECT_EQ(Read(other, &h), HDR_UNUSABLE);
 }
 
@@ -179,8 +185,8 @@ TEST(ReadClipHeader, MovGetsTheDefaultCount) {
 
 TEST(ReadClipHeader, FilesThatAreNotClips) {
   TempDir dir;
-  Bytes good = fixtures::ReadFileBytes(
-      Write(dir, "good.AVI", test::SmallClip(Generation::kTextStream, 12)));
+  Bytes good =
+      fixtures::ReadFileBytes(Write(dir, "good.AVI", test::SmallClip(Generation::kTextStream, 12)));
   Bytes rifx = good;
   rifx[3] = 'X';
   Bytes empty_riff = good;
@@ -212,9 +218,8 @@ TEST(ReadClipHeader, FilesThatAreNotClips) {
 
 TEST(ReadClipHeader, HugeHeaderChunkEndsTheWalkWithTheDiagnostic) {
   TempDir dir;
-  Bytes b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' ',
-             'L', 'I', 'S', 'T', 68, 0, 0, 0, 'h', 'd', 'r', 'l',
-             'a', 'v', 'i', 'h', 56, 0, 0, 0};
+  Bytes b = {'R', 'I', 'F', 'F', 0,   0,   0,   0,   'A', 'V', 'I', ' ', 'L', 'I', 'S', 'T',
+             68,  0,   0,   0,   'h', 'd', 'r', 'l', 'a', 'v', 'i', 'h', 56,  0,   0,   0};
   b.resize(b.size() + 56, 0);
   test::SetU32(b, 48, 100);
   for (char c : std::string("JUNK")) b.push_back(static_cast<std::uint8_t>(c));
@@ -236,7 +241,8 @@ TEST(ReadClipHeader, HugeHeaderChunkEndsTheWalkWithTheDiagnostic) {
 
 TEST(ReadClipHeader, UnknownStreamTypeIsReported) {
   TempDir dir;
-  std::string p = Write(dir, "2017_0125_103000_NOR_0001.AVI", test::SmallClip(Generation::kTextStream));
+  std::string p =
+      Write(dir, "2017_0125_103000_NOR_0001.AVI", test::SmallClip(Generation::kTextStream));
   Bytes b = fixtures::ReadFileBytes(p);
   std::size_t text = test::StrhData(b, 3);
   b[text] = 'a', b[text + 1] = 'b', b[text + 2] = 'c', b[text + 3] = 'd';
@@ -251,7 +257,8 @@ TEST(ReadClipHeader, UnknownStreamTypeIsReported) {
 
 TEST(ReadClipHeader, ConsistentInterruptedFileKeepsItsName) {
   TempDir dir;
-  std::string p = Write(dir, "2017_0125_103000_NOR_EXIT.AVI", test::SmallClip(Generation::kHeaderAtoms));
+  std::string p =
+      Write(dir, "2017_0125_103000_NOR_EXIT.AVI", test::SmallClip(Generation::kHeaderAtoms));
   Bytes before = fixtures::ReadFileBytes(p);
   HeaderInfo h;
   std::string after;
@@ -264,10 +271,11 @@ TEST(ReadClipHeader, ConsistentInterruptedFileKeepsItsName) {
 // (the sanitizer build checks) and every walk ends.
 TEST(ReadClipHeader, DamagedFilesAreNeverAProblem) {
   TempDir dir;
-  Bytes good = fixtures::ReadFileBytes(
-      Write(dir, "good.AVI", test::SmallClip(Generation::kTextStream, 12)));
+  Bytes good =
+      fixtures::ReadFileBytes(Write(dir, "good.AVI", test::SmallClip(Generation::kTextStream, 12)));
   std::vector<Bytes> inputs;
-  for (std::size_t n = 0; n < good.size(); n += 37) inputs.emplace_back(good.begin(), good.begin() + n);
+  for (std::size_t n = 0; n < good.size(); n += 37)
+    inputs.emplace_back(good.begin(), good.begin() + n);
   Bytes zeros = {'R', 'I', 'F', 'F', 1, 0, 0, 0, 'A', 'V', 'I', ' '};
   zeros.resize(1 << 20, 0);  // a million zero-size chunks
   inputs.push_back(zeros);

@@ -1,7 +1,7 @@
 #include "library/avi_repair.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <set>
@@ -13,9 +13,9 @@
 namespace kavrin {
 namespace {
 
+using fixtures::Bytes;
 using fixtures::Generation;
 using test::TempDir;
-using fixtures::Bytes;
 
 const char kExitName[] = "2017_0125_103000_NOR_EXIT.AVI";
 const char kRcvrName[] = "2017_0125_103000_NOR_RCVR.AVI";
@@ -62,8 +62,9 @@ void ExpectRepaired(const Bytes& whole, const Bytes& got, const Expected& e, boo
   EXPECT_EQ(test::U32At(got, 48), static_cast<std::uint32_t>(atoms ? e.front + e.rear : e.front));
   EXPECT_EQ(test::U32At(got, test::StrhData(got, 0) + 32), static_cast<std::uint32_t>(e.front));
   EXPECT_EQ(test::U32At(got, test::StrhData(got, 2) + 32), static_cast<std::uint32_t>(e.rear));
-  EXPECT_EQ(test::U32At(got, test::StrhData(got, 1) + 32),
-            atoms ? static_cast<std::uint32_t>(e.audio_samples) : static_cast<std::uint32_t>(e.audio));
+  EXPECT_EQ(
+      test::U32At(got, test::StrhData(got, 1) + 32),
+      atoms ? static_cast<std::uint32_t>(e.audio_samples) : static_cast<std::uint32_t>(e.audio));
   if (!atoms) {
     EXPECT_EQ(test::U32At(got, test::StrhData(got, 3) + 32), static_cast<std::uint32_t>(e.text));
   }
@@ -155,7 +156,8 @@ TEST_P(RepairCuts, RepairedFilePlaysWithTheRightFrameCounts) {
     HeaderInfo h;
     ASSERT_EQ(ReadClipHeader(path, CONTAINER_AVI, &h), HDR_OK);
     // A "strd" header counts both cameras; the reader halves that.
-    EXPECT_EQ(h.total_frames, GetParam() == Generation::kHeaderAtoms ? (e.front + e.rear) / 2 : e.front);
+    EXPECT_EQ(h.total_frames,
+              GetParam() == Generation::kHeaderAtoms ? (e.front + e.rear) / 2 : e.front);
     ::unlink(path.c_str());
   }
 }
@@ -163,7 +165,8 @@ TEST_P(RepairCuts, RepairedFilePlaysWithTheRightFrameCounts) {
 INSTANTIATE_TEST_SUITE_P(Generations, RepairCuts,
                          ::testing::Values(Generation::kTextStream, Generation::kHeaderAtoms),
                          [](const auto& info) {
-                           return info.param == Generation::kTextStream ? "TextStream" : "HeaderAtoms";
+                           return info.param == Generation::kTextStream ? "TextStream"
+                                                                        : "HeaderAtoms";
                          });
 
 // More than 8000 chunks: every one is indexed and nothing after the 8000th is overwritten.
@@ -242,7 +245,7 @@ TEST(RepairInterruptedAvi, OtherHeaderListsAreSteppedOver) {
   Bytes whole = Interrupted(dir, test::SmallClip(Generation::kTextStream, 12));
   const std::size_t movi_list = test::MoviData(whole) - 12;
   Bytes info = {'L', 'I', 'S', 'T', 16, 0, 0, 0, 'I', 'N', 'F', 'O',
-                'I', 'S', 'F', 'T', 4, 0, 0, 0, 'k', 'a', 'v', 0};
+                'I', 'S', 'F', 'T', 4,  0, 0, 0, 'k', 'a', 'v', 0};
   whole.insert(whole.begin() + static_cast<long>(movi_list), info.begin(), info.end());
   std::string path = dir / kExitName;
   ASSERT_TRUE(fixtures::WriteFileBytes(path, whole));

@@ -8,10 +8,10 @@
 namespace kavrin {
 namespace {
 
+using fixtures::Bytes;
 using fixtures::Generation;
 using nlohmann::json;
 using test::TempDir;
-using fixtures::Bytes;
 
 test::CommandResult Cli(const std::string& args) {
   return test::Run(std::string(KAVRIN_CLI) + " " + args + " 2>/dev/null");
@@ -41,7 +41,8 @@ TEST(CliScan, RecorderRootAsJson) {
 
   const json& ev = j["clips"][0];
   EXPECT_EQ(ev["front_path"], dir / "card/EVENT/2017_0125_103000_EVT_0001.AVI");
-  EXPECT_EQ(ev["key"], "2017_0125_103000_evt_0001.avi" + (dir / "card/EVENT/2017_0125_103000_EVT_0001.AVI"));
+  EXPECT_EQ(ev["key"],
+            "2017_0125_103000_evt_0001.avi" + (dir / "card/EVENT/2017_0125_103000_EVT_0001.AVI"));
   EXPECT_EQ(ev["rear_path"], "");
   EXPECT_EQ(ev["kind"], "event");
   EXPECT_EQ(ev["flags"], 4);
@@ -53,7 +54,8 @@ TEST(CliScan, RecorderRootAsJson) {
   EXPECT_EQ(ev["total_frames"], 60);
   EXPECT_EQ(ev["text_stream_index"], -1);
   ASSERT_EQ(ev["video_streams"].size(), 2u);
-  EXPECT_EQ(ev["video_streams"][1], (json{{"stream_index", 2}, {"frame_count", -1}, {"frame_rate", 30}}));
+  EXPECT_EQ(ev["video_streams"][1],
+            (json{{"stream_index", 2}, {"frame_count", -1}, {"frame_rate", 30}}));
 
   EXPECT_EQ(j["clips"][1]["front_path"], dir / "card/NORMAL/2017_0125_103100_NOR_0001.AVI");
   // The interrupted file was repaired as the viewer repairs it.
@@ -136,7 +138,8 @@ TEST(CliHeader, ResultNameAndFields) {
 TEST(CliRepair, RepairsAndRenames) {
   TempDir dir;
   const std::string p = dir / "2017_0125_103000_NOR_EXIT.AVI";
-  ASSERT_TRUE(fixtures::WriteInterruptedClip(p, test::SmallClip(Generation::kHeaderAtoms, 30), 15001));
+  ASSERT_TRUE(
+      fixtures::WriteInterruptedClip(p, test::SmallClip(Generation::kHeaderAtoms, 30), 15001));
   auto r = Cli("repair --json " + test::Quote(p));
   ASSERT_EQ(r.status, 0);
   json j = json::parse(r.out);

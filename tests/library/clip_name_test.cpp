@@ -32,13 +32,13 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"/c/2017_0125_103000_NOR_001.AVI", false, 0, 0},    // 28 characters
         NameCase{"/c/2017_0125_103000_NOR_00001.AVI", false, 0, 0},  // 30 characters
         NameCase{"/c/2017_0125_103000_NOR_00001.MOV", true, CONTAINER_MOV, KIND_NORMAL},
-        NameCase{"/c/2017_0125_103000_NOR_0001.MOV", false, 0, 0},   // 29 for MOV
+        NameCase{"/c/2017_0125_103000_NOR_0001.MOV", false, 0, 0},  // 29 for MOV
         NameCase{"/c/2017_0125_103000_NOR_000001.MOV", false, 0, 0},
-        NameCase{"/c/2017_1325_103000_NOR_0001.AVI", false, 0, 0},   // month 13
-        NameCase{"/c/2017_0125_243000_NOR_0001.AVI", false, 0, 0},   // hour 24
-        NameCase{"/c/2017_0125_106000_NOR_0001.AVI", false, 0, 0},   // minute 60
-        NameCase{"/c/2017_0125_103060_NOR_0001.AVI", false, 0, 0},   // second 60
-        NameCase{"/c/2017_0132_103000_NOR_0001.AVI", false, 0, 0},   // day 32
+        NameCase{"/c/2017_1325_103000_NOR_0001.AVI", false, 0, 0},  // month 13
+        NameCase{"/c/2017_0125_243000_NOR_0001.AVI", false, 0, 0},  // hour 24
+        NameCase{"/c/2017_0125_106000_NOR_0001.AVI", false, 0, 0},  // minute 60
+        NameCase{"/c/2017_0125_103060_NOR_0001.AVI", false, 0, 0},  // second 60
+        NameCase{"/c/2017_0132_103000_NOR_0001.AVI", false, 0, 0},  // day 32
         NameCase{"/c/2017_0000_103000_NOR_0001.AVI", true, CONTAINER_AVI, KIND_NORMAL},
         NameCase{"/c/2017_0231_235959_NOR_0001.AVI", true, CONTAINER_AVI, KIND_NORMAL},
         NameCase{"/c/2017_01x5_103000_NOR_0001.AVI", false, 0, 0},  // separator in a digit place
@@ -96,7 +96,7 @@ TEST(ClipName, DurationTexts) {
       {KIND_NORMAL | NO_DURATION, 1800, CONTAINER_AVI, 30, "--:--"},
       {KIND_NORMAL, 1800, CONTAINER_AVI, 0, "--:--"},
       {KIND_NORMAL, -1, CONTAINER_AVI, 30, "--:--"},
-      {KIND_NORMAL, 1800, CONTAINER_MOV, 0, "01:00"},  // MOV divides by 30
+      {KIND_NORMAL, 1800, CONTAINER_MOV, 0, "01:00"},      // MOV divides by 30
       {KIND_NORMAL, 324000, CONTAINER_AVI, 30, "180:00"},  // minutes are not limited
       {KIND_NORMAL, 0, CONTAINER_AVI, 30, "00:00"},
   };

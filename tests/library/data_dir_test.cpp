@@ -9,9 +9,9 @@
 namespace kavrin {
 namespace {
 
+using fixtures::Bytes;
 using fixtures::Generation;
 using test::TempDir;
-using fixtures::Bytes;
 
 // The playlist's rows as the library appends them.
 class RowsDouble : public ClipListControl {
@@ -54,7 +54,8 @@ class CardTest : public ::testing::Test {
   std::vector<std::string> Listed(const DataDirStruct& lib) {
     std::vector<std::string> out;
     for (const auto& [key, rec] : lib.clips())
-      out.push_back((rec->front_path.empty() ? rec->rear_path : rec->front_path).substr(dir_.path().size() + 1));
+      out.push_back((rec->front_path.empty() ? rec->rear_path : rec->front_path)
+                        .substr(dir_.path().size() + 1));
     return out;
   }
 
@@ -132,7 +133,8 @@ TEST_F(CardTest, HeaderAtomRecorderHidesContinuousAndParkingCopies) {
 }
 
 TEST_F(CardTest, RecordFieldsAndKeys) {
-  std::string p = Clip("card/NORMAL", "2017_0125_103000_NOR_0001.AVI", Generation::kHeaderAtoms, 45);
+  std::string p =
+      Clip("card/NORMAL", "2017_0125_103000_NOR_0001.AVI", Generation::kHeaderAtoms, 45);
   DataDirStruct lib;
   std::string key;
   ASSERT_EQ(lib.ClassifyRecording(p, DUP_EQUAL_PATH, &key), KIND_NORMAL);
@@ -157,9 +159,14 @@ TEST_F(CardTest, NotClipsAreDroppedSilently) {
   Clip("card/NORMAL", "holiday.AVI", Generation::kTextStream);
   Clip("card/NORMAL", "2017_0125_103100_XYZ_0001.AVI", Generation::kTextStream);
   dir_.Mkdir("card/NORMAL/2017_0125_103200_NOR_0001.AVI");
-  ASSERT_TRUE(fixtures::WriteFileBytes(dir_ / "card/NORMAL/2017_0125_103300_NOR_0001.AVI", Bytes{}));
-  ASSERT_EQ(test::Run("ffmpeg -v error -f lavfi -i testsrc=size=64x48:rate=30 -frames:v 20 -c:v mpeg4 -y " +
-                      test::Quote(dir_ / "card/NORMAL/2017_0125_103400_NOR_0001.AVI")).status, 0);
+  ASSERT_TRUE(
+      fixtures::WriteFileBytes(dir_ / "card/NORMAL/2017_0125_103300_NOR_0001.AVI", Bytes{}));
+  ASSERT_EQ(
+      test::Run(
+          "ffmpeg -v error -f lavfi -i testsrc=size=64x48:rate=30 -frames:v 20 -c:v mpeg4 -y " +
+          test::Quote(dir_ / "card/NORMAL/2017_0125_103400_NOR_0001.AVI"))
+          .status,
+      0);
   dir_.Mkdir("card/EVENT");
   DataDirStruct lib;
   lib.ScanRecorderFolders(dir_ / "card");

@@ -8,9 +8,9 @@
 namespace kavrin {
 namespace {
 
+using fixtures::Bytes;
 using fixtures::Generation;
 using test::TempDir;
-using fixtures::Bytes;
 
 struct Variant {
   const char* name;
@@ -26,15 +26,26 @@ std::vector<Variant> Variants() {
   };
   auto same = [](fixtures::ClipSpec&) {};
   add("text", same, Generation::kTextStream);
-  add("text_identifier", [](auto& s) { s.text.identifier = true; }, Generation::kTextStream);
-  add("text_no_gps", [](auto& s) { s.text.gps = false; }, Generation::kTextStream);
-  add("text_no_audio", [](auto& s) { s.audio_rate = 0; }, Generation::kTextStream);
-  add("text_25fps", [](auto& s) { s.fps = 25; }, Generation::kTextStream);
-  add("text_road", [](auto& s) { s.road_scene = true, s.width = 96, s.height = 64; }, Generation::kTextStream);
+  add(
+      "text_identifier", [](auto& s) { s.text.identifier = true; }, Generation::kTextStream);
+  add(
+      "text_no_gps", [](auto& s) { s.text.gps = false; }, Generation::kTextStream);
+  add(
+      "text_no_audio", [](auto& s) { s.audio_rate = 0; }, Generation::kTextStream);
+  add(
+      "text_25fps", [](auto& s) { s.fps = 25; }, Generation::kTextStream);
+  add(
+      "text_road", [](auto& s) { s.road_scene = true, s.width = 96, s.height = 64; },
+      Generation::kTextStream);
   add("atoms", same, Generation::kHeaderAtoms);
-  add("atoms_no_audio", [](auto& s) { s.audio_rate = 0; }, Generation::kHeaderAtoms);
-  add("atoms_repeated", [](auto& s) { s.frames = 95, s.distinct_frames = 30; }, Generation::kHeaderAtoms);
-  add("atoms_road", [](auto& s) { s.road_scene = true, s.width = 96, s.height = 64; }, Generation::kHeaderAtoms);
+  add(
+      "atoms_no_audio", [](auto& s) { s.audio_rate = 0; }, Generation::kHeaderAtoms);
+  add(
+      "atoms_repeated", [](auto& s) { s.frames = 95, s.distinct_frames = 30; },
+      Generation::kHeaderAtoms);
+  add(
+      "atoms_road", [](auto& s) { s.road_scene = true, s.width = 96, s.height = 64; },
+      Generation::kHeaderAtoms);
   return v;
 }
 
@@ -86,7 +97,8 @@ TEST(GeneratedFiles, RecorderLayoutOfTheChunks) {
         frame += c.id == "00dc";
       } else if (c.id == "03tx") {
         ASSERT_FALSE(atoms);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(d)), plan.text_lines[static_cast<size_t>(lines)]);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(d)),
+                  plan.text_lines[static_cast<size_t>(lines)]);
         ++lines;
       }
     }
@@ -136,7 +148,8 @@ TEST(GeneratedFiles, MovIsReadableAndCarriesItsAtoms) {
 TEST(GeneratedFiles, InterruptedFileLooksLikeAPowerLoss) {
   TempDir dir;
   std::string p = dir / "2017_0125_103000_NOR_EXIT.AVI";
-  ASSERT_TRUE(fixtures::WriteInterruptedClip(p, test::SmallClip(Generation::kTextStream, 30), 9001));
+  ASSERT_TRUE(
+      fixtures::WriteInterruptedClip(p, test::SmallClip(Generation::kTextStream, 30), 9001));
   Bytes b = fixtures::ReadFileBytes(p);
   EXPECT_EQ(b.size(), 9001u);
   EXPECT_EQ(test::U32At(b, 4), 0u);

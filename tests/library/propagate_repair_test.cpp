@@ -9,9 +9,9 @@
 namespace kavrin {
 namespace {
 
+using fixtures::Bytes;
 using fixtures::Generation;
 using test::TempDir;
-using fixtures::Bytes;
 
 // Every file under a folder with its bytes, to see exactly what changed.
 std::map<std::string, Bytes> Snapshot(const std::string& root) {
@@ -38,7 +38,8 @@ class Propagation : public ::testing::Test {
   std::string Place(const std::string& folder, const std::string& name, std::size_t cut) {
     std::string f = dir_.Mkdir(folder);
     std::string p = f + "/" + name;
-    EXPECT_TRUE(fixtures::WriteFileBytes(p, Bytes(whole_.begin(), whole_.begin() + static_cast<long>(cut))));
+    EXPECT_TRUE(fixtures::WriteFileBytes(
+        p, Bytes(whole_.begin(), whole_.begin() + static_cast<long>(cut))));
     return p;
   }
 
@@ -73,12 +74,18 @@ TEST_F(Propagation, PairedFoldersAndEndings) {
     const char* other_exit;
     const char* other_rcvr;
   } cases[] = {
-      {"NORMAL", "2017_0125_103000_NOR_EXIT.AVI", KIND_NORMAL, "EVENT", "2017_0125_103000_EVT_EXIT.AVI", "2017_0125_103000_EVT_RCVR.AVI"},
-      {"PARKING", "2017_0125_103000_PAK_EXIT.AVI", KIND_PARKING, "EVENT_P", "2017_0125_103000_EVP_EXIT.AVI", "2017_0125_103000_EVP_RCVR.AVI"},
-      {"EVENT_P", "2017_0125_103000_EVP_EXIT.AVI", KIND_EVENT, "PARKING", "2017_0125_103000_PAK_EXIT.AVI", "2017_0125_103000_PAK_RCVR.AVI"},
-      {"EVENT", "2017_0125_103000_EVT_EXIT.AVI", KIND_EVENT, "NORMAL", "2017_0125_103000_NOR_EXIT.AVI", "2017_0125_103000_NOR_RCVR.AVI"},
-      {"MANUAL", "2017_0125_103000_MAN_EXIT.AVI", KIND_MANUAL, "NORMAL", "2017_0125_103000_NOR_EXIT.AVI", "2017_0125_103000_NOR_RCVR.AVI"},
-      {"normal", "2017_0125_103000_NOR_EXIT.AVI", KIND_NORMAL, "Event", "2017_0125_103000_EVT_EXIT.AVI", "2017_0125_103000_EVT_RCVR.AVI"},
+      {"NORMAL", "2017_0125_103000_NOR_EXIT.AVI", KIND_NORMAL, "EVENT",
+       "2017_0125_103000_EVT_EXIT.AVI", "2017_0125_103000_EVT_RCVR.AVI"},
+      {"PARKING", "2017_0125_103000_PAK_EXIT.AVI", KIND_PARKING, "EVENT_P",
+       "2017_0125_103000_EVP_EXIT.AVI", "2017_0125_103000_EVP_RCVR.AVI"},
+      {"EVENT_P", "2017_0125_103000_EVP_EXIT.AVI", KIND_EVENT, "PARKING",
+       "2017_0125_103000_PAK_EXIT.AVI", "2017_0125_103000_PAK_RCVR.AVI"},
+      {"EVENT", "2017_0125_103000_EVT_EXIT.AVI", KIND_EVENT, "NORMAL",
+       "2017_0125_103000_NOR_EXIT.AVI", "2017_0125_103000_NOR_RCVR.AVI"},
+      {"MANUAL", "2017_0125_103000_MAN_EXIT.AVI", KIND_MANUAL, "NORMAL",
+       "2017_0125_103000_NOR_EXIT.AVI", "2017_0125_103000_NOR_RCVR.AVI"},
+      {"normal", "2017_0125_103000_NOR_EXIT.AVI", KIND_NORMAL, "Event",
+       "2017_0125_103000_EVT_EXIT.AVI", "2017_0125_103000_EVT_RCVR.AVI"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.folder) + " -> " + c.other_folder);
@@ -101,12 +108,13 @@ TEST_F(Propagation, ContinuousFallsBackToTheManualCopy) {
 
 TEST_F(Propagation, WithoutACounterpartNothingElseChanges) {
   std::string p = Place("card/NORMAL", "2017_0125_103000_NOR_EXIT.AVI", 60001);
-  Place("card/EVENT", "2017_0125_103001_EVT_EXIT.AVI", 50000);  // another second
+  Place("card/EVENT", "2017_0125_103001_EVT_EXIT.AVI", 50000);    // another second
   Place("card/PARKING", "2017_0125_103000_PAK_EXIT.AVI", 50000);  // not the paired kind
   std::string repaired = p;
   ASSERT_EQ(RepairInterruptedAvi(repaired), 1);
   auto before = Snapshot(dir_.path());
-  PropagateRepair(repaired, std::string(FileNameOf(repaired)), KIND_NORMAL, test::FileSize(repaired));
+  PropagateRepair(repaired, std::string(FileNameOf(repaired)), KIND_NORMAL,
+                  test::FileSize(repaired));
   EXPECT_EQ(Snapshot(dir_.path()), before);
 }
 
@@ -115,7 +123,8 @@ TEST_F(Propagation, WithoutACounterpartNothingElseChanges) {
 TEST_F(Propagation, OnlySiblingKindFoldersAreConsidered) {
   std::string decoy = Place("EVENT", "2017_0125_103000_EVT_EXIT.AVI", 50000);
   std::string p = Place("NORMAL-cards/card/NORMAL", "2017_0125_103000_NOR_EXIT.AVI", 60001);
-  std::string other = Place("NORMAL-cards/card/EVENT", "2017_0125_103000_EVT_EXIT.AVI", whole_.size());
+  std::string other =
+      Place("NORMAL-cards/card/EVENT", "2017_0125_103000_EVT_EXIT.AVI", whole_.size());
   Bytes decoy_bytes = fixtures::ReadFileBytes(decoy);
   RepairAndPropagate(p, KIND_NORMAL);
   EXPECT_FALSE(test::Exists(other));
@@ -127,7 +136,8 @@ TEST_F(Propagation, OnlySiblingKindFoldersAreConsidered) {
   std::string repaired = loose;
   ASSERT_EQ(RepairInterruptedAvi(repaired), 1);
   auto before = Snapshot(dir_.path());
-  PropagateRepair(repaired, std::string(FileNameOf(repaired)), KIND_NORMAL, test::FileSize(repaired));
+  PropagateRepair(repaired, std::string(FileNameOf(repaired)), KIND_NORMAL,
+                  test::FileSize(repaired));
   EXPECT_EQ(Snapshot(dir_.path()), before);
 }
 

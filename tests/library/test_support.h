@@ -129,8 +129,10 @@ inline std::string Quote(const std::string& s) {
 
 // Frames that FFmpeg decodes in each video stream, by stream index.
 inline std::vector<std::pair<int, int>> FfprobeVideoFrames(const std::string& path) {
-  CommandResult r = Run("ffprobe -v error -count_frames -select_streams v -show_entries "
-                        "stream=index,nb_read_frames -of csv=p=0 " + Quote(path));
+  CommandResult r =
+      Run("ffprobe -v error -count_frames -select_streams v -show_entries "
+          "stream=index,nb_read_frames -of csv=p=0 " +
+          Quote(path));
   std::vector<std::pair<int, int>> out;
   int index = 0, frames = 0;
   const char* s = r.out.c_str();

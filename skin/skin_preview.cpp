@@ -1,5 +1,6 @@
 #include "skin/skin_preview.h"
 
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/mstream.h>
@@ -163,56 +164,78 @@ std::vector<wxBitmap> Bitmaps(const ResStorage& skin, std::uint32_t id) {
 
 }  // namespace
 
-wxImage ComposeSkinWindow(const ResStorage& skin, const SkinWindow& window,
-                          const ResourceLibrary* library, int language) {
-  const wxRect frame_rect = skin.GetComponentWxRect(window.window);
-  const wxSize size(std::max(frame_rect.width, 1), std::max(frame_rect.height, 1));
-  wxBitmap canvas(size, 24);
-  wxMemoryDC dc(canvas);
-  dc.SetBackground(wxBrush(wxColour(40, 40, 40)));
-  dc.Clear();
+namespace {
 
-  // A hidden frame holds the controls; they render into the canvas one after another.
-  auto* frame = new wxFrame(nullptr, wxID_ANY, "skin preview", wxPoint(0, 0), size,
-                            wxBORDER_NONE | wxFRAME_NO_TASKBAR);
-  frame->SetBackgroundColour(wxColour(36, 36, 36));
+struct BuiltControls {
+  std::vector<std::pair<CBaseWnd*, wxRect>> visible;  // back to front, window coordinates
+};
+
+// Creates the real controls of a window inside `host`; areas, the list and the graph are drawn
+// into `dc` (when given) as their windows would draw them.
+// A window showing part of a picture: the list and the graph in a live window, which are
+// windows of their own there, above the pieces created before them.
+class PictureWindow : public wxWindow {
+ public:
+  PictureWindow(wxWindow* parent, const wxRect& r, const wxBitmap& picture)
+      : wxWindow(parent, wxID_ANY, r.GetPosition(), r.GetSize()), picture_(picture) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+      wxPaintDC dc(this);
+      dc.DrawBitmap(picture_, 0, 0);
+    });
+  }
+
+ private:
+  wxBitmap picture_;
+};
+
+BuiltControls CreateControls(wxWindow* host, wxDC* dc, const ResStorage& skin,
+                             const SkinWindow& window, const ResourceLibrary* library, int language,
+                             bool render_controls, const wxBitmap* live_areas = nullptr) {
+  BuiltControls built;
   std::map<std::uint32_t, wxWindow*> made;
-  std::vector<std::pair<CBaseWnd*, wxRect>> controls;
   auto parent_of = [&](const SkinElement& e) -> std::pair<wxWindow*, wxPoint> {
     auto it = made.find(e.parent);
-    if (it == made.end()) return {frame, wxPoint(0, 0)};
+    if (it == made.end()) return {host, wxPoint(0, 0)};
     return {it->second, skin.GetComponentWxRect(e.parent).GetPosition()};
   };
-
   for (const SkinElement& e : window.elements) {
     const wxRect r = skin.GetComponentWxRect(e.id);
     const auto bitmaps = Bitmaps(skin, e.id);
+    CBaseWnd* ctrl = nullptr;
+    if (live_areas && (e.kind == ElementKind::List || e.kind == ElementKind::AreaBitmap ||
+                       e.id == skin_id::kMapArea)) {
+      new PictureWindow(host, r, live_areas->GetSubBitmap(r));
+      continue;
+    }
     switch (e.kind) {
       case ElementKind::Area:
+        if (!dc) break;
         if (e.id == skin_id::kMapArea) {
           const auto png = library ? library->LoadPng(330) : std::vector<std::uint8_t>();
           wxMemoryInputStream in(png.data(), png.size());
           wxImage notice;
           if (!png.empty() && notice.LoadFile(in, wxBITMAP_TYPE_PNG))
-            dc.DrawBitmap(wxBitmap(notice.Rescale(r.width, r.height, wxIMAGE_QUALITY_HIGH)), r.x,
-                          r.y);
+            dc->DrawBitmap(wxBitmap(notice.Rescale(r.width, r.height, wxIMAGE_QUALITY_HIGH)), r.x,
+                           r.y);
           else
-            FillRect(dc, r, wxColour(26, 26, 26));
+            FillRect(*dc, r, wxColour(26, 26, 26));
         } else if (e.id == skin_id::kDefogPane1 || e.id == skin_id::kDefogPane2) {
-          FillRect(dc, r, kVideo);
+          FillRect(*dc, r, kVideo);
         }
         break;
       case ElementKind::AreaBitmap:
+        if (!dc) break;
         if (e.id == skin_id::kSensorGraph) {
-          if (!bitmaps.empty() && bitmaps[0].IsOk()) dc.DrawBitmap(bitmaps[0], r.x, r.y);
-          DrawGraph(dc, skin);
+          if (!bitmaps.empty() && bitmaps[0].IsOk()) dc->DrawBitmap(bitmaps[0], r.x, r.y);
+          DrawGraph(*dc, skin);
         } else {
-          FillRect(dc, r, kVideo);
-          if (!bitmaps.empty()) DrawCentred(dc, bitmaps[0], r);
+          FillRect(*dc, r, kVideo);
+          if (!bitmaps.empty()) DrawCentred(*dc, bitmaps[0], r);
         }
         break;
       case ElementKind::List:
-        DrawList(dc, r, bitmaps, library, language);
+        if (dc) DrawList(*dc, r, bitmaps, library, language);
         break;
       case ElementKind::StaticPlain:
       case ElementKind::StaticTile:
@@ -231,8 +254,7 @@ wxImage ComposeSkinWindow(const ResStorage& skin, const SkinWindow& window,
           s->text_format = e.text_format;
           s->SetLabel(wxString::FromUTF8(e.text));
         }
-        made[e.id] = s;
-        if (!e.hidden) controls.push_back({s, r});
+        ctrl = s;
         break;
       }
       case ElementKind::Button: {
@@ -241,8 +263,7 @@ wxImage ComposeSkinWindow(const ResStorage& skin, const SkinWindow& window,
         b->Create(parent, wxID_ANY, wxRect(r.GetPosition() - origin, r.GetSize()));
         b->SetBitmaps(bitmaps);
         b->SetSize(r.GetSize());
-        made[e.id] = b;
-        if (!e.hidden) controls.push_back({b, r});
+        ctrl = b;
         break;
       }
       case ElementKind::Slider: {
@@ -252,27 +273,94 @@ wxImage ComposeSkinWindow(const ResStorage& skin, const SkinWindow& window,
         s->SetBitmaps(bitmaps);
         s->SetRange(0, e.range_max);
         s->SetPos(e.position);
-        made[e.id] = s;
-        if (!e.hidden) controls.push_back({s, r});
+        ctrl = s;
         break;
       }
     }
-    // Controls are drawn as they come, so later elements cover earlier ones.
-    if (!controls.empty() && controls.back().first == made[e.id]) {
-      auto [ctrl, rect] = controls.back();
-      if (rect.width > 0 && rect.height > 0) {
-        wxBitmap piece(rect.GetSize(), 24);
-        {
-          wxMemoryDC m(piece);
-          ctrl->Render(m);
-        }
-        dc.DrawBitmap(piece, rect.x, rect.y);
+    if (!ctrl) continue;
+    made[e.id] = ctrl;
+    if (e.hidden) {
+      ctrl->Hide();
+      continue;
+    }
+    built.visible.push_back({ctrl, r});
+    // Drawn as they come, so later elements cover earlier ones.
+    if (dc && render_controls && r.width > 0 && r.height > 0) {
+      wxBitmap piece(r.GetSize(), 24);
+      {
+        wxMemoryDC m(piece);
+        ctrl->Render(m);
       }
+      dc->DrawBitmap(piece, r.x, r.y);
     }
   }
-  dc.SelectObject(wxNullBitmap);
-  frame->Destroy();
+  return built;
+}
+
+// Paints the composed picture behind the live controls of a shown window.
+class Backdrop : public wxWindow, public BackgroundOwner {
+ public:
+  Backdrop(wxWindow* parent, const wxImage& picture)
+      : wxWindow(parent, wxID_ANY, wxPoint(0, 0), picture.GetSize()), picture_(picture) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+      wxPaintDC dc(this);
+      dc.DrawBitmap(picture_, 0, 0);
+    });
+  }
+  void PaintChildBackground(wxWindow* child, const BackgroundRequest& r) override {
+    wxMemoryDC src;
+    src.SelectObjectAsSource(picture_);
+    const wxPoint at = child->GetPosition();
+    r.dc->Blit(r.left, r.top, r.right - r.left, r.bottom - r.top, &src, at.x + r.left,
+               at.y + r.top);
+  }
+
+ private:
+  wxBitmap picture_;
+};
+
+}  // namespace
+
+wxImage ComposeSkinWindow(const ResStorage& skin, const SkinWindow& window,
+                          const ResourceLibrary* library, int language) {
+  const wxRect frame_rect = skin.GetComponentWxRect(window.window);
+  const wxSize size(std::max(frame_rect.width, 1), std::max(frame_rect.height, 1));
+  wxBitmap canvas(size, 24);
+  {
+    wxMemoryDC dc(canvas);
+    dc.SetBackground(wxBrush(wxColour(40, 40, 40)));
+    dc.Clear();
+    // A hidden frame holds the controls while they render into the canvas.
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "skin preview", wxPoint(0, 0), size,
+                              wxBORDER_NONE | wxFRAME_NO_TASKBAR);
+    frame->SetBackgroundColour(wxColour(36, 36, 36));
+    CreateControls(frame, &dc, skin, window, library, language, true);
+    frame->Destroy();
+  }
   return canvas.ConvertToImage();
+}
+
+wxFrame* ShowSkinWindow(const ResStorage& skin, const SkinWindow& window,
+                        const ResourceLibrary* library, int language, const wxPoint& at) {
+  const wxRect r = skin.GetComponentWxRect(window.window);
+  const wxSize size(std::max(r.width, 1), std::max(r.height, 1));
+  auto* frame = new wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(window.name), at, size,
+                            wxBORDER_NONE | wxFRAME_NO_TASKBAR);
+  // The areas, the list and the graph go into the backdrop's picture; the controls are live.
+  wxBitmap areas(size, 24);
+  {
+    wxMemoryDC dc(areas);
+    dc.SetBackground(wxBrush(wxColour(40, 40, 40)));
+    dc.Clear();
+    auto* holder = new wxWindow(frame, wxID_ANY, wxPoint(0, 0), wxSize(1, 1));
+    CreateControls(holder, &dc, skin, window, library, language, false);
+    holder->Destroy();
+  }
+  auto* backdrop = new Backdrop(frame, areas.ConvertToImage());
+  CreateControls(backdrop, nullptr, skin, window, library, language, false, &areas);
+  frame->Show();
+  return frame;
 }
 
 wxImage ComposeDocked(const ResStorage& skin, const ResourceLibrary* library, int language) {

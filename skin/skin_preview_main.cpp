@@ -2,11 +2,14 @@
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/time.h>
+#include <wx/utils.h>
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
 
+#include "skin/docking.h"
 #include "skin/res_storage.h"
 #include "skin/resource_library.h"
 #include "skin/skin_preview.h"
@@ -27,6 +30,8 @@ int main(int argc, char** argv) {
   std::string library_path;
   cli.add_option("--language", language, "skin language: 1033, 1041, 1042 or 1049");
   cli.add_option("--out", out, "folder for the PNG files")->required();
+  double show = 0;
+  cli.add_option("--show", show, "also show the docked windows on screen for this many seconds");
   cli.add_option("--library", library_path,
                  "resource library (default: KavrinRes.dll looked up as the program does)");
   CLI11_PARSE(cli, argc, argv);
@@ -40,6 +45,8 @@ int main(int argc, char** argv) {
   }
   delete wxLog::SetActiveTarget(new wxLogStderr);
   wxInitAllImageHandlers();
+  // The hidden frames of the composition come and go; that must not end the application.
+  wxTheApp->SetExitOnFrameDelete(false);
   int rc = 0;
   {
     std::string error;
@@ -70,6 +77,26 @@ int main(int argc, char** argv) {
         for (const auto& w : kavrin::SkinWindows())
           save(kavrin::ComposeSkinWindow(skin, w, library.get(), skin.language), w.name);
         save(kavrin::ComposeDocked(skin, library.get(), skin.language), "docked");
+        if (show > 0) {
+          // Live controls at their docked places, painted by their own paint handlers.
+          const wxRect main = skin.GetComponentWxRect(kavrin::SkinWindows().front().window);
+          std::vector<wxFrame*> frames;
+          for (const auto& w : kavrin::SkinWindows()) {
+            if (w.name != "main" && w.align < 0) continue;
+            const wxRect r = skin.GetComponentWxRect(w.window);
+            const kavrin::Rect owner{0, 0, main.width, main.height};
+            const wxPoint at =
+                w.name == "main" ? wxPoint(0, 0)
+                                 : wxPoint(kavrin::AlignedX(w.align, owner, r.width), main.height);
+            frames.push_back(kavrin::ShowSkinWindow(skin, w, library.get(), skin.language, at));
+          }
+          const wxLongLong until = wxGetLocalTimeMillis() + static_cast<long>(show * 1000);
+          while (wxGetLocalTimeMillis() < until) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+          }
+          for (wxFrame* f : frames) f->Destroy();
+        }
       }
     }
   }

@@ -45,8 +45,8 @@ void DrawCentred(wxDC& dc, const wxBitmap& bmp, const wxRect& r) {
   dc.DrawBitmap(bmp, r.x + (r.width - bmp.GetWidth()) / 2, r.y + (r.height - bmp.GetHeight()) / 2);
 }
 
-// The playlist's list as its window draws it: header
-// pieces and texts, rows with the fixed colours, the skinned vertical scroll bar.
+// The playlist's list as its window draws it: header pieces and texts, rows with the fixed
+// colours, the skinned vertical scroll bar.
 void DrawList(wxDC& dc, const wxRect& r, const std::vector<wxBitmap>& img,
               const ResourceLibrary* library, int language) {
   auto at = [&](std::size_t i) { return i < img.size() ? img[i] : wxNullBitmap; };

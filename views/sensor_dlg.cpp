@@ -58,7 +58,9 @@ SensorDlg::~SensorDlg() = default;
 
 bool SensorDlg::Create(wxWindow* parent) {
   if (!CSlideSon::Create(kTemplateId, parent)) return false;
-  SetClientSize(ConvertDialogToPixels(wxSize(kTemplateWidth, kTemplateHeight)));
+  // No frame: the window size is the client size. (A client size given to a hidden GTK
+  // window is applied again when it is shown, undoing the skin size.)
+  SetSize(ConvertDialogToPixels(wxSize(kTemplateWidth, kTemplateHeight)));
   // The pieces cover the whole window.
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   CreateTemplateControls();
@@ -122,8 +124,13 @@ int SensorDlg::SetupSensorWindow() {
     background->SetSize(0, 0, window.width, window.height);
   }
   background->SetBitmaps(skin->GetComponentBitmaps(kWindowComponent));
-  // The background was made after the graph; the graph stays in front of it.
-  if (graph.GetHandle()) graph.Raise();
+  // GTK draws a later sibling over an earlier one whatever their stacking, so the graph
+  // moves into the background piece, which lies at the window's origin: its rectangle and
+  // clicks keep their coordinates.
+  if (graph.GetHandle() && graph.GetParent() != background) {
+    graph.Reparent(background);
+    graph.SetSize(graph_rect);
+  }
 
   const wxRect close = skin->GetComponentWxRect(kCloseComponent, window.x, window.y);
   if (!close_button) {

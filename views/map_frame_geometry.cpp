@@ -62,17 +62,28 @@ AspectDriver ChooseAspectDriver(int dw, int dh) {
   return dw > 0 ? AspectDriver::kWidth : AspectDriver::kHeight;
 }
 
-Rect KeepAspect(const Rect& band, const Rect& previous, int ratio_width, int ratio_height) {
+Rect KeepAspect(const Rect& band, const Rect& previous, int ratio_width, int ratio_height,
+                int hit_code) {
   if (ratio_width <= 0 || ratio_height <= 0) return band;
   Rect r = band;
   // Integer arithmetic: a float ratio loses a pixel on sizes that fit it exactly.
   switch (ChooseAspectDriver(band.width() - previous.width(), band.height() - previous.height())) {
-    case AspectDriver::kWidth:
-      r.bottom = r.top + static_cast<int>(std::int64_t{band.width()} * ratio_height / ratio_width);
+    case AspectDriver::kWidth: {
+      const int h = static_cast<int>(std::int64_t{band.width()} * ratio_height / ratio_width);
+      if (MovesTop(hit_code))
+        r.top = r.bottom - h;
+      else
+        r.bottom = r.top + h;
       break;
-    case AspectDriver::kHeight:
-      r.right = r.left + static_cast<int>(std::int64_t{band.height()} * ratio_width / ratio_height);
+    }
+    case AspectDriver::kHeight: {
+      const int w = static_cast<int>(std::int64_t{band.height()} * ratio_width / ratio_height);
+      if (MovesLeft(hit_code))
+        r.left = r.right - w;
+      else
+        r.right = r.left + w;
       break;
+    }
     case AspectDriver::kNone:
       break;
   }
@@ -82,23 +93,24 @@ Rect KeepAspect(const Rect& band, const Rect& previous, int ratio_width, int rat
 Rect EnforceMinimumSize(const Rect& r, int min_width, int min_height, int hit_code) {
   Rect out = r;
   if (out.width() < min_width) {
-    if (MovesRight(hit_code))
-      out.right = out.left + min_width;
-    else
+    if (MovesLeft(hit_code))
       out.left = out.right - min_width;
+    else
+      out.right = out.left + min_width;
   }
   if (out.height() < min_height) {
-    if (MovesBottom(hit_code))
-      out.bottom = out.top + min_height;
-    else
+    if (MovesTop(hit_code))
       out.top = out.bottom - min_height;
+    else
+      out.bottom = out.top + min_height;
   }
   return out;
 }
 
 Rect MapFrameResizeResult(const Rect& band, const Rect& previous, const Rect& skin_frame,
                           int hit_code) {
-  const Rect fitted = KeepAspect(band, previous, skin_frame.width(), skin_frame.height());
+  const Rect fitted =
+      KeepAspect(band, previous, skin_frame.width(), skin_frame.height(), hit_code);
   return EnforceMinimumSize(fitted, skin_frame.width(), skin_frame.height(), hit_code);
 }
 

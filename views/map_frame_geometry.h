@@ -35,13 +35,16 @@ enum class AspectDriver { kNone, kWidth, kHeight };
 // grown and one shrunk, the grown one.
 AspectDriver ChooseAspectDriver(int dw, int dh);
 
-// Fits `band` to the aspect ratio `ratio_width` : `ratio_height` by moving its bottom (width
-// drives) or right edge (height drives), truncating. `previous` is the size before the drag.
-// Unchanged when the ratio has an empty side.
-Rect KeepAspect(const Rect& band, const Rect& previous, int ratio_width, int ratio_height);
+// Every fit below keeps the edges the drag did not name where they are: the edge opposite a
+// dragged one, or the left and top edges on an axis the drag did not touch.
 
-// Grows `r` to at least `min_width` x `min_height`: the dragged edge moves out when the drag
-// named it (right, bottom), else the opposite one (left, top).
+// Fits `band` to the aspect ratio `ratio_width` : `ratio_height`, truncating; the side that
+// drives (ChooseAspectDriver against `previous`, the size before the drag) keeps its length.
+// Unchanged when the ratio has an empty side.
+Rect KeepAspect(const Rect& band, const Rect& previous, int ratio_width, int ratio_height,
+                int hit_code);
+
+// Grows `r` to at least `min_width` x `min_height`.
 Rect EnforceMinimumSize(const Rect& r, int min_width, int min_height, int hit_code);
 
 // The frame rectangle a released outline gives: aspect ratio of `skin_frame`, then its size

@@ -18,8 +18,10 @@ class MainViewLink {
   virtual const int* HighlightIndexField() = 0;
   virtual bool AnyPaneFullScreen() = 0;
 
-  virtual void PlayItem(int row) = 0;
-  virtual void DeleteSelectedItems() = 0;
+  // 1 when the clip opened.
+  virtual int PlayItem(int row) = 0;
+  // 1 when nothing was selected, else 0.
+  virtual int DeleteSelectedItems() = 0;
   virtual void ShowPlaylistButton() = 0;
 
   // The loading work.

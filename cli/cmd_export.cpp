@@ -28,12 +28,23 @@ std::string XmlEscape(const std::string& s) {
   std::string out;
   for (char c : s) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -168,9 +179,9 @@ int RunExport(const std::string& input, const std::string& format, const std::st
       }
     } else {
       for (int i = 0; i < ns; ++i)
-        out.Put(CsvField(name) + "," + std::to_string(i) + "," + Fixed(SampleSeconds(*rec, i, ns), 3) +
-                "," + Shortest(samples[i].x) + "," + Shortest(samples[i].y) + "," +
-                Shortest(samples[i].z) + "\n");
+        out.Put(CsvField(name) + "," + std::to_string(i) + "," +
+                Fixed(SampleSeconds(*rec, i, ns), 3) + "," + Shortest(samples[i].x) + "," +
+                Shortest(samples[i].y) + "," + Shortest(samples[i].z) + "\n");
     }
     lib.ReleaseTelemetry(key);
   }

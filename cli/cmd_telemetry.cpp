@@ -80,14 +80,16 @@ int RunTelemetry(const std::string& arg, bool json) {
   return kExitOk;
 }
 
-CommandRegistration telemetry_command(
-    "telemetry", "Print the GPS fixes and G-sensor samples of a clip", [](CLI::App& sub) {
-      auto file = std::make_shared<std::string>();
-      auto json = std::make_shared<bool>(false);
-      sub.add_option("FILE", *file, "recording file")->required();
-      sub.add_flag("--json", *json, "print JSON");
-      return [file, json]() { return RunTelemetry(*file, *json); };
-    });
+CommandRegistration telemetry_command("telemetry",
+                                      "Print the GPS fixes and G-sensor samples of a clip",
+                                      [](CLI::App& sub) {
+                                        auto file = std::make_shared<std::string>();
+                                        auto json = std::make_shared<bool>(false);
+                                        sub.add_option("FILE", *file, "recording file")->required();
+                                        sub.add_flag("--json", *json, "print JSON");
+                                        return
+                                            [file, json]() { return RunTelemetry(*file, *json); };
+                                      });
 
 }  // namespace
 }  // namespace kavrin::cli

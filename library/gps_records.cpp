@@ -52,7 +52,9 @@ int ParseNmeaSentence(std::string_view sentence, GpsFix* fix, bool with_time_and
   int count = 0;
   for (char* t = tok.Next(","); t; t = tok.Next(","), ++count) {
     switch (count) {
-      case 0: fix->is_rmc = std::strncmp(t, "$GPRMC", 6) == 0 ? 1 : 0; break;
+      case 0:
+        fix->is_rmc = std::strncmp(t, "$GPRMC", 6) == 0 ? 1 : 0;
+        break;
       case 1:
         if (with_time_and_date) {
           fix->hour = TwoDigits(t, 0);
@@ -60,16 +62,24 @@ int ParseNmeaSentence(std::string_view sentence, GpsFix* fix, bool with_time_and
           fix->second = TwoDigits(t, 4);
         }
         break;
-      case 2: fix->status = t[0]; break;
-      case 3: fix->latitude = Degrees(t, 2); break;
+      case 2:
+        fix->status = t[0];
+        break;
+      case 3:
+        fix->latitude = Degrees(t, 2);
+        break;
       case 4:
         if (Upper(t[0]) == 'S') fix->latitude = -fix->latitude;
         break;
-      case 5: fix->longitude = Degrees(t, 3); break;
+      case 5:
+        fix->longitude = Degrees(t, 3);
+        break;
       case 6:
         if (Upper(t[0]) == 'W') fix->longitude = -fix->longitude;
         break;
-      case 7: fix->speed = ParseDecimal(t); break;
+      case 7:
+        fix->speed = ParseDecimal(t);
+        break;
       case 9:
         if (with_time_and_date) {
           fix->day = TwoDigits(t, 0);
@@ -77,7 +87,8 @@ int ParseNmeaSentence(std::string_view sentence, GpsFix* fix, bool with_time_and
           fix->year = 2000 + TwoDigits(t, 4);
         }
         break;
-      default: break;
+      default:
+        break;
     }
   }
   return count;
@@ -104,7 +115,8 @@ void ParseGpsRecords(ClipTelemetry& t, const std::uint8_t* payload, std::size_t 
     std::string_view sentence(reinterpret_cast<const char*>(payload + pos + 8), len);
     pos += 8 + std::size_t(len);
     GpsFix& fix = t.gps_fixes[static_cast<std::size_t>(i)];
-    int tokens = ParseNmeaSentence(sentence.substr(0, sentence.find('\0')), &fix, with_time_and_date);
+    int tokens =
+        ParseNmeaSentence(sentence.substr(0, sentence.find('\0')), &fix, with_time_and_date);
     if (tokens >= 7) {
       if (!any_complete) {
         GpsFix copy = fix;

@@ -301,6 +301,8 @@ TEST(LoadMovTelemetry, DamagedAtomSizes) {
   huge64[8] = 0x7F;  // far past the end
   Bytes past_end = sens;
   past_end[0] = 0x10;  // SENS claims 256 MiB
+  Bytes backwards = {0,    0,    0,    1,    'f',  'r',  'e',  'e',
+                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF8};
   Bytes unknown = fixtures::Atom("abcd", {});
   struct Case {
     const char* name;
@@ -312,6 +314,7 @@ TEST(LoadMovTelemetry, DamagedAtomSizes) {
       {"64-bit size past the end", cat({huge64, sens}), 2, 0},
       {"size past the end", cat({gpsr, past_end}), 2, 4},
       {"unknown type ends the walk", cat({gpsr, unknown, sens}), 2, 0},
+      {"size wrapping round to point backwards", cat({backwards, gpsr, sens}), 0, 0},
       {"truncated header", cat({gpsr, Bytes{0, 0, 0}}), 2, 0},
       {"container holds them",
        fixtures::Atom("moov", cat({fixtures::Atom("udta", cat({gpsr, sens}))})), 2, 4},

@@ -1,0 +1,62 @@
+#pragma once
+// Numbers of the resource library's localised strings, loaded by id in the skin's language.
+#include <array>
+
+namespace kavrin {
+
+enum LibraryString : int {
+  IDS_BROWSE_FOLDER_TITLE = 160,
+  IDS_COLUMN_KIND = 161,
+  IDS_COLUMN_START = 162,
+  IDS_COLUMN_DURATION = 163,
+  IDS_KIND_NORMAL = 165,
+  IDS_KIND_EVENT = 166,
+  IDS_KIND_MANUAL = 167,
+  IDS_KIND_MENU_ALL = 175,
+  IDS_ADD_FOLDER = 176,
+  IDS_ADD_FILES = 177,
+  IDS_CANNOT_PLAY = 178,
+  IDS_CAPTURE_SAVE = 179,
+  IDS_CAPTURE_PRINT = 180,
+  IDS_TIP_PREVIOUS = 181,
+  IDS_TIP_PAUSE = 182,
+  IDS_TIP_PLAY = 183,
+  IDS_TIP_STOP = 184,
+  IDS_TIP_STEP = 185,
+  IDS_TIP_NEXT = 186,
+  IDS_TIP_CAPTURE = 187,
+  IDS_TIP_MAP = 188,
+  IDS_TIP_DEFOG = 189,
+  IDS_TIP_SENSOR = 190,
+  IDS_TIP_FULL_SCREEN = 191,
+  IDS_TIP_MINIMISE = 192,
+  IDS_TIP_EXIT = 193,
+  IDS_TIP_ZOOM_IN = 194,
+  IDS_TIP_ZOOM_OUT = 195,
+  IDS_TIP_FIT = 196,
+  IDS_TIP_PLAYLIST = 197,
+  IDS_TIP_CLOSE = 198,
+  IDS_TIP_SAVE_PICTURES = 199,
+  IDS_TIP_PRINT_PICTURES = 200,
+  IDS_TIP_ADD = 201,
+  IDS_TIP_DELETE = 202,
+  IDS_KIND_PARKING = 204,
+  IDS_ASK_OVERWRITE = 205,
+  IDS_CLIP_UNREADABLE = 213,
+  IDS_CLIP_LOCKED = 215,
+  IDS_DEFOG_NO_CLIP = 227,
+  IDS_KIND_MENU_PARKING = 228,
+  IDS_NO_VIDEO_DEVICE = 232,
+  IDS_TIP_ABOUT = 239,
+  IDS_ABOUT_TITLE = 240,
+  IDS_ABOUT_MODEL = 241,
+};
+
+// Every string the program loads from the library; each language has them all.
+inline constexpr std::array kLibraryStringIds = {
+    160, 161, 162, 163, 165, 166, 167, 175, 176, 177, 178, 179, 180, 181, 182,
+    183, 184, 185, 186, 187, 188, 189, 190, 191, 192, 193, 194, 195, 196, 197,
+    198, 199, 200, 201, 202, 204, 205, 213, 215, 227, 228, 232, 239, 240, 241,
+};
+
+}  // namespace kavrin

@@ -1,0 +1,237 @@
+#include "platform/registry.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/platform/test_dir.h"
+
+namespace fs = std::filesystem;
+using kavrin::RegistryStore;
+using kavrin::RegType;
+using kavrin::RegValue;
+using kavrin::testing::FreshTestDir;
+using kavrin::testing::ReadText;
+using kavrin::testing::WriteText;
+
+namespace {
+
+const char kKey[] = "Software\\Ardentia\\Setting";
+
+std::vector<std::uint8_t> Bytes(std::initializer_list<int> list) {
+  std::vector<std::uint8_t> out;
+  for (int b : list) out.push_back(static_cast<std::uint8_t>(b));
+  return out;
+}
+
+}  // namespace
+
+TEST(RegistryStore, ValuesOfEveryTypeSurviveANewStoreAndAnotherProcess) {
+  const std::string path = (FreshTestDir() / "cfg" / "registry.txt").string();
+  const std::vector<std::pair<std::string, RegValue>> values = {
+      {"Volume", RegValue::Dword(64)},
+      {"Big", RegValue::Dword(0xFFFFFFFFu)},
+      {"RearCamSync", RegValue::Text("0.5")},
+      {"Odd text", RegValue::Text("quote \" back \\ line\nbreak\ttab \x01 end 한국어")},
+      {"Empty", RegValue::Text("")},
+      {"Blob", RegValue::Binary(Bytes({0, 1, 0x7f, 0x80, 0xff}))},
+      {"No bytes", RegValue::Binary({})},
+      // Typed values whose bytes do not fit their type's usual shape keep type and bytes.
+      {"Short dword", RegValue{RegType::kDword, Bytes({0xf4, 0x01})}},
+      {"Unterminated text", RegValue{RegType::kSz, Bytes({'0', '.', '5'})}},
+      {"Other type", RegValue{static_cast<RegType>(11), Bytes({1, 2, 3, 4, 5, 6, 7, 8})}},
+  };
+  {
+    RegistryStore store(path);
+    for (const auto& [name, value] : values) ASSERT_TRUE(store.SetValue(kKey, name, value)) << name;
+  }
+  RegistryStore fresh(path);
+  for (const auto& [name, value] : values) {
+    auto read = fresh.QueryValue(kKey, name);
+    ASSERT_TRUE(read.has_value()) << name;
+    EXPECT_EQ(*read, value) << name;
+  }
+
+  // Another process sees the values and its change is seen here.
+  pid_t child = fork();
+  if (child == 0) {
+    RegistryStore store(path);
+    bool ok = store.QueryValue(kKey, "Volume") == RegValue::Dword(64) &&
+              store.SetValue(kKey, "Speed", RegValue::Dword(5));
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(fresh.QueryValue(kKey, "Speed"), RegValue::Dword(5));
+}
+
+TEST(RegistryStore, FileIsReadableTextThatAHandEditCanChange) {
+  const fs::path path = FreshTestDir() / "registry.txt";
+  RegistryStore store(path.string());
+  ASSERT_TRUE(store.SetValue(kKey, "Volume", RegValue::Dword(64)));
+  ASSERT_TRUE(store.SetValue("SOFTWARE\\Ardentia\\conf", "RearCamSync", RegValue::Text("0.5")));
+  const std::string text = ReadText(path);
+  EXPECT_NE(text.find("[Software\\Ardentia\\Setting]\n\"Volume\"=dword:64\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("[SOFTWARE\\Ardentia\\conf]\n\"RearCamSync\"=\"0.5\"\n"), std::string::npos)
+      << text;
+
+  // A hand-edited file: broken lines are skipped, everything else is read.
+  WriteText(path,
+            "# edited by hand\n"
+            "\"Orphan\"=dword:1\n"
+            "[Software/Ardentia/Kavrin/Settings/SystemColor]\r\n"
+            "  \"clrBase\" = dword:0x007D12CD\r\n"
+            "\"Broken\"=dword:12x\n"
+            "\"Too big\"=dword:4294967296\n"
+            "\"Bad hex\"=hex:0g\n"
+            "no quotes=dword:1\n"
+            "[Software\\Ardentia\\Setting]\n"
+            "\"Speed\"=hex:05, 00 ,00,00\n"
+            "\"speed\"=dword:6\n");
+  EXPECT_EQ(store.QueryValue("software\\ardentia\\kavrin\\settings\\systemcolor", "CLRBASE"),
+            RegValue::Dword(0x007D12CD));
+  for (const char* name : {"Broken", "Too big", "Bad hex", "Orphan"})
+    EXPECT_FALSE(store.QueryValue("Software\\Ardentia\\Kavrin\\Settings\\SystemColor", name))
+        << name;
+  // Names compare without regard to case: the later line wins.
+  EXPECT_EQ(store.QueryValue(kKey, "Speed"), RegValue::Dword(6));
+  EXPECT_EQ(store.ValueNames(kKey), std::vector<std::string>({"Speed"}));
+}
+
+TEST(RegistryStore, KeysOpenCreateAndDelete) {
+  RegistryStore store((FreshTestDir() / "sub" / "registry.txt").string());
+  EXPECT_FALSE(store.OpenKey(kKey, false));
+  EXPECT_FALSE(fs::exists(store.file_path())) << "reading must not create the file";
+  EXPECT_TRUE(store.OpenKey(kKey, true));
+  EXPECT_TRUE(store.OpenKey("SOFTWARE/ARDENTIA/SETTING/", false));
+  EXPECT_TRUE(store.OpenKey("Software\\Ardentia", false)) << "a parent of a key exists";
+  EXPECT_FALSE(store.OpenKey("Software\\Arden", false));
+  EXPECT_FALSE(store.OpenKey("", true));
+
+  ASSERT_TRUE(store.SetValue(kKey, "Volume", RegValue::Dword(1)));
+  ASSERT_TRUE(store.SetValue("Software\\Ardentia\\conf", "RearCamSync", RegValue::Text("1")));
+  ASSERT_TRUE(store.SetValue("Software\\Other", "Keep", RegValue::Dword(2)));
+  EXPECT_TRUE(store.DeleteValue(kKey, "VOLUME"));
+  EXPECT_FALSE(store.DeleteValue(kKey, "Volume"));
+  EXPECT_TRUE(store.OpenKey(kKey, false)) << "an emptied key stays";
+  EXPECT_TRUE(store.DeleteKey("software\\ardentia"));
+  EXPECT_FALSE(store.OpenKey(kKey, false));
+  EXPECT_FALSE(store.QueryValue("Software\\Ardentia\\conf", "RearCamSync"));
+  EXPECT_EQ(store.QueryValue("Software\\Other", "Keep"), RegValue::Dword(2));
+}
+
+TEST(RegistryStore, UnusableFilesAreReportedAndNeverOverwritten) {
+  const fs::path dir = FreshTestDir();
+  // The path is a folder: nothing reads, nothing writes.
+  fs::create_directories(dir / "folder.txt");
+  RegistryStore folder((dir / "folder.txt").string());
+  EXPECT_FALSE(folder.OpenKey(kKey, true));
+  EXPECT_FALSE(folder.SetValue(kKey, "Volume", RegValue::Dword(1)));
+  EXPECT_FALSE(folder.QueryValue(kKey, "Volume"));
+
+  // The folder cannot be made because a file is in its way.
+  WriteText(dir / "blocker", "x");
+  RegistryStore blocked((dir / "blocker" / "registry.txt").string());
+  EXPECT_FALSE(blocked.SetValue(kKey, "Volume", RegValue::Dword(1)));
+  EXPECT_EQ(ReadText(dir / "blocker"), "x");
+}
+
+TEST(RegistryStore, ChangesFromTwoProcessesAtOnceAreAllKept) {
+  const std::string path = (FreshTestDir() / "registry.txt").string();
+  constexpr int kEach = 40;
+  pid_t children[2];
+  for (int c = 0; c < 2; ++c) {
+    children[c] = fork();
+    if (children[c] == 0) {
+      RegistryStore store(path);
+      for (int i = 0; i < kEach; ++i)
+        if (!store.SetValue(kKey, "p" + std::to_string(c) + "_" + std::to_string(i),
+                            RegValue::Dword(i)))
+          _exit(1);
+      _exit(0);
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(RegistryStore(path).ValueNames(kKey).size(), 2u * kEach);
+}
+
+// A writer killed while it writes leaves the previous file whole: every kill below happens
+// while the temporary file is only partly written.
+TEST(RegistryStore, WriterKilledMidWriteLeavesTheOldFileWhole) {
+  const fs::path dir = FreshTestDir();
+  const std::string path = (dir / "registry.txt").string();
+  const std::string tmp = path + ".tmp";
+  constexpr std::size_t kBlob = 2u << 20;  // about 6 MB of text: the write takes a while
+  auto blob = [&](int generation) {
+    return RegValue::Binary(std::vector<std::uint8_t>(kBlob, std::uint8_t(generation)));
+  };
+  RegistryStore store(path);
+  ASSERT_TRUE(store.SetValue(kKey, "Blob", blob(1)));
+  ASSERT_TRUE(store.SetValue(kKey, "Generation", RegValue::Dword(1)));
+  const std::size_t full_size = fs::file_size(path);
+
+  int partial_kills = 0;
+  for (int round = 0; round < 12; ++round) {
+    fs::remove(tmp);
+    pid_t child = fork();
+    if (child == 0) {
+      // Nothing may carry the child back into the test: it only writes until it is killed.
+      try {
+        RegistryStore writer(path);
+        for (int g = 2;; ++g) writer.SetValue(kKey, "Blob", blob(g));
+      } catch (...) {
+      }
+      _exit(1);
+    }
+    // Kill as soon as the temporary file exists but is not complete.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool caught = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::error_code ec;
+      auto size = fs::file_size(tmp, ec);
+      if (!ec && size > 0 && size < full_size / 2) {
+        kill(child, SIGKILL);
+        caught = true;
+        break;
+      }
+    }
+    if (!caught) kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    partial_kills += caught;
+
+    // The file holds one complete generation: every byte of the blob the same.
+    RegistryStore reader(path);
+    auto value = reader.QueryValue(kKey, "Blob");
+    ASSERT_TRUE(value.has_value()) << "round " << round;
+    ASSERT_EQ(value->data.size(), kBlob);
+    for (std::uint8_t b : value->data) ASSERT_EQ(b, value->data[0]);
+    EXPECT_EQ(reader.QueryValue(kKey, "Generation"), RegValue::Dword(1)) << "round " << round;
+  }
+  EXPECT_GT(partial_kills, 0) << "no kill landed in the middle of a write";
+
+  // The next writer carries on over the stale temporary file.
+  ASSERT_TRUE(store.SetValue(kKey, "Generation", RegValue::Dword(2)));
+  EXPECT_EQ(RegistryStore(path).QueryValue(kKey, "Generation"), RegValue::Dword(2));
+  EXPECT_FALSE(fs::exists(tmp));
+}
+
+TEST(RegistryStore, UserFileFollowsXdgConfigHome) {
+  const fs::path dir = FreshTestDir();
+  setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+  EXPECT_EQ(RegistryStore::UserFilePath(), (dir / "Ardentia" / "registry.txt").string());
+  setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
+  setenv("HOME", dir.c_str(), 1);
+  EXPECT_EQ(RegistryStore::UserFilePath(),
+            (dir / ".config" / "Ardentia" / "registry.txt").string());
+}

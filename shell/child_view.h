@@ -230,6 +230,7 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   void HideSecondaryWindows();
   void RestoreSecondaryWindows();
   void ShowDeferredWindows();
+  void ShowSecondaryWindows();
   void RunFolderLoading(const std::string& path);
   void FollowPlaylistSelection(int row);
   void RepaintPlaylist();

@@ -168,9 +168,26 @@ void CChildView::RunFolderLoading(const std::string& path) {
 void CChildView::ShowDeferredWindows() {
   if (m_windowsDeferred != 1) return;
   m_windowsDeferred = 0;
-  if (m_sensor) m_sensor->Show();
-  if (m_mapFrame) m_mapFrame->Show();
-  if (m_playlist) m_playlist->Show();
+  ShowSecondaryWindows();
+}
+
+void CChildView::ShowSecondaryWindows() {
+  // Docked below the main window, as their buttons bring them.
+  const std::pair<CSlideSon*, std::uint32_t> windows[] = {
+      {m_sensor, skin_id::kSensorWindow},
+      {m_mapFrame, skin_id::kMapFrame},
+      {m_playlist, skin_id::kPlaylistWindow}};
+  for (const auto& [son, component] : windows) {
+    if (!son) continue;
+    son->PlaceAt(m_skin->GetComponentWxRect(component));
+    son->SlideIn();
+    // A window centred before it was first shown is centred again when it maps; once shown
+    // it stays where it is put.
+    const wxPoint docked = son->GetPosition();
+    son->Move(docked + wxPoint(0, 1));
+    son->Move(docked);
+  }
+  if (m_playlistButton && m_playlist && m_playlist->IsShown()) m_playlistButton->Hide();
 }
 
 void CChildView::BrowseForFolder() {
@@ -254,9 +271,7 @@ void CChildView::DetectCard() {
   if (!m_commandLineFolder.empty()) {
     RunFolderLoading(m_commandLineFolder);
     m_windowsDeferred = 0;
-    if (m_sensor) m_sensor->Show();
-    if (m_mapFrame) m_mapFrame->Show();
-    if (m_playlist) m_playlist->Show();
+    ShowSecondaryWindows();
     if (PlaylistRowCount() > 0) CallAfter([this] { PlayItem(0); });
     return;
   }
@@ -265,9 +280,7 @@ void CChildView::DetectCard() {
   if (card >= 0) {
     RunFolderLoading(drives[card].root);
     m_windowsDeferred = 0;
-    if (m_sensor) m_sensor->Show();
-    if (m_mapFrame) m_mapFrame->Show();
-    if (m_playlist) m_playlist->Show();
+    ShowSecondaryWindows();
     return;
   }
   m_windowsDeferred = 1;

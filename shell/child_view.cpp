@@ -376,6 +376,8 @@ void CChildView::Relayout() {
   m_rearPane.Enable();
   m_frontPane.Raise();
   m_rearPane.Raise();
+  // The divider runs the full height; the title bar stays above it.
+  m_titleBar->Raise();
 
   const std::pair<wxWindow*, std::uint32_t> row[] = {
       {m_previousButton, kPrevious}, {m_playButton, kPlay},       {m_stopButton, kStop},

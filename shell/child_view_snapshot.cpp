@@ -2,6 +2,8 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/image.h>
+#include <wx/imagjpeg.h>
+#include <wx/imagpng.h>
 #include <wx/print.h>
 #include <wx/printdlg.h>
 
@@ -39,8 +41,18 @@ wxImage PictureFromBgra(const std::uint8_t* bgra, int width, int height, int str
   return image;
 }
 
+namespace {
+// The encoders a snapshot may need, added once; the toolkit's start adds only some of them.
+void EnsureEncoders() {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_BMP)) wxImage::AddHandler(new wxBMPHandler);
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
+}
+}  // namespace
+
 bool SavePicture(const wxImage& image, const std::string& path) {
   if (!image.IsOk()) return false;
+  EnsureEncoders();
   const wxString ext = wxFileName(wxString::FromUTF8(path)).GetExt().Lower();
   wxBitmapType type = wxBITMAP_TYPE_JPEG;
   if (ext == "bmp")

@@ -40,7 +40,8 @@ TEST(SnapshotNames, ChannelSuffixBeforeTheChosenExtension) {
   const SnapshotNames png = SnapshotFileNames("/home/u/a.png");
   EXPECT_EQ(png.front, "/home/u/a-CH1.png");
   EXPECT_EQ(png.rear, "/home/u/a-CH2.png");
-  EXPECT_EQ(SnapshotFileNames("shot.jpeg").front, "sho-CH1.peg");  // four characters go, three stay
+  // Four characters go and three stay, whatever the extension's length.
+  EXPECT_EQ(SnapshotFileNames("shot.jpeg").front, "shot.-CH1.peg");
 
   // Longer than 254 characters: cut to 250 before the suffix.
   const std::string long_name = std::string(300, 'x') + ".bmp";

@@ -91,6 +91,37 @@ sleep 1.5
 shot resumed
 [ "$(differs paused2 resumed "$front")" -gt 0 ] || fail "Space did not resume"
 
-kill -0 "$pid" || fail "kavrin ended"
-echo "screenshot: $work/playing1.png"
+# A double click on the front pane makes it cover the screen; Escape brings the window back
+# with its docked windows.
+wx0=$wx wy0=$wy ww0=$WIDTH
+eval "$(xdotool getwindowgeometry --shell "$window")"
+ww0=$WIDTH wh0=$HEIGHT
+xdotool mousemove $((wx0 + 300)) $((wy0 + 200)) click --repeat 2 --delay 80 1
+sleep 1.5
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "$WIDTH" -eq 1600 ] && [ "$HEIGHT" -eq 900 ] || fail "full screen is ${WIDTH}x$HEIGHT"
+shot fullscreen
+lit "$(mean fullscreen 1500x800+50+50)" || fail "the full-screen pane is dark"
+xdotool key Escape
+sleep 1.5
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "$X,$Y,$WIDTH,$HEIGHT" = "$wx0,$wy0,$ww0,$wh0" ] || fail "window not restored: $X,$Y,$WIDTH,$HEIGHT"
+docked=0
+for w in $(xdotool search --onlyvisible --pid "$pid" --name '' 2>/dev/null); do
+  eval "$(xdotool getwindowgeometry --shell "$w")"
+  [ "$Y" -eq $((wy0 + wh0)) ] && [ "$HEIGHT" -gt 50 ] && docked=$((docked + 1))
+done
+[ "$docked" -eq 3 ] || fail "$docked docked windows after full screen, expected 3"
+
+# The title bar's close button ends the program, which keeps volume and speed.
+xdotool mousemove $((wx0 + ww0 - 28)) $((wy0 + 16)) click 1
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "the close button did not end the program"
+wait "$pid"
+code=$?
+pid=""
+[ "$code" -eq 0 ] || fail "exit status $code"
+grep -q '"Volume"=dword:64' "$work"/config/Ardentia/* || fail "volume not stored"
+grep -q '"Speed"=dword:3' "$work"/config/Ardentia/* || fail "speed not stored"
+echo "screenshots: $work/playing1.png $work/fullscreen.png"
 echo PASS

@@ -93,6 +93,7 @@ class MapBGDlg : public CSlideSon {
   void OnHandleMove(const SkinHandleEvent& event);
   void OnHandleUp(int hit_code);
   void ClearRubberBand();
+  void ApplyZOrder();
   bool ActsOnFrame(const wxObject* piece) const;
   wxWindow* ViewWindow() const;
   static gboolean OnKeyEvent(GtkWidget* widget, GdkEvent* event, gpointer self);
@@ -102,6 +103,7 @@ class MapBGDlg : public CSlideSon {
   const ResourceLibrary* library_;
   MapTileSettings tiles_;
   CRubberBand outline_;
+  wxPoint press_point_;
   gulong key_handler_ = 0;
 };
 

@@ -511,6 +511,8 @@ TEST_F(MapFrameTest, CloseButtonHidesTheFrame) {
   Ready(wxPoint(200, 300));
   owner_got.clear();
   const wxRect b = Screen(frame->m_closeButton);
+  // Onto the button as a hand would move: a jump straight onto it is only an enter.
+  PointerTo(wxPoint(b.x + 2, b.y + 2));
   PointerTo(wxPoint(b.x + b.width / 2, b.y + b.height / 2));
   ASSERT_TRUE(RunUntil([] { return frame->m_closeButton->hovering == 1; }, 2000));
   Xdo("click 1");
@@ -534,6 +536,7 @@ TEST_F(MapFrameTest, SpaceKeyUpPlaysOrPausesAndTheMapsKeysAreKept) {
   Xdo("click 1");
   Pump(200);
   view_got.clear();
+  owner_got.clear();
   ::testing::internal::CaptureStderr();
   Xdo("key Escape Return space a");
   const bool typed = RunUntil([] { return Eval("__down.join(',')") == "a"; }, 3000);
@@ -543,6 +546,8 @@ TEST_F(MapFrameTest, SpaceKeyUpPlaysOrPausesAndTheMapsKeysAreKept) {
                      << Eval("String(document.hasFocus())") << "\n"
                      << err;
   EXPECT_EQ(view_got, std::vector<std::uint32_t>{WM_TOGGLE_PLAY});
+  EXPECT_TRUE(frame->IsShown()) << "Escape never reaches the dialog's Cancel";
+  EXPECT_TRUE(owner_got.empty());
   EXPECT_NE(err.find("VK_SPACE!!!!!!!!!!!!!!!!\n"), std::string::npos) << err;
   // The Space key-up is not consumed: it still reaches the page.
   EXPECT_NE(Eval("__up.join(',')").find(" "), std::string::npos) << Eval("__up.join(',')");

@@ -1,0 +1,110 @@
+#include "skin/res_storage.h"
+
+#include <gtest/gtest.h>
+#include <wx/dialog.h>
+#include <wx/mstream.h>
+#include <wx/stattext.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "skin/resource_library.h"
+#include "wx_test_util.h"
+
+using namespace kavrin;
+using namespace kavrin::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Bmp(int w, int h, COLORREF c) {
+  wxImage img = Solid(w, h, c).ConvertToImage();
+  wxMemoryOutputStream out;
+  img.SaveFile(out, wxBITMAP_TYPE_BMP);
+  std::string bytes(out.GetSize(), '\0');
+  out.CopyTo(bytes.data(), bytes.size());
+  return bytes;
+}
+
+std::unique_ptr<ResourceLibrary> MakeLibrary(const std::map<std::string, std::string>& entries) {
+  const char* base = std::getenv("KAVRIN_TEST_TMP");
+  fs::path dir = fs::path(base ? base : "/tmp") / "res_storage_test";
+  fs::create_directories(dir);
+  fs::path path = dir / "KavrinRes.dll";
+  fs::remove(path);
+  int err = 0;
+  zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  for (const auto& [name, data] : entries)
+    zip_file_add(z, name.c_str(), zip_source_buffer(z, data.data(), data.size(), 0), 0);
+  zip_close(z);
+  std::string error;
+  auto lib = ResourceLibrary::Open(path.string(), &error);
+  EXPECT_TRUE(lib) << error;
+  return lib;
+}
+
+const char* kEnglish = R"(<component>
+  <item type="button" id="10000002"><location x="700" y="4"/><size width="20" height="18"/>
+    <image><normal>button_close_normal.bmp</normal><hover>button_close_hover.bmp</hover>
+    <press>Button_Close_Press.bmp</press></image></item>
+  <item type="static" id="10000002"><location x="1" y="1"/><size width="1" height="1"/>
+    <image><start>kmh.bmp</start></image></item>
+  <item type="static" id="10000036"><location x="0" y="0"/><size width="800" height="30"/>
+    <image><start>static_main_bg_top_s.bmp</start><middle>static_main_bg_top_m.bmp</middle>
+    <end>static_main_bg_top_e.bmp</end></image></item>
+</component>)";
+
+}  // namespace
+
+TEST(ResStorage, LoadsTheDescriptionAndItsBitmaps) {
+  auto lib = MakeLibrary({
+      {"skin/1033.xml", kEnglish},
+      {"skin/1042.xml", "<component><item type=\"dummy\" id=\"7\"/></component>"},
+      {"bitmap/509.bmp", Bmp(20, 18, RGB(1, 1, 1))},  // button_close_normal
+      {"bitmap/510.bmp", Bmp(20, 18, RGB(2, 2, 2))},  // button_close_hover
+      {"bitmap/511.bmp", Bmp(20, 18, RGB(3, 3, 3))},  // button_close_press
+      {"bitmap/630.bmp", Bmp(4, 30, RGB(4, 4, 4))},   // static_main_bg_top_m
+  });
+  ResStorage skin(lib.get(), 1031);  // German gets the English skin
+  EXPECT_EQ(skin.language, 1033);
+
+  auto* loading = new wxDialog(nullptr, wxID_ANY, "loading");
+  auto* text = new wxStaticText(loading, 1020, "");
+  EXPECT_EQ(skin.LoadSkin(loading), 1);
+  EXPECT_EQ(text->GetLabel(), "Loading the configuration file...");
+  loading->Destroy();
+  EXPECT_TRUE(skin.loaded());
+
+  auto close = skin.GetComponentBitmaps(0x10000002);  // the button, not the static
+  ASSERT_EQ(close.size(), 5u);
+  EXPECT_TRUE(close[0].IsOk());
+  EXPECT_EQ(PixelAt(close[1], 0, 0), RGB(2, 2, 2));
+  EXPECT_FALSE(close[2].IsOk());  // name in another letter case
+  EXPECT_FALSE(close[3].IsOk());
+  EXPECT_EQ(skin.GetComponentRect(0x10000002, 600, 0), (Rect{100, 4, 120, 22}));
+
+  auto top = skin.GetComponentBitmaps(0x10000036);
+  ASSERT_EQ(top.size(), 3u);
+  EXPECT_FALSE(top[0].IsOk());  // named but not in the archive
+  EXPECT_TRUE(top[1].IsOk());
+  EXPECT_TRUE(skin.GetComponentBitmaps(0x12345678).empty());
+  EXPECT_EQ(skin.GetComponentRect(0x12345678, 5, 5), Rect{});
+  EXPECT_TRUE(skin.LoadSkinBitmap("button_close_normal.bmp").IsOk());
+  EXPECT_FALSE(skin.LoadSkinBitmap("BUTTON_CLOSE_NORMAL.BMP").IsOk());
+
+  ResStorage korean(lib.get(), 1042);
+  korean.LoadSkin(nullptr);
+  EXPECT_EQ(korean.description().of(ComponentKind::Dummy).size(), 1u);
+  EXPECT_TRUE(korean.GetComponentBitmaps(0x10000002).empty());
+
+  ResStorage russian(lib.get(), 1049);  // no description in that language
+  EXPECT_EQ(russian.LoadSkin(nullptr), 1);
+  EXPECT_FALSE(russian.loaded());
+  EXPECT_TRUE(russian.GetComponentBitmaps(0x10000002).empty());
+
+  ResStorage none(nullptr, 1033);
+  EXPECT_EQ(none.LoadSkin(nullptr), 1);
+  EXPECT_FALSE(none.loaded());
+}

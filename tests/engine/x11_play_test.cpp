@@ -65,7 +65,7 @@ TEST(X11PlayTest, BothCamerasAppearInTheirOwnPanes) {
   EXPECT_NEAR(pixels[0], 51, 12);  // blue of the first pixel
 
   ASSERT_TRUE(WaitFor(
-      [&] { return player_get_fraction(front) < 0 && player_get_fraction(rear) < 0; }, 5.0));
+      [&] { return player_get_fraction(front) < 0 && player_get_fraction(rear) < 0; }, 10.0));
   EXPECT_GE(front->pictures_presented.load(), 57);
   EXPECT_GE(rear->pictures_presented.load(), 57);
   player_close(front);

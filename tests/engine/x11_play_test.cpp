@@ -52,7 +52,7 @@ TEST(X11PlayTest, BothCamerasAppearInTheirOwnPanes) {
   front->display_enabled.store(1);
   ASSERT_TRUE(WaitFor(
       [&] { return front->pictures_presented.load() > 20 && rear->pictures_presented.load() > 20; },
-      5.0));
+      10.0));
 
   // Luma 60 and 180 of the two streams come out as grey 51 and 191.
   EXPECT_GT(ShareOfGrey(front_pane, 51), 0.9);

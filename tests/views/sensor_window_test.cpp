@@ -2,6 +2,7 @@
 // click, the skin set-up from a small skin of the test's own, plotting, keys, drops, and a
 // screenshot of the window with generated curves.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/dnd.h>
 #include <wx/frame.h>
 #include <wx/mstream.h>
@@ -26,6 +27,9 @@
 #include "views/sensor_dlg.h"
 #include "views/sensor_rules.h"
 #include "wx_test_util.h"
+
+// Last: the X11 headers define macros such as None.
+#include <gdk/gdkx.h>
 
 namespace kavrin {
 namespace {
@@ -485,6 +489,24 @@ TEST_F(SensorWindowTest, SpaceReleasedTogglesPlayAndDownKeysAreSwallowed) {
   EXPECT_EQ(view.Count(WM_TOGGLE_PLAY), 3);  // key-downs never toggle
 }
 
+TEST_F(SensorWindowTest, AltF4DestroysTheApplicationsMainWindow) {
+  auto* main = new wxFrame(nullptr, wxID_ANY, "main window");
+  bool destroyed = false;
+  main->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& e) {
+    if (e.GetWindow() == main) destroyed = true;
+    e.Skip();
+  });
+  wxTheApp->SetTopWindow(main);
+  wxKeyEvent down(wxEVT_CHAR_HOOK);
+  down.m_keyCode = WXK_F4;
+  down.m_altDown = true;
+  dlg->GetEventHandler()->ProcessEvent(down);
+  EXPECT_FALSE(down.GetSkipped());  // consumed
+  EXPECT_TRUE(PumpUntil([&] { return destroyed; }));
+  EXPECT_FALSE(dlg->IsBeingDeleted());
+  wxTheApp->SetTopWindow(nullptr);
+}
+
 TEST_F(SensorWindowTest, DropsOnTheWindowAndTheGraphGoToTheDropHandler) {
   std::vector<std::string> got;
   CBaseWnd::SetDropHandler([&](const std::vector<std::string>& paths) {
@@ -580,6 +602,35 @@ TEST_F(SensorWindowTest, ScreenshotWithGeneratedCurves) {
   EXPECT_TRUE(HasTextColour(shot, 182, 33, 251, 50, 2));
   // The close button's own image in the title strip.
   EXPECT_EQ(PixelAt(shot, 573, 6), RGB(80, 40, 40));
+}
+
+// Through the X server: a real click in the plot seeks, Space released toggles playback.
+TEST_F(SensorWindowTest, ClickAndSpaceFromTheXServer) {
+  SetUpSkin();
+  dlg->Move(120, 320);
+  dlg->Show();
+  ASSERT_TRUE(PumpUntil([&] { return dlg->IsShownOnScreen(); }));
+  Pump(10);
+  const Rect& plot = dlg->graph.plot_rect;
+  const wxPoint at = dlg->graph.GetScreenPosition() +
+                     wxPoint(plot.left + plot.width() / 4, plot.top + plot.height() / 2);
+  const std::string click =
+      "xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1";
+  ASSERT_EQ(std::system(click.c_str()), 0);
+  ASSERT_TRUE(PumpUntil([&] { return view.Count(WM_GRAPH_SEEK) == 1; }));
+  EXPECT_EQ(view.messages.back().second, 2500);
+
+  GdkWindow* gdk = gtk_widget_get_window(dlg->GetHandle());
+  ASSERT_NE(gdk, nullptr);
+  const std::string focus =
+      "xdotool windowfocus --sync " + std::to_string(gdk_x11_window_get_xid(gdk));
+  ASSERT_EQ(std::system(focus.c_str()), 0);
+  Pump(5);
+  ASSERT_EQ(std::system("xdotool key Escape Return space"), 0);
+  ASSERT_TRUE(PumpUntil([&] { return view.Count(WM_TOGGLE_PLAY) == 1; }));
+  Pump(10);
+  EXPECT_EQ(view.Count(WM_TOGGLE_PLAY), 1);  // only the Space release
+  EXPECT_TRUE(dlg->IsShown());               // Escape and Enter did not close it
 }
 
 }  // namespace

@@ -103,7 +103,6 @@ int SensorDlg::SetupSensorWindow() {
   SetSize(window.width, window.height);
 
   const wxRect graph_rect = skin->GetComponentWxRect(kGraphComponent);
-  if (graph.GetHandle()) graph.SetSize(graph_rect);
   const std::vector<wxBitmap> graph_bitmaps = skin->GetComponentBitmaps(kGraphComponent);
   if (!graph_bitmaps.empty()) graph.background_bitmap = graph_bitmaps[0];
   graph.plot_rect = skin->GetComponentRect(kPlotComponent, graph_rect.x, graph_rect.y);
@@ -127,8 +126,8 @@ int SensorDlg::SetupSensorWindow() {
   // GTK draws a later sibling over an earlier one whatever their stacking, so the graph
   // moves into the background piece, which lies at the window's origin: its rectangle and
   // clicks keep their coordinates.
-  if (graph.GetHandle() && graph.GetParent() != background) {
-    graph.Reparent(background);
+  if (graph.GetHandle()) {
+    if (graph.GetParent() != background) graph.Reparent(background);
     graph.SetSize(graph_rect);
   }
 

@@ -106,9 +106,10 @@ int SensorDlg::SetupSensorWindow() {
   const std::vector<wxBitmap> graph_bitmaps = skin->GetComponentBitmaps(kGraphComponent);
   if (!graph_bitmaps.empty()) graph.background_bitmap = graph_bitmaps[0];
   graph.plot_rect = skin->GetComponentRect(kPlotComponent, graph_rect.x, graph_rect.y);
-  graph.SetCaptionRects(skin->GetComponentRect(kCaptionComponents[0]),
-                        skin->GetComponentRect(kCaptionComponents[1]),
-                        skin->GetComponentRect(kCaptionComponents[2]));
+  // The captions are drawn by the graph, so they are measured from its corner too.
+  graph.SetCaptionRects(skin->GetComponentRect(kCaptionComponents[0], graph_rect.x, graph_rect.y),
+                        skin->GetComponentRect(kCaptionComponents[1], graph_rect.x, graph_rect.y),
+                        skin->GetComponentRect(kCaptionComponents[2], graph_rect.x, graph_rect.y));
 
   if (!background) {
     background = new CStaticEx;

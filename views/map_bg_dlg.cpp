@@ -9,6 +9,7 @@
 #include "skin/button_ex.h"
 #include "skin/res_storage.h"
 #include "skin/resource_library.h"
+#include "skin/skin_components.h"
 #include "skin/skin_messages.h"
 #include "skin/static_ex.h"
 #include "skin/string_ids.h"
@@ -78,13 +79,13 @@ CStaticEx* MapBGDlg::MakePiece(std::uint32_t component, int id, unsigned edges,
 
 int MapBGDlg::SetupMapFrame() {
   if (!m_skin) return 0;
-  m_skinRects.frame = m_skin->GetComponentRect(kFrameComponent);
-  m_skinRects.map = m_skin->GetComponentRect(kMapAreaComponent);
-  m_skinRects.top = m_skin->GetComponentRect(kTopBarComponent);
-  m_skinRects.bottom = m_skin->GetComponentRect(kBottomBarComponent);
-  m_skinRects.left = m_skin->GetComponentRect(kLeftBarComponent);
-  m_skinRects.right = m_skin->GetComponentRect(kRightBarComponent);
-  m_skinRects.close = m_skin->GetComponentRect(kCloseComponent);
+  m_skinRects.frame = m_skin->GetComponentRect(skin_id::kMapFrame);
+  m_skinRects.map = m_skin->GetComponentRect(skin_id::kMapArea);
+  m_skinRects.top = m_skin->GetComponentRect(skin_id::kMapTop);
+  m_skinRects.bottom = m_skin->GetComponentRect(skin_id::kMapBottom);
+  m_skinRects.left = m_skin->GetComponentRect(skin_id::kMapLeft);
+  m_skinRects.right = m_skin->GetComponentRect(skin_id::kMapRight);
+  m_skinRects.close = m_skin->GetComponentRect(skin_id::kMapClose);
 
   const Rect& frame = m_skinRects.frame;
   SetSize(wxDefaultCoord, wxDefaultCoord, frame.width(), frame.height(), wxSIZE_USE_EXISTING);
@@ -99,16 +100,16 @@ int MapBGDlg::SetupMapFrame() {
   // theirs down the height, so the frame can grow beyond the skin's size. GTK draws sibling
   // windows in the order they were made, so the pieces are made bottom-most first; the
   // stacking order (for the pointer) is set as well below.
-  m_bottomBar = MakePiece(kBottomBarComponent, IDC_BOTTOM_BAR, EDGE_LEFT | EDGE_RIGHT | EDGE_BOTTOM,
+  m_bottomBar = MakePiece(skin_id::kMapBottom, IDC_BOTTOM_BAR, EDGE_LEFT | EDGE_RIGHT | EDGE_BOTTOM,
                           STATIC_THREE_PIECE);
-  m_rightBar = MakePiece(kRightBarComponent, IDC_RIGHT_BAR, EDGE_RIGHT, STATIC_TILE_VERTICAL);
-  m_leftBar = MakePiece(kLeftBarComponent, IDC_LEFT_BAR, EDGE_LEFT, STATIC_TILE_VERTICAL);
-  m_topBar = MakePiece(kTopBarComponent, IDC_TOP_BAR, EDGE_LEFT | EDGE_RIGHT | EDGE_TOP,
+  m_rightBar = MakePiece(skin_id::kMapRight, IDC_RIGHT_BAR, EDGE_RIGHT, STATIC_TILE_VERTICAL);
+  m_leftBar = MakePiece(skin_id::kMapLeft, IDC_LEFT_BAR, EDGE_LEFT, STATIC_TILE_VERTICAL);
+  m_topBar = MakePiece(skin_id::kMapTop, IDC_TOP_BAR, EDGE_LEFT | EDGE_RIGHT | EDGE_TOP,
                        STATIC_THREE_PIECE);
   m_closeButton = new CButtonEx;
   m_closeButton->notify_window = this;
   m_closeButton->Create(m_topBar, IDC_CLOSE, ToWx(m_skinRects.close));
-  m_closeButton->SetBitmaps(m_skin->GetComponentBitmaps(kCloseComponent));
+  m_closeButton->SetBitmaps(m_skin->GetComponentBitmaps(skin_id::kMapClose));
 
   if (!m_toolTip) {
     const std::string tip = library_ ? library_->LoadString(IDS_TIP_CLOSE, m_language) : "";

@@ -30,16 +30,6 @@ class MapBGDlg : public CSlideSon {
   static constexpr int kTemplateWidth = 105;
   static constexpr int kTemplateHeight = 69;
 
-  // Skin components.
-  enum : std::uint32_t {
-    kTopBarComponent = 0x10000022,
-    kLeftBarComponent = 0x10000023,
-    kRightBarComponent = 0x10000024,
-    kBottomBarComponent = 0x10000025,
-    kCloseComponent = 0x10000026,
-    kFrameComponent = 0x10000027,
-    kMapAreaComponent = 0x10000028,
-  };
   // Control ids; commands kFirstCommand .. kLastCommand share one handler.
   enum : int {
     kFirstCommand = 23581,

@@ -25,12 +25,14 @@
 #include <string>
 #include <vector>
 
+#include "frame_test_util.h"
 #include "local_tile_server.h"
 #include "platform/message_wx.h"
 #include "skin/button_ex.h"
 #include "skin/colour.h"
 #include "skin/res_storage.h"
 #include "skin/resource_library.h"
+#include "skin/skin_components.h"
 #include "skin/skin_description.h"
 #include "skin/static_ex.h"
 #include "views/map_bg_dlg.h"
@@ -42,30 +44,13 @@ namespace kavrin {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace kavrin::test;
 
 std::string TempDir() {
   const char* t = std::getenv("KAVRIN_TEST_TMP");
   fs::path p = fs::path(t ? t : "/tmp") / "map-frame";
   fs::create_directories(p);
   return p.string();
-}
-
-std::string Encode(const wxImage& img, wxBitmapType type) {
-  wxMemoryOutputStream out;
-  img.SaveFile(out, type);
-  std::string bytes(out.GetSize(), '\0');
-  out.CopyTo(bytes.data(), bytes.size());
-  return bytes;
-}
-
-wxImage Picture(int w, int h, const std::function<COLORREF(int, int)>& fn) {
-  wxImage img(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const COLORREF c = fn(x, y);
-      img.SetRGB(x, y, GetRValue(c), GetGValue(c), GetBValue(c));
-    }
-  return img;
 }
 
 COLORREF Grey(int v) { return RGB(v, v, v); }
@@ -108,19 +93,18 @@ std::string SkinXml() {
       "<start>static_map_dlg_bg_bottom_s.bmp</start><middle>static_map_dlg_bg_bottom_m.bmp"
       "</middle><end>static_map_dlg_bg_bottom_e.bmp</end>";
   std::string xml = "<component>\n";
-  xml += item("dummy", MapBGDlg::kFrameComponent, wxRect(0, 0, kFrameW, kFrameH), "");
-  xml += item("dummy", MapBGDlg::kMapAreaComponent,
+  xml += item("dummy", skin_id::kMapFrame, wxRect(0, 0, kFrameW, kFrameH), "");
+  xml += item("dummy", skin_id::kMapArea,
               wxRect(kSideW, kTopH, kFrameW - 2 * kSideW, kFrameH - kTopH - kBottomH), "");
-  xml += item("static", MapBGDlg::kTopBarComponent, wxRect(0, 0, kFrameW, kTopH), three_top);
-  xml += item("static", MapBGDlg::kLeftBarComponent,
-              wxRect(0, kTopH, kSideW, kFrameH - kTopH - kBottomH),
+  xml += item("static", skin_id::kMapTop, wxRect(0, 0, kFrameW, kTopH), three_top);
+  xml += item("static", skin_id::kMapLeft, wxRect(0, kTopH, kSideW, kFrameH - kTopH - kBottomH),
               "<start>static_map_dlg_bg_left.bmp</start>");
-  xml += item("static", MapBGDlg::kRightBarComponent,
+  xml += item("static", skin_id::kMapRight,
               wxRect(kFrameW - kSideW, kTopH, kSideW, kFrameH - kTopH - kBottomH),
               "<start>static_map_dlg_bg_right.bmp</start>");
-  xml += item("static", MapBGDlg::kBottomBarComponent,
-              wxRect(0, kFrameH - kBottomH, kFrameW, kBottomH), three_bottom);
-  xml += item("button", MapBGDlg::kCloseComponent, kCloseRect,
+  xml += item("static", skin_id::kMapBottom, wxRect(0, kFrameH - kBottomH, kFrameW, kBottomH),
+              three_bottom);
+  xml += item("button", skin_id::kMapClose, kCloseRect,
               "<normal>button_map_dlg_close_normal.bmp</normal>"
               "<hover>button_map_dlg_close_hover.bmp</hover>"
               "<press>button_map_dlg_close_press.bmp</press>");
@@ -172,29 +156,6 @@ std::unique_ptr<ResourceLibrary> MakeLibrary() {
   return lib;
 }
 
-bool RunUntil(const std::function<bool()>& done, int timeout_ms) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-    if (wxTheApp) wxTheApp->ProcessPendingEvents();
-    wxMilliSleep(5);
-  }
-  return true;
-}
-
-void Pump(int ms) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  RunUntil([&] { return std::chrono::steady_clock::now() > end; }, ms + 1000);
-}
-
-void Xdo(const std::string& args) {
-  const std::string cmd = "xdotool " + args;
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  Pump(60);
-}
-void PointerTo(wxPoint p) { Xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y)); }
-
 // A frame whose main window can be "maximised" without a window manager.
 class TestMapFrame : public MapBGDlg {
  public:
@@ -216,24 +177,11 @@ std::vector<MapFix> Drive() {
 class MapFrameTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    setenv("GDK_BACKEND", "x11", 1);
     setenv("KAVRIN_DEBUG", "1", 1);  // the Space trace is checked
     setenv("XDG_CACHE_HOME", (TempDir() + "/cache").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (TempDir() + "/config").c_str(), 1);
     fs::remove_all(TempDir() + "/config");
-    static int argc = 1;
-    static char arg0[] = "kavrin-map-frame-test";
-    static char* argv[] = {arg0, nullptr};
-    wxApp::SetInstance(new wxApp());
-    ASSERT_TRUE(wxEntryStart(argc, argv));
-    wxTheApp->CallOnInit();
-    delete wxLog::SetActiveTarget(new wxLogStderr());
-    wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond,
-                          const wxString& msg) {
-      ADD_FAILURE() << "wx assertion " << cond.utf8_string() << " " << msg.utf8_string() << " at "
-                    << file.utf8_string() << ":" << line;
-    });
-    wxInitAllImageHandlers();
+    ASSERT_TRUE(StartWx("kavrin-map-frame-test"));
 
     library = MakeLibrary().release();
     ASSERT_NE(library, nullptr);
@@ -244,7 +192,7 @@ class MapFrameTest : public ::testing::Test {
                                                        [](int x, int y) {
                                                          return x % 64 == 0 || y % 64 == 0
                                                                     ? RGB(200, 200, 200)
-                                                                    : RGB(236, 232, 220);
+                                                                    : kTileColour;
                                                        }),
                                                wxBITMAP_TYPE_PNG)});
 
@@ -299,17 +247,10 @@ class MapFrameTest : public ::testing::Test {
 
   static wxRect Screen(wxWindow* w) { return w->GetScreenRect(); }
 
-  // Press at `from`, move by `by` in two steps, then release; returns the outline seen just
-  // before the release.
+  // An edge drag; returns the outline seen just before the release.
   static wxRect Drag(wxPoint from, wxPoint by) {
-    PointerTo(from);
-    Xdo("mousedown 1");
-    PointerTo(from + wxPoint(by.x / 2, by.y / 2));
-    PointerTo(from + by);
-    Pump(100);
-    const wxRect band = frame->m_rubberBand;
-    Xdo("mouseup 1");
-    Pump(200);
+    wxRect band;
+    DragBy(from, by, [&] { band = frame->m_rubberBand; });
     return band;
   }
 
@@ -320,14 +261,7 @@ class MapFrameTest : public ::testing::Test {
       Pump(300);
       r = frame->GetScreenRect();
     }
-    const std::string file = TempDir() + "/" + name;
-    const std::string cmd = "import -window root -crop " + std::to_string(r.width) + "x" +
-                            std::to_string(r.height) + "+" + std::to_string(r.x) + "+" +
-                            std::to_string(r.y) + " " + file;
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    wxImage img;
-    EXPECT_TRUE(img.LoadFile(file, wxBITMAP_TYPE_PNG)) << file;
-    return img;
+    return ShotOf(r, TempDir() + "/" + name);
   }
 
   static bool WaitForMap() {
@@ -352,10 +286,6 @@ class MapFrameTest : public ::testing::Test {
   static inline bool online = true;
   static inline std::vector<std::uint32_t> owner_got, view_got;
 };
-
-COLORREF At(const wxImage& img, int x, int y) {
-  return RGB(img.GetRed(x, y), img.GetGreen(x, y), img.GetBlue(x, y));
-}
 
 // A pixel of a piece as loaded (and tinted to the base colour's hue).
 COLORREF PieceAt(const CStaticEx* s, int piece, int x, int y) {
@@ -586,7 +516,7 @@ TEST_F(MapFrameTest, ScreenshotsOfTheFramedMap) {
       const COLORREF c = At(img, x, y);
       magenta += c == kMagenta;
       const bool inside = x >= kSideW && x < 716 && y >= kTopH && y < 444;
-      tile += inside && c == RGB(236, 232, 220);
+      tile += inside && c == kTileColour;
       const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
       track += inside && r > 220 && g > 90 && g < 150 && b > 90 && b < 150;
     }
@@ -607,7 +537,7 @@ TEST_F(MapFrameTest, ScreenshotsOfTheFramedMap) {
   wxImage off = Shot("map_frame_offline.png");
   int tile_off = 0;
   for (int y = kTopH; y < 444; ++y)
-    for (int x = kSideW; x < 716; ++x) tile_off += At(off, x, y) == RGB(236, 232, 220);
+    for (int x = kSideW; x < 716; ++x) tile_off += At(off, x, y) == kTileColour;
   EXPECT_LT(tile_off, 100);
   EXPECT_EQ(At(off, 2, 200), side);
   EXPECT_EQ(At(off, 694 + 8, 5 + 7), kCross);

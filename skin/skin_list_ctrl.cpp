@@ -141,7 +141,8 @@ CSkinVerticleScrollbar::~CSkinVerticleScrollbar() {
 bool CSkinVerticleScrollbar::Create(wxWindow* parent, CSkinListCtrl* l) {
   list = l;
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  if (!wxWindow::Create(parent, 0xFFFF, wxPoint(0, 0), wxSize(0, 0),
+  // No control id of its own: wx ids stop below 32767, so 0xFFFF cannot be kept.
+  if (!wxWindow::Create(parent, wxID_ANY, wxPoint(0, 0), wxSize(0, 0),
                         wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE))
     return false;
   Bind(wxEVT_PAINT, &CSkinVerticleScrollbar::OnPaint, this);

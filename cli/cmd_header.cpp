@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_command.h"
-#include "cli/library_paths.h"
+#include "cli/library_cli.h"
 #include "library/avi_header.h"
 #include "library/clip_name.h"
 
@@ -22,7 +22,11 @@ int ContainerOf(const std::string& path) {
 int RunHeader(const std::string& arg, bool json) {
   std::string path = AbsolutePath(arg);
   HeaderInfo info;
-  int r = ReadClipHeader(path, ContainerOf(path), &info);
+  int r;
+  {
+    DiagnosticsToStderr quiet;
+    r = ReadClipHeader(path, ContainerOf(path), &info);
+  }
   if (json) {
     nlohmann::json streams = nlohmann::json::array();
     for (const VideoStreamEntry& e : info.video_streams)

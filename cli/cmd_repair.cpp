@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_command.h"
-#include "cli/library_paths.h"
+#include "cli/library_cli.h"
 #include "library/avi_repair.h"
 
 namespace kavrin::cli {
@@ -13,7 +13,11 @@ namespace {
 int RunRepair(const std::string& arg, bool json) {
   const std::string before = AbsolutePath(arg);
   std::string path = before;
-  int r = RepairInterruptedAvi(path);
+  int r;
+  {
+    DiagnosticsToStderr quiet;
+    r = RepairInterruptedAvi(path);
+  }
   if (json) {
     nlohmann::json out = {{"result", r}, {"path", path}, {"renamed", path != before}};
     std::printf("%s\n", out.dump(2).c_str());

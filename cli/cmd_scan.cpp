@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_command.h"
-#include "cli/library_paths.h"
+#include "cli/library_cli.h"
 #include "library/data_dir.h"
 
 namespace kavrin::cli {
@@ -37,11 +37,14 @@ int RunScan(const std::string& arg, bool json) {
     return kExitUnusable;
   }
   DataDirStruct lib;
-  if (DataDirStruct::IsRecorderRoot(folder)) {
-    lib.ScanRecorderFolders(folder);
-  } else {
-    NoRows rows;
-    lib.AddFolderEntries(folder, &rows);
+  {
+    DiagnosticsToStderr quiet;
+    if (DataDirStruct::IsRecorderRoot(folder)) {
+      lib.ScanRecorderFolders(folder);
+    } else {
+      NoRows rows;
+      lib.AddFolderEntries(folder, &rows);
+    }
   }
   KindCounts counts = lib.CountKinds();
 

@@ -258,6 +258,12 @@ ClipRecord* DataDirStruct::LoadClip(const std::string& key) {
   if (rec->container == CONTAINER_AVI && !rec->header_telemetry &&
       rec->telemetry.text_stream_index < 0)
     return nullptr;
+  if (!rec->front_path.empty()) {
+    if (rec->container == CONTAINER_AVI)
+      LoadAviTelemetry(rec->telemetry, rec->front_path);
+    else
+      LoadMovTelemetry(rec->telemetry, rec->front_path);
+  }
   return rec;
 }
 

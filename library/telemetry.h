@@ -1,6 +1,7 @@
 #pragma once
 // GPS fixes and G-sensor samples of one clip.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace kavrin {
@@ -29,5 +30,11 @@ struct ClipTelemetry {
   std::vector<GSample> g_samples;  // exactly g_count long once loaded
   int g_count = 0;
 };
+
+// Fill the fixes and samples of a clip from its front file; nothing happens when the clip
+// has fixes or samples already. A file that cannot be read gives no telemetry.
+void LoadAviTelemetry(ClipTelemetry& t, const std::string& path);
+// Also sets total_frames from the video track's sample table.
+void LoadMovTelemetry(ClipTelemetry& t, const std::string& path);
 
 }  // namespace kavrin

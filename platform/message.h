@@ -23,6 +23,16 @@ enum : std::uint32_t {
   WM_DETECT_CARD = 10014,
 };
 
+// Scroll notifications keep the classic numbers: wparam = (position << 16) | code,
+// lparam = the slider's handle.
+enum : std::uint32_t {
+  WM_HSCROLL = 0x0114,
+};
+enum : std::uint32_t {
+  TB_THUMBTRACK = 5,
+  TB_ENDTRACK = 8,
+};
+
 // Safe from any thread; returns false when the handle names no live window.
 bool PostWindowMessage(WindowHandle window, std::uint32_t message, WPARAM_ wparam, LPARAM_ lparam);
 // UI thread only; returns the handler's result, 0 when the window is gone.

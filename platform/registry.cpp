@@ -29,6 +29,17 @@ RegValue RegValue::Binary(std::vector<std::uint8_t> bytes) {
   return {RegType::kBinary, std::move(bytes)};
 }
 
+std::string DescribeRegValue(const RegValue& value) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out = std::to_string(static_cast<std::uint32_t>(value.type)) + ":";
+  for (std::size_t i = 0; i < value.data.size() && i < 64; ++i) {
+    out += kHex[value.data[i] >> 4];
+    out += kHex[value.data[i] & 15];
+  }
+  if (value.data.size() > 64) out += "... (" + std::to_string(value.data.size()) + " bytes)";
+  return out;
+}
+
 namespace {
 
 // A damaged or foreign file this large is not ours to load into memory.

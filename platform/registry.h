@@ -5,6 +5,7 @@
 // every change replaces the file atomically (temporary file, fsync, rename) under a lock.
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,10 @@ struct RegValue {
   static RegValue Binary(std::vector<std::uint8_t> bytes);
   bool operator==(const RegValue&) const = default;
 };
+
+// For test diagnostics: "type:hex bytes".
+std::string DescribeRegValue(const RegValue& value);
+inline void PrintTo(const RegValue& value, std::ostream* os) { *os << DescribeRegValue(value); }
 
 class RegistryStore {
  public:

@@ -17,6 +17,8 @@ namespace kavrin {
 namespace {
 
 constexpr std::size_t kMaxLine = 1024;
+// Leaves room for "/<name>.sock" in the 108 bytes of a socket address.
+constexpr std::size_t kMaxRuntimeDirLength = 80;
 
 bool PrivateFolder(const std::string& dir) {
   struct stat st;
@@ -95,8 +97,10 @@ std::string FormatInstanceRequest(const InstanceRequest& request) {
 }
 
 std::string SingleInstance::RuntimeDir() {
+  // A socket path must fit its address; a runtime folder too deep for one is not used.
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-  if (xdg && *xdg == '/' && PrivateFolder(xdg)) return xdg;
+  if (xdg && *xdg == '/' && std::strlen(xdg) < kMaxRuntimeDirLength && PrivateFolder(xdg))
+    return xdg;
   std::string dir = "/tmp/kavrin-" + std::to_string(::geteuid());
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
   // Someone else's folder, or one others may write into, is no place for our socket.

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -92,6 +93,31 @@ int MeasureChild(const char* path) {
   return 0;
 }
 
+long StatusKiB(const char* field) {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  char line[256];
+  long kib = -1;
+  while (f && std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, field, std::strlen(field)) == 0)
+      kib = std::atol(line + std::strlen(field));
+  if (f) std::fclose(f);
+  return kib;
+}
+
+// The repair alone, in this (freshly executed) process: how far the peak resident set rises
+// above what the process held before, the high-water mark reset just before the call.
+int MeasureInProcess(const char* path) {
+  long before = StatusKiB("VmRSS:");
+  if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+  std::string p = path;
+  if (RepairInterruptedAvi(p) != 1) return 1;
+  std::printf("%ld %ld\n", StatusKiB("VmHWM:") - before, before);
+  return 0;
+}
+
 long ChildRepairPeakKiB(const char* self, const std::string& path, double* seconds) {
   std::string cmd = std::string(self) + " --measure-child '" + path + "'";
   std::FILE* p = ::popen(cmd.c_str(), "r");
@@ -107,6 +133,7 @@ long ChildRepairPeakKiB(const char* self, const std::string& path, double* secon
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--measure-child") return MeasureChild(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "--measure-in-process") return MeasureInProcess(argv[2]);
   const std::uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 2048;
   const char* base = std::getenv("KAVRIN_BENCH_TMP");
   const std::string dir =
@@ -167,7 +194,18 @@ int main(int argc, char** argv) {
   long peak = ChildRepairPeakKiB(argv[0], path, &child_s);
   std::string repaired = path;
   repaired.replace(repaired.find("_EXIT"), std::string::npos, "_RCVR.AVI");
-  std::printf("kavrin-cli repair: %.3f s, peak resident memory %.1f MiB\n", child_s, peak / 1024.0);
+  std::printf("kavrin-cli repair: %.3f s, peak resident memory of the whole process %.1f MiB\n",
+              child_s, peak / 1024.0);
+  Restore(repaired, path, saved);
+  {
+    std::string cmd = std::string(argv[0]) + " --measure-in-process '" + path + "'";
+    long extra = -1, base_kib = -1;
+    std::FILE* p = ::popen(cmd.c_str(), "r");
+    if (p && std::fscanf(p, "%ld %ld", &extra, &base_kib) == 2)
+      std::printf("the repair itself: peak %.1f MiB above the %.1f MiB the process held before\n",
+                  extra / 1024.0, base_kib / 1024.0);
+    if (p) ::pclose(p);
+  }
   // The repaired file's index and header agree with what FFmpeg finds.
   std::string probe =
       "ffprobe -v error -count_packets -select_streams v -show_entries "

@@ -15,6 +15,7 @@ constexpr HRESULT E_POINTER_ = static_cast<HRESULT>(0x80004003u);
 constexpr HRESULT E_OUTOFMEMORY_ = static_cast<HRESULT>(0x8007000Eu);
 constexpr HRESULT D3DERR_DEVICELOST_ = static_cast<HRESULT>(0x88760868u);
 constexpr HRESULT D3DERR_INVALIDCALL_ = static_cast<HRESULT>(0x8876086Cu);
+constexpr HRESULT D3DERR_NOTAVAILABLE_ = static_cast<HRESULT>(0x8876086Au);
 inline bool Failed(HRESULT hr) { return hr < 0; }
 
 constexpr std::uint32_t MakeFourCC(char a, char b, char c, char d) {
@@ -44,9 +45,13 @@ class IDisplable {
   virtual HRESULT CreateVideoSurfaces(int width, int height, std::uint32_t format) = 0;
   virtual HRESULT ShowFrame(const std::uint8_t* plane0, const std::uint8_t* plane1,
                             const std::uint8_t* plane2) = 0;
+  // The window's content as the last scene drew it, 32-bit 0xAARRGGBB. With dest null only
+  // the size is returned; otherwise *width and *height must be that size on entry (dest holds
+  // height rows of width * 4 bytes), else nothing is copied and D3DERR_INVALIDCALL_ comes back
+  // with the real size.
   virtual HRESULT CaptureDisplay(std::uint8_t* dest, int* width, int* height, int* stride) = 0;
-  // The shown picture as 32-bit pixels; returns 1 and leaves the outputs alone when no
-  // picture is shown.
+  // The shown picture as 32-bit 0xAARRGGBB pixels (B, G, R, A in memory); returns 1 and leaves
+  // the outputs alone when no picture is shown.
   virtual HRESULT CapturePicture(std::unique_ptr<std::uint8_t[]>* pixels, int* width,
                                  int* height, int* stride) = 0;
   virtual void SetFillWindow(int flag) = 0;

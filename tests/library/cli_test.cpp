@@ -96,6 +96,22 @@ TEST(CliScan, OtherFolderWithItsOwnEntries) {
   EXPECT_NE(text.out.find("상시 1"), std::string::npos);
 }
 
+// The library's diagnostic lines go to standard error, so the JSON stays readable.
+TEST(CliScan, DiagnosticsStayOffTheJson) {
+  TempDir dir;
+  Clip(dir, "f/2017_0125_103000_NOR_0001.AVI", Generation::kTextStream);
+  Bytes b = fixtures::ReadFileBytes(dir / "f/2017_0125_103000_NOR_0001.AVI");
+  std::size_t text = test::StrhData(b, 3);
+  b[text] = 'a';  // "unknow stream type" line
+  ASSERT_TRUE(fixtures::WriteFileBytes(dir / "f/2017_0125_103100_NOR_0001.AVI", b));
+  auto r = test::Run(std::string(KAVRIN_CLI) + " scan --json " + test::Quote(dir / "f") +
+                     " 2>&1 >/dev/null");
+  EXPECT_NE(r.out.find("unknow stream type"), std::string::npos);
+  auto j = Cli("scan --json " + test::Quote(dir / "f"));
+  ASSERT_EQ(j.status, 0);
+  EXPECT_EQ(json::parse(j.out)["clips"].size(), 1u);
+}
+
 TEST(CliScan, ExitStatuses) {
   TempDir dir;
   EXPECT_EQ(Cli("scan " + test::Quote(dir / "missing")).status, 1);

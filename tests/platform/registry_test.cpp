@@ -185,8 +185,13 @@ TEST(RegistryStore, WriterKilledMidWriteLeavesTheOldFileWhole) {
     fs::remove(tmp);
     pid_t child = fork();
     if (child == 0) {
-      RegistryStore writer(path);
-      for (int g = 2;; ++g) writer.SetValue(kKey, "Blob", blob(g));
+      // Nothing may carry the child back into the test: it only writes until it is killed.
+      try {
+        RegistryStore writer(path);
+        for (int g = 2;; ++g) writer.SetValue(kKey, "Blob", blob(g));
+      } catch (...) {
+      }
+      _exit(1);
     }
     // Kill as soon as the temporary file exists but is not complete.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -211,7 +216,7 @@ TEST(RegistryStore, WriterKilledMidWriteLeavesTheOldFileWhole) {
     ASSERT_TRUE(value.has_value()) << "round " << round;
     ASSERT_EQ(value->data.size(), kBlob);
     for (std::uint8_t b : value->data) ASSERT_EQ(b, value->data[0]);
-    EXPECT_EQ(reader.QueryValue(kKey, "Generation"), RegValue::Dword(1));
+    EXPECT_EQ(reader.QueryValue(kKey, "Generation"), RegValue::Dword(1)) << "round " << round;
   }
   EXPECT_GT(partial_kills, 0) << "no kill landed in the middle of a write";
 

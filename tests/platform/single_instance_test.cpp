@@ -10,10 +10,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <vector>
-
-#include "tests/platform/test_dir.h"
 
 namespace fs = std::filesystem;
 using kavrin::InstanceRequest;
@@ -21,12 +20,20 @@ using kavrin::SingleInstance;
 
 namespace {
 
-fs::path PrivateDir() {
-  fs::path dir = kavrin::testing::FreshTestDir() / "run";
-  fs::create_directories(dir);
-  fs::permissions(dir, fs::perms::owner_all);
-  return dir;
-}
+// Socket addresses are short, so the folder lives directly in /tmp.
+class PrivateDir {
+ public:
+  PrivateDir() {
+    char name[] = "/tmp/kavrin-si-XXXXXX";
+    path_ = mkdtemp(name);
+  }
+  ~PrivateDir() { fs::remove_all(path_); }
+  operator std::string() const { return path_; }
+  const char* c_str() const { return path_.c_str(); }
+
+ private:
+  std::string path_;
+};
 
 int WaitExit(pid_t pid) {
   int status = 0;
@@ -56,7 +63,8 @@ std::string RawExchange(const std::string& socket_path, const std::string& bytes
 }  // namespace
 
 TEST(SingleInstance, OnlyOneOfManyContendingProcessesGetsTheLock) {
-  const std::string dir = PrivateDir();
+  const PrivateDir folder;
+  const std::string dir = folder;
   constexpr int kProcesses = 6;
   int start[2], results[2], hold[2];
   ASSERT_EQ(pipe(start), 0);
@@ -105,7 +113,8 @@ TEST(SingleInstance, OnlyOneOfManyContendingProcessesGetsTheLock) {
 }
 
 TEST(SingleInstance, LockAndSocketOfACrashedCopyDoNotStopANewStart) {
-  const std::string dir = PrivateDir();
+  const PrivateDir folder;
+  const std::string dir = folder;
   pid_t child = fork();
   if (child == 0) {
     auto* crashed = new SingleInstance("Ardentia", dir);  // never cleaned up
@@ -124,7 +133,8 @@ TEST(SingleInstance, LockAndSocketOfACrashedCopyDoNotStopANewStart) {
 }
 
 TEST(SingleInstance, HeldLockWithoutAServerAnswersNothing) {
-  const std::string dir = PrivateDir();
+  const PrivateDir folder;
+  const std::string dir = folder;
   SingleInstance starting("Ardentia", dir);  // a copy that is still starting up
   ASSERT_TRUE(starting.Acquire());
   pid_t child = fork();
@@ -137,7 +147,8 @@ TEST(SingleInstance, HeldLockWithoutAServerAnswersNothing) {
 }
 
 TEST(SingleInstance, ServerAnswersTheThreeRequests) {
-  const std::string dir = PrivateDir();
+  const PrivateDir folder;
+  const std::string dir = folder;
   SingleInstance server("Ardentia", dir);
   ASSERT_TRUE(server.Acquire());
   std::mutex mutex;
@@ -218,13 +229,21 @@ TEST(SingleInstance, RequestLinesParseAndFormat) {
   }
 }
 
-TEST(SingleInstance, RuntimeDirMustBePrivate) {
-  const fs::path dir = PrivateDir();
+TEST(SingleInstance, RuntimeDirMustBePrivateAndShort) {
+  const PrivateDir dir;
   setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-  EXPECT_EQ(SingleInstance::RuntimeDir(), dir.string());
+  EXPECT_EQ(SingleInstance::RuntimeDir(), std::string(dir));
 
-  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read |
-                           fs::perms::group_exec | fs::perms::others_exec);
+  const fs::path deep = fs::path(std::string(dir)) / std::string(90, 'd');
+  fs::create_directories(deep);
+  fs::permissions(deep, fs::perms::owner_all);
+  setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+  EXPECT_EQ(SingleInstance::RuntimeDir(), "/tmp/kavrin-" + std::to_string(geteuid()));
+
+  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  fs::permissions(std::string(dir), fs::perms::owner_all | fs::perms::group_read |
+                                        fs::perms::others_read | fs::perms::group_exec |
+                                        fs::perms::others_exec);
   const std::string fallback = SingleInstance::RuntimeDir();
   EXPECT_EQ(fallback, "/tmp/kavrin-" + std::to_string(geteuid()));
   struct stat st;

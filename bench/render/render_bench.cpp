@@ -1,0 +1,97 @@
+// Upload + present of 1920x1080 pictures into a 960x540 window, for the software driver and
+// whatever accelerated drivers SDL offers here, plus the off-screen target. Process CPU time
+// includes driver threads (llvmpipe); the X server's own work is not in it.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/d3d9_render_impl.h"
+#include "x11_test_window.h"
+
+namespace {
+
+using namespace kavrin;
+
+constexpr int kPictureW = 1920, kPictureH = 1080;
+constexpr int kPaneW = 960, kPaneH = 540;
+
+// Two different pictures so that every present converts a new one.
+std::vector<std::vector<std::uint8_t>> Pictures(std::uint32_t format) {
+  const int bpp = format == FMT_YUY2 ? 2 : 4;
+  std::vector<std::vector<std::uint8_t>> pics(2);
+  for (int k = 0; k < 2; ++k) {
+    pics[k].resize(std::size_t(kPictureW) * kPictureH * bpp);
+    for (std::size_t i = 0; i < pics[k].size(); ++i) pics[k][i] = std::uint8_t(i * 7 + k * 91);
+  }
+  return pics;
+}
+
+void UploadPresent(benchmark::State& state, std::string driver, std::uint32_t format, bool window) {
+  std::unique_ptr<test::X11TestWindow> win;
+  if (window) {
+    if (std::getenv("DISPLAY") == nullptr) {
+      state.SkipWithError("no X display");
+      return;
+    }
+    win = std::make_unique<test::X11TestWindow>(0, 0, kPaneW, kPaneH);
+    if (!win->ok()) {
+      state.SkipWithError("cannot open the X display");
+      return;
+    }
+  }
+  D3D9RenderImpl r(driver);
+  if (r.Initialize(window ? win->child() : 0, true) != S_OK_ ||
+      r.CreateVideoSurfaces(kPictureW, kPictureH, format) != S_OK_) {
+    state.SkipWithError("renderer setup failed");
+    return;
+  }
+  if (window && r.DriverName() != driver) {
+    state.SkipWithError(("got driver " + r.DriverName()).c_str());
+    return;
+  }
+  r.SetWindowSize(kPaneW, kPaneH);
+  r.AddRectangleOverlay(1, 400, 300, 1500, 800, 6.0f, 0xFFFFFF, 255);
+  const auto pics = Pictures(format);
+  int k = 0;
+  for (auto _ : state) {
+    if (r.UploadPicture(0, pics[k].data(), nullptr, nullptr, 0) != S_OK_ ||
+        r.PresentNext(0) != S_OK_) {
+      state.SkipWithError("present failed");
+      break;
+    }
+    k ^= 1;
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel(window ? r.DriverName() : "off-screen");
+}
+
+void Register(const std::string& name, std::string driver, std::uint32_t format, bool window) {
+  benchmark::RegisterBenchmark(
+      name.c_str(), [=](benchmark::State& s) { UploadPresent(s, driver, format, window); })
+      ->Unit(benchmark::kMillisecond)
+      ->MeasureProcessCPUTime()
+      ->UseRealTime();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> drivers;
+  for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+    SDL_RendererInfo info;
+    if (SDL_GetRenderDriverInfo(i, &info) == 0) drivers.push_back(info.name);
+  }
+  for (const std::string& d : drivers) {
+    Register("UploadPresent/window/" + d + "/YUY2", d, FMT_YUY2, true);
+    Register("UploadPresent/window/" + d + "/BGRA", d, FMT_A8R8G8B8, true);
+  }
+  Register("UploadPresent/offscreen/YUY2", "software", FMT_YUY2, false);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,599 @@
+#include "engine/render/d3d9_render_impl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace kavrin {
+namespace {
+
+constexpr const char* kDefaultDriver = "software";
+
+std::string ChooseDriver(const std::string& requested) {
+  if (!requested.empty()) return requested;
+  const char* env = std::getenv("KAVRIN_RENDER_DRIVER");
+  if (env != nullptr && *env != '\0') return env;
+  return kDefaultDriver;
+}
+
+int DriverIndex(const std::string& name) {
+  const int n = SDL_GetNumRenderDrivers();
+  for (int i = 0; i < n; ++i) {
+    SDL_RendererInfo info;
+    if (SDL_GetRenderDriverInfo(i, &info) == 0 && name == info.name) return i;
+  }
+  return -1;
+}
+
+bool UsesOpenGl(const std::string& name) { return name.rfind("opengl", 0) == 0; }
+
+std::uint64_t PackSize(int w, int h) {
+  return (std::uint64_t(std::uint32_t(w)) << 32) | std::uint32_t(h);
+}
+
+void DestroyTexture(SDL_Texture** t) {
+  if (*t != nullptr) SDL_DestroyTexture(*t);
+  *t = nullptr;
+}
+
+bool SameRect(const SourceRect& a, const SourceRect& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// SDL learns the size of a foreign window only from SDL_SetWindowSize, and the software
+// renderer notices the new window surface only through the size-changed window event. An
+// engine that ignores window events would leave that renderer drawing into the freed old
+// surface, so the event is let through for this one call.
+void SetWindowSizeWithEvents(SDL_Window* window, int width, int height) {
+  const Uint8 state = SDL_EventState(SDL_WINDOWEVENT, SDL_QUERY);
+  if (state != SDL_ENABLE) SDL_EventState(SDL_WINDOWEVENT, SDL_ENABLE);
+  SDL_SetWindowSize(window, width, height);
+  if (state != SDL_ENABLE) SDL_EventState(SDL_WINDOWEVENT, state);
+}
+
+std::mutex g_hook_lock;
+int g_init_skip = 0, g_init_fail = 0;
+std::atomic<std::uint32_t> g_refused_format{0};
+
+// True when the test hook says this Initialize is to fail.
+bool InitializationFails() {
+  std::lock_guard<std::mutex> hold(g_hook_lock);
+  if (g_init_skip > 0) {
+    --g_init_skip;
+    return false;
+  }
+  if (g_init_fail > 0) {
+    --g_init_fail;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void D3D9RenderImpl::TestFailInitializations(int skip, int count) {
+  std::lock_guard<std::mutex> hold(g_hook_lock);
+  g_init_skip = std::max(0, skip);
+  g_init_fail = std::max(0, count);
+}
+
+void D3D9RenderImpl::TestRefuseSurfaceFormat(std::uint32_t format) {
+  g_refused_format.store(format, std::memory_order_relaxed);
+}
+
+D3D9RenderImpl::D3D9RenderImpl(std::string driver) : driver_(std::move(driver)) {}
+
+D3D9RenderImpl::~D3D9RenderImpl() {
+  overlays_.Clear();
+  overlays_.PurgeRetired();
+  ReleaseDevice();
+}
+
+void D3D9RenderImpl::ReleaseDevice() {
+  if (watching_) SDL_DelEventWatch(&D3D9RenderImpl::WatchResets, this);
+  watching_ = false;
+  // Overlay textures belong to the device and must go before it; live overlays only have
+  // textures once drawn, and the destructor clears them first.
+  overlays_.PurgeRetired();
+  DestroyTexture(&video_texture_);
+  DestroyTexture(&window_texture_);
+  DestroyTexture(&offscreen_target_);
+  if (device_ != nullptr) SDL_DestroyRenderer(device_);
+  device_ = nullptr;
+  if (sdl_window_ != nullptr) SDL_DestroyWindow(sdl_window_);  // leaves the foreign X window
+  sdl_window_ = nullptr;
+  if (offscreen_surface_ != nullptr) SDL_FreeSurface(offscreen_surface_);
+  offscreen_surface_ = nullptr;
+  if (video_subsystem_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  video_subsystem_ = false;
+}
+
+int SDLCALL D3D9RenderImpl::WatchResets(void* self, SDL_Event* event) {
+  if (event->type == SDL_RENDER_DEVICE_RESET || event->type == SDL_RENDER_TARGETS_RESET) {
+    static_cast<D3D9RenderImpl*>(self)->device_lost_.store(1, std::memory_order_relaxed);
+  }
+  return 0;
+}
+
+HRESULT D3D9RenderImpl::CheckDeviceCall() const {
+  if (device_ == nullptr || !OnOwnerThread()) return D3DERR_INVALIDCALL_;
+  if (IsDeviceLost()) return D3DERR_DEVICELOST_;
+  return S_OK_;
+}
+
+HRESULT D3D9RenderImpl::Initialize(NativeWindow window, bool windowed) {
+  (void)windowed;  // always a window or an off-screen target; exclusive full screen is not used
+  if (device_ != nullptr) return D3DERR_INVALIDCALL_;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    shown_slot_ = -1;
+  }
+  if (InitializationFails()) return E_FAIL_;
+  owner_ = std::this_thread::get_id();
+  window_ = window;
+  HRESULT hr = window != 0 ? CreateOnWindow(window) : CreateOffscreen();
+  if (Failed(hr)) {
+    ReleaseDevice();
+    return hr;
+  }
+  SDL_RendererInfo info;
+  driver_name_ = SDL_GetRendererInfo(device_, &info) == 0 ? info.name : "";
+  if (window == 0) {
+    client_width_ = kOffscreenWidth;
+    client_height_ = kOffscreenHeight;
+  } else if (SDL_GetRendererOutputSize(device_, &client_width_, &client_height_) != 0) {
+    ReleaseDevice();
+    return E_FAIL_;
+  }
+  requested_size_.store(PackSize(client_width_, client_height_), std::memory_order_relaxed);
+  device_lost_.store(0, std::memory_order_relaxed);
+  SDL_SetRenderDrawBlendMode(device_, SDL_BLENDMODE_BLEND);
+  if (window == 0) {
+    offscreen_target_ = SDL_CreateTexture(device_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                          client_width_, client_height_);
+    if (offscreen_target_ == nullptr) {
+      ReleaseDevice();
+      return E_OUTOFMEMORY_;
+    }
+  }
+  hr = CreateWindowTexture(client_width_, client_height_);
+  if (Failed(hr)) {
+    ReleaseDevice();
+    return hr;
+  }
+  SDL_AddEventWatch(&D3D9RenderImpl::WatchResets, this);
+  watching_ = true;
+  return S_OK_;
+}
+
+HRESULT D3D9RenderImpl::CreateOffscreen() {
+  // A software renderer needs a surface to be bound to; all drawing goes to a target texture.
+  offscreen_surface_ = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_RGB888);
+  if (offscreen_surface_ == nullptr) return E_OUTOFMEMORY_;
+  device_ = SDL_CreateSoftwareRenderer(offscreen_surface_);
+  return device_ != nullptr ? S_OK_ : E_FAIL_;
+}
+
+HRESULT D3D9RenderImpl::CreateOnWindow(NativeWindow window) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "renderer: SDL video: %s\n", SDL_GetError());
+    return E_FAIL_;
+  }
+  video_subsystem_ = true;
+  std::string driver = ChooseDriver(driver_);
+  int index = DriverIndex(driver);
+  if (index < 0) {
+    std::fprintf(stderr, "renderer: no render driver \"%s\", using %s\n", driver.c_str(),
+                 kDefaultDriver);
+    driver = kDefaultDriver;
+    index = DriverIndex(driver);
+  }
+  // The software driver presents through a plain X image unless told otherwise; the
+  // environment still wins, since a hint set here has normal priority.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  const bool gl = UsesOpenGl(driver);
+  if (gl) SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
+  sdl_window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(window));
+  if (gl) SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "0");
+  if (sdl_window_ == nullptr) {
+    std::fprintf(stderr, "renderer: window 0x%lx: %s\n", static_cast<unsigned long>(window),
+                 SDL_GetError());
+    return E_FAIL_;
+  }
+  // Without this SDL_SetWindowSize moves the X window back to where SDL first saw it.
+  SDL_SetWindowResizable(sdl_window_, SDL_TRUE);
+  device_ = SDL_CreateRenderer(sdl_window_, index, 0);
+  if (device_ == nullptr && driver != kDefaultDriver) {
+    std::fprintf(stderr, "renderer: %s failed (%s), using %s\n", driver.c_str(), SDL_GetError(),
+                 kDefaultDriver);
+    device_ = SDL_CreateRenderer(sdl_window_, DriverIndex(kDefaultDriver), 0);
+  }
+  return device_ != nullptr ? S_OK_ : E_FAIL_;
+}
+
+HRESULT D3D9RenderImpl::CreateWindowTexture(int width, int height) {
+  DestroyTexture(&window_texture_);
+  window_content_.valid = false;
+  window_texture_ =
+      SDL_CreateTexture(device_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, width, height);
+  if (window_texture_ == nullptr) return E_OUTOFMEMORY_;
+  SDL_SetTextureBlendMode(window_texture_, SDL_BLENDMODE_NONE);
+  ++window_texture_creations_;
+  return S_OK_;
+}
+
+HRESULT D3D9RenderImpl::CheckSurfaceFormat(std::uint32_t format) {
+  if (format == g_refused_format.load(std::memory_order_relaxed)) return D3DERR_NOTAVAILABLE_;
+  return SdlFormatOf(format) != 0 ? S_OK_ : D3DERR_NOTAVAILABLE_;
+}
+
+HRESULT D3D9RenderImpl::CreateVideoSurfaces(int width, int height, std::uint32_t format) {
+  // Without a device this fails like any other step; the caller decides what to do.
+  if (HRESULT hr = CheckDeviceCall(); Failed(hr)) return hr;
+  if (format == g_refused_format.load(std::memory_order_relaxed)) return D3DERR_NOTAVAILABLE_;
+  SurfaceLayout layout;
+  if (HRESULT hr = DescribeSurface(format, width, height, &layout); Failed(hr)) return hr;
+  SDL_Texture* texture =
+      SDL_CreateTexture(device_, SdlFormatOf(format), SDL_TEXTUREACCESS_STREAMING, width, height);
+  if (texture == nullptr) return E_FAIL_;
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);  // video alpha is not transparency
+  SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+  for (VideoSurface& surface : video_surfaces_) {
+    if (HRESULT hr = surface.Create(format, width, height); Failed(hr)) {
+      for (VideoSurface& s : video_surfaces_) s.Release();
+      SDL_DestroyTexture(texture);
+      return hr;
+    }
+  }
+  DestroyTexture(&video_texture_);
+  video_texture_ = texture;
+  texture_version_ = 0;
+  window_content_.valid = false;
+  surface_format_.store(format, std::memory_order_relaxed);
+  surface_width_.store(width, std::memory_order_relaxed);
+  surface_height_.store(height, std::memory_order_relaxed);
+  std::lock_guard<std::mutex> hold(lock_);
+  source_rect_ = SourceRect{0, 0, width, height};
+  return S_OK_;
+}
+
+HRESULT D3D9RenderImpl::UploadPicture(int ignored_slot, const std::uint8_t* pixels,
+                                      const std::uint8_t* plane1, const std::uint8_t* plane2,
+                                      int mirror) {
+  (void)ignored_slot;
+  if (pixels == nullptr) return E_POINTER_;
+  const std::uint32_t format = surface_format_.load(std::memory_order_relaxed);
+  if (format == FMT_NV12 && plane2 == nullptr) return E_POINTER_;
+  if (format == FMT_YV12 && (plane1 == nullptr || plane2 == nullptr)) return E_POINTER_;
+  if (IsDeviceLost()) return D3DERR_DEVICELOST_;
+  int target;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    target = (last_upload_ + 1) % 2;
+  }
+  HRESULT hr = video_surfaces_[target].Upload(pixels, plane1, plane2, mirror);
+  if (Failed(hr)) return hr;
+  std::lock_guard<std::mutex> hold(lock_);
+  last_upload_ = target;
+  return S_OK_;
+}
+
+HRESULT D3D9RenderImpl::SyncClientSize() {
+  const std::uint64_t packed = requested_size_.load(std::memory_order_relaxed);
+  const int want_w = int(packed >> 32), want_h = int(packed & 0xFFFFFFFFu);
+  int w = client_width_, h = client_height_;
+  if (sdl_window_ != nullptr) {
+    int cur_w = 0, cur_h = 0;
+    SDL_GetWindowSize(sdl_window_, &cur_w, &cur_h);
+    if (want_w > 0 && want_h > 0 && (want_w != cur_w || want_h != cur_h)) {
+      SetWindowSizeWithEvents(sdl_window_, want_w, want_h);
+    }
+    if (SDL_GetRendererOutputSize(device_, &w, &h) != 0) return E_FAIL_;
+  } else if (want_w > 0 && want_h > 0) {
+    w = want_w;
+    h = want_h;
+  }
+  if (w == client_width_ && h == client_height_ && window_texture_ != nullptr) return S_OK_;
+  if (w <= 0 || h <= 0) return D3DERR_INVALIDCALL_;
+  if (offscreen_target_ != nullptr) {
+    SDL_Texture* target =
+        SDL_CreateTexture(device_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (target == nullptr) return E_OUTOFMEMORY_;
+    SDL_SetRenderTarget(device_, nullptr);
+    DestroyTexture(&offscreen_target_);
+    offscreen_target_ = target;
+  }
+  client_width_ = w;
+  client_height_ = h;
+  return CreateWindowTexture(w, h);
+}
+
+HRESULT D3D9RenderImpl::UpdateVideoTexture(int index, std::uint64_t* version) {
+  return video_surfaces_[index].Read(
+      [&](const std::uint8_t* bits, const SurfaceLayout& layout, std::uint64_t v) -> HRESULT {
+        if (bits == nullptr || video_texture_ == nullptr) return D3DERR_INVALIDCALL_;
+        *version = v;
+        if (v == texture_version_) return S_OK_;
+        if (SDL_UpdateTexture(video_texture_, nullptr, bits, layout.pitch) != 0) return E_FAIL_;
+        texture_version_ = v;
+        return S_OK_;
+      });
+}
+
+SDL_Rect D3D9RenderImpl::VideoRect(const SourceRect& source) const {
+  SDL_Rect whole{0, 0, client_width_, client_height_};
+  const int sw = source.right - source.left, sh = source.bottom - source.top;
+  if (fill_window_.load(std::memory_order_relaxed) == 1 || sw <= 0 || sh <= 0) return whole;
+  // Not filling: the largest rectangle of the picture's shape, centred.
+  int w = client_width_, h = int(std::lround(double(client_width_) * sh / sw));
+  if (h > client_height_) {
+    h = client_height_;
+    w = int(std::lround(double(client_height_) * sw / sh));
+  }
+  return SDL_Rect{(client_width_ - w) / 2, (client_height_ - h) / 2, w, h};
+}
+
+HRESULT D3D9RenderImpl::WindowStep(int index, bool remember) {
+  std::uint64_t version = 0;
+  if (HRESULT hr = UpdateVideoTexture(index, &version); Failed(hr)) return hr;
+  SourceRect source;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    source = source_rect_;
+  }
+  const int fill = fill_window_.load(std::memory_order_relaxed);
+  const bool current = window_content_.valid && window_content_.version == version &&
+                       SameRect(window_content_.source, source) && window_content_.fill == fill;
+  if (!current) {
+    const int sw = surface_width_.load(std::memory_order_relaxed);
+    const int sh = surface_height_.load(std::memory_order_relaxed);
+    if (source.left < 0 || source.top < 0 || source.right > sw || source.bottom > sh ||
+        source.right <= source.left || source.bottom <= source.top) {
+      return D3DERR_INVALIDCALL_;
+    }
+    const SDL_Rect src{source.left, source.top, source.right - source.left,
+                       source.bottom - source.top};
+    video_rect_ = VideoRect(source);
+    if (SDL_SetRenderTarget(device_, window_texture_) != 0) return E_FAIL_;
+    SDL_SetRenderDrawColor(device_, 0, 0, 0, 255);
+    int rc = SDL_RenderClear(device_);
+    if (rc == 0) rc = SDL_RenderCopy(device_, video_texture_, &src, &video_rect_);
+    SDL_SetRenderTarget(device_, offscreen_target_);
+    if (rc != 0) return E_FAIL_;
+    window_content_ = WindowContent{true, version, source, fill};
+  }
+  if (remember) {
+    std::lock_guard<std::mutex> hold(lock_);
+    shown_slot_ = last_present_ = index;
+  }
+  return S_OK_;
+}
+
+HRESULT D3D9RenderImpl::DrawScene(bool with_picture) {
+  if (SDL_SetRenderTarget(device_, offscreen_target_) != 0) return E_FAIL_;
+  SDL_SetRenderDrawColor(device_, 0, 0, 0, 255);
+  if (SDL_RenderClear(device_) != 0) return E_FAIL_;
+  if (with_picture && SDL_RenderCopy(device_, window_texture_, nullptr, nullptr) != 0) {
+    return E_FAIL_;
+  }
+  // Overlay coordinates are video-surface pixels, stretched like the picture.
+  OverlayCanvas canvas;
+  canvas.renderer = device_;
+  const SDL_Rect area = with_picture ? video_rect_ : SDL_Rect{0, 0, client_width_, client_height_};
+  const int bw = surface_width_.load(std::memory_order_relaxed);
+  const int bh = surface_height_.load(std::memory_order_relaxed);
+  canvas.offset_x = float(area.x);
+  canvas.offset_y = float(area.y);
+  canvas.scale_x = bw > 0 ? float(area.w) / bw : 1.0f;
+  canvas.scale_y = bh > 0 ? float(area.h) / bh : 1.0f;
+  SDL_SetRenderDrawBlendMode(device_, SDL_BLENDMODE_BLEND);
+  overlays_.DrawAll(canvas);
+  return S_OK_;
+}
+
+// The picture is put into the window texture before the scene is drawn from it, so a
+// present shows the picture it was asked to show (not the one before it).
+HRESULT D3D9RenderImpl::Present(int index, bool remember) {
+  if (HRESULT hr = SyncClientSize(); Failed(hr)) return hr;
+  if (index >= 0) {
+    if (HRESULT hr = WindowStep(index, remember); Failed(hr)) return hr;
+  }
+  if (HRESULT hr = DrawScene(index >= 0); Failed(hr)) return hr;
+  SDL_RenderPresent(device_);
+  presents_.fetch_add(1, std::memory_order_relaxed);
+  return S_OK_;
+}
+
+HRESULT D3D9RenderImpl::PresentNext(int ignored) {
+  (void)ignored;
+  if (HRESULT hr = CheckDeviceCall(); Failed(hr)) return hr;
+  int index;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    // The newest upload is the picture being presented; after a dropped picture the slot
+    // after the last present would be an older one.
+    index = last_upload_;
+  }
+  drawing_.store(1, std::memory_order_relaxed);
+  HRESULT hr = Present(index, true);
+  drawing_.store(0, std::memory_order_relaxed);
+  return hr;
+}
+
+HRESULT D3D9RenderImpl::Redraw() {
+  if (HRESULT hr = CheckDeviceCall(); Failed(hr)) return hr;
+  int index;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    index = shown_slot_;
+  }
+  if (index < 0 || drawing_.load(std::memory_order_relaxed) == 1) return S_OK_;
+  drawing_.store(1, std::memory_order_relaxed);
+  HRESULT hr = Present(index, false);
+  drawing_.store(0, std::memory_order_relaxed);
+  return hr;
+}
+
+HRESULT D3D9RenderImpl::ShowFrame(const std::uint8_t* plane0, const std::uint8_t* plane1,
+                                  const std::uint8_t* plane2) {
+  if (HRESULT hr = CheckDeviceCall(); Failed(hr)) return hr;
+  if (HRESULT hr = UploadPicture(0, plane0, plane1, plane2, 0); Failed(hr)) return hr;
+  return PresentNext(0);
+}
+
+HRESULT D3D9RenderImpl::CaptureDisplay(std::uint8_t* dest, int* width, int* height, int* stride) {
+  if (width == nullptr || height == nullptr || stride == nullptr) return E_POINTER_;
+  if (HRESULT hr = CheckDeviceCall(); Failed(hr)) return hr;
+  const bool fits = *width == client_width_ && *height == client_height_;
+  *width = client_width_;
+  *height = client_height_;
+  *stride = client_width_ * 4;
+  if (dest == nullptr) return S_OK_;
+  if (!fits) return D3DERR_INVALIDCALL_;
+  if (SDL_SetRenderTarget(device_, offscreen_target_) != 0) return E_FAIL_;
+  if (SDL_RenderReadPixels(device_, nullptr, SDL_PIXELFORMAT_ARGB8888, dest, *stride) != 0) {
+    return E_FAIL_;
+  }
+  return S_OK_;
+}
+
+HRESULT D3D9RenderImpl::CapturePicture(std::unique_ptr<std::uint8_t[]>* pixels, int* width,
+                                       int* height, int* stride) {
+  int index;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    index = shown_slot_;
+  }
+  if (index < 0) return 1;
+  if (pixels == nullptr || width == nullptr || height == nullptr || stride == nullptr) {
+    return E_POINTER_;
+  }
+  // The surfaces are CPU memory, so this needs no device and no hand-over to its thread.
+  return video_surfaces_[index].Read(
+      [&](const std::uint8_t* bits, const SurfaceLayout& layout, std::uint64_t) -> HRESULT {
+        if (bits == nullptr) return D3DERR_INVALIDCALL_;
+        const int pitch = layout.width * 4;
+        const std::size_t bytes = std::size_t(pitch) * layout.height;
+        std::unique_ptr<std::uint8_t[]> out(new (std::nothrow) std::uint8_t[bytes]());
+        if (!out) return E_OUTOFMEMORY_;
+        if (SDL_ConvertPixels(layout.width, layout.height, SdlFormatOf(layout.format), bits,
+                              layout.pitch, SDL_PIXELFORMAT_ARGB8888, out.get(), pitch) != 0) {
+          return E_FAIL_;
+        }
+        // Video formats carry no transparency; every captured pixel is opaque.
+        for (std::size_t i = 3; i < bytes; i += 4) out[i] = 0xFF;
+        *pixels = std::move(out);
+        *width = layout.width;
+        *height = layout.height;
+        *stride = pitch;
+        return S_OK_;
+      });
+}
+
+void D3D9RenderImpl::SetFillWindow(int flag) {
+  fill_window_.store(flag, std::memory_order_relaxed);
+}
+
+int D3D9RenderImpl::GetFillWindow() { return fill_window_.load(std::memory_order_relaxed); }
+
+void D3D9RenderImpl::ResetFrames() {
+  std::lock_guard<std::mutex> hold(lock_);
+  shown_slot_ = last_upload_ = last_present_ = -1;
+  drawing_.store(0, std::memory_order_relaxed);
+}
+
+void D3D9RenderImpl::SetSourceRect(const SourceRect& rect) {
+  std::lock_guard<std::mutex> hold(lock_);
+  source_rect_ = rect;
+}
+
+SourceRect D3D9RenderImpl::GetSourceRect() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return source_rect_;
+}
+
+void D3D9RenderImpl::SetWindowSize(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  width = std::min(width, kMaxSurfaceSide);
+  height = std::min(height, kMaxSurfaceSide);
+  requested_size_.store(PackSize(width, height), std::memory_order_relaxed);
+}
+
+namespace {
+
+bool ValidWidth(float width) { return std::isfinite(width) && width > 0.0f; }
+
+template <typename Make>
+HRESULT Store(OverlayStore* store, std::uint16_t id, Make&& make) {
+  try {
+    store->Put(id, make());
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY_;
+  }
+  return S_OK_;
+}
+
+}  // namespace
+
+HRESULT D3D9RenderImpl::AddLineOverlay(std::uint16_t id, int x1, int y1, int x2, int y2,
+                                       float width, std::uint32_t colour, std::uint8_t alpha) {
+  if (!ValidWidth(width)) return D3DERR_INVALIDCALL_;
+  return Store(&overlays_, id, [&] {
+    return std::make_unique<LineOverlay>(float(x1), float(y1), float(x2), float(y2), width, colour,
+                                         alpha);
+  });
+}
+
+HRESULT D3D9RenderImpl::AddRectangleOverlay(std::uint16_t id, int left, int top, int right,
+                                            int bottom, float width, std::uint32_t colour,
+                                            std::uint8_t alpha) {
+  if (!ValidWidth(width)) return D3DERR_INVALIDCALL_;
+  return Store(&overlays_, id, [&] {
+    return std::make_unique<RectangleOverlay>(float(left), float(top), float(right), float(bottom),
+                                              width, colour, alpha);
+  });
+}
+
+HRESULT D3D9RenderImpl::AddPolygonOverlay(std::uint16_t id, const int* points, int count,
+                                          float width, std::uint32_t colour, std::uint8_t alpha) {
+  if (points == nullptr) return E_POINTER_;
+  if (count <= 0 || !ValidWidth(width)) return D3DERR_INVALIDCALL_;
+  return Store(&overlays_, id, [&] {
+    return std::make_unique<PolygonOverlay>(points, count, width, colour, alpha);
+  });
+}
+
+HRESULT D3D9RenderImpl::AddTextOverlay(std::uint16_t id, const std::string& text, int left, int top,
+                                       int right, int bottom, int font_height, std::uint32_t colour,
+                                       const std::string& face_name, std::uint8_t alpha) {
+  if (font_height <= 0 || font_height > kMaxSurfaceSide) return D3DERR_INVALIDCALL_;
+  return Store(&overlays_, id, [&] {
+    return std::make_unique<TextOverlay>(text, left, top, right, bottom, font_height, colour,
+                                         face_name, alpha);
+  });
+}
+
+HRESULT D3D9RenderImpl::AddBitmapOverlay(std::uint16_t id, int x, int y, int width, int height,
+                                         const std::uint32_t* pixels, std::uint8_t alpha) {
+  if (pixels == nullptr) return E_POINTER_;
+  if (width <= 0 || height <= 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide) {
+    return D3DERR_INVALIDCALL_;
+  }
+  return Store(&overlays_, id,
+               [&] { return std::make_unique<BitmapOverlay>(x, y, width, height, pixels, alpha); });
+}
+
+HRESULT D3D9RenderImpl::RemoveOverlay(std::uint16_t id) {
+  overlays_.Remove(id);
+  return S_OK_;
+}
+
+HRESULT D3D9RenderImpl::ClearOverlays() {
+  overlays_.Clear();
+  return S_OK_;
+}
+
+}  // namespace kavrin

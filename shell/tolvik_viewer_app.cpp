@@ -1,0 +1,165 @@
+#include "shell/tolvik_viewer_app.h"
+
+#include <wx/display.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+
+#include <clocale>
+#include <cstdio>
+#include <vector>
+
+#include "platform/message_box.h"
+#include "platform/single_instance.h"
+#include "platform/window_titles.h"
+#include "shell/main_frame.h"
+#include "shell/shell_shared.h"
+#include "shell/shell_texts.h"
+#include "shell/startup.h"
+#include "skin/resource_library.h"
+
+namespace kavrin {
+
+namespace {
+
+int g_declined_exit_code = -1;
+
+// Failed checks inside wx would otherwise open a modal box, which hangs a headless run.
+void AssertToStderr(const wxString& file, int line, const wxString& func, const wxString& cond,
+                    const wxString& msg) {
+  std::fprintf(stderr, "%s:%d: %s: assertion \"%s\" failed: %s\n", file.utf8_str().data(), line,
+               func.utf8_str().data(), cond.utf8_str().data(), msg.utf8_str().data());
+}
+
+CMainFrame* FindFrameTitled(const std::string& title) {
+  for (wxWindow* w : wxTopLevelWindows)
+    if (auto* frame = dynamic_cast<CMainFrame*>(w);
+        frame && !frame->IsBeingDeleted() && frame->GetTitle().utf8_string() == title)
+      return frame;
+  return nullptr;
+}
+
+}  // namespace
+
+CTolvikViewerApp::CTolvikViewerApp() {
+  // The user's locale for texts and collation; numbers stay in the "C" form, so that values
+  // the program writes and reads back (settings, map scripts) mean the same everywhere.
+  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_NUMERIC, "C");
+  shell_shared.fullscreen_left = 0;
+  shell_shared.fullscreen_top = 0;
+}
+
+CTolvikViewerApp::~CTolvikViewerApp() {
+  m_instance.reset();
+  shell_shared.resource_library = nullptr;
+  m_resourceLibrary.reset();
+}
+
+int CTolvikViewerApp::DeclinedExitCode() { return g_declined_exit_code; }
+
+bool CTolvikViewerApp::Decline(int exit_code) {
+  g_declined_exit_code = exit_code;
+  return false;
+}
+
+bool CTolvikViewerApp::OnInit() {
+  delete wxLog::SetActiveTarget(new wxLogStderr);
+  wxSetAssertHandler(AssertToStderr);
+  std::setlocale(LC_NUMERIC, "C");  // the toolkit's start may have set it from the user
+
+  // The primary screen, for the main window's placement and the engine.
+  const wxRect screen = wxDisplay(0u).GetGeometry();
+  shell_shared.screen_width = screen.width;
+  shell_shared.screen_height = screen.height;
+
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
+  const bool uninstall = IsUninstallCommandLine(args);
+
+  m_instance = std::make_unique<SingleInstance>(kInstanceName);
+  if (!m_instance->Acquire()) {
+    if (!HandleRunningCopy(uninstall)) return false;
+  } else {
+    if (uninstall) return Decline(0);  // nothing to close
+    StartInstanceService();
+  }
+
+  SetVendorName(kInstanceName);
+  SetAppName(kApplicationTitle);
+  SetAppDisplayName(kApplicationTitle);
+
+  std::string error;
+  m_resourceLibrary = ResourceLibrary::LoadByName(kResourceLibraryName, &error);
+  if (!m_resourceLibrary) {
+    std::fprintf(stderr, "kavrin: %s\n", error.c_str());
+    ShowMessageBox(kTextLoadLibraryFailed);
+    return Decline(1);
+  }
+  shell_shared.resource_library = m_resourceLibrary.get();
+
+  auto* frame = new CMainFrame(CommandLineFolder(args));
+  if (!frame->LoadFrame(IDR_MAINFRAME)) {
+    frame->Destroy();
+    return Decline(1);
+  }
+  SetTopWindow(frame);
+  frame->SetTitle(kMainWindowTitle);
+  frame->Show();
+  frame->Update();
+  return true;
+}
+
+// Another process holds the lock. Returns false (having set the exit status) when this start
+// ends here; true when it runs as if no other copy existed.
+bool CTolvikViewerApp::HandleRunningCopy(bool uninstall) {
+  const bool found = m_instance->Ask({InstanceRequest::kFind, kMainWindowTitle}) == true;
+  const bool box_open =
+      found && !uninstall && m_instance->Ask({InstanceRequest::kFind, kApplicationTitle}) == true;
+  switch (DecideSecondStart(uninstall, found, box_open)) {
+    case SecondStart::kStartNormally:
+      return true;
+    case SecondStart::kEnd:
+      return Decline(0);
+    case SecondStart::kCloseFirst:
+      ShowMessageBox(kTextUninstall);
+      m_instance->Ask({InstanceRequest::kClose, kMainWindowTitle});
+      wxMilliSleep(200);
+      return Decline(0);
+    case SecondStart::kBeep:
+      wxBell();
+      return Decline(0);
+    case SecondStart::kShowFirst:
+      ShowMessageBox(kTextAlreadyRunning);
+      m_instance->Ask({InstanceRequest::kShow, kMainWindowTitle});
+      return Decline(0);
+  }
+  return Decline(1);
+}
+
+// Answers later starts. Runs on the service's thread: "find" reads the title board directly,
+// closing and raising are handed to the UI thread.
+void CTolvikViewerApp::StartInstanceService() {
+  m_instance->StartServer([this](const InstanceRequest& request) {
+    if (!HasWindowTitle(request.title)) return false;
+    if (request.kind == InstanceRequest::kFind) return true;
+    const std::string title = request.title;
+    const bool close = request.kind == InstanceRequest::kClose;
+    CallAfter([title, close] {
+      CMainFrame* frame = FindFrameTitled(title);
+      if (!frame) return;
+      if (close) {
+        frame->Close();
+      } else {
+        frame->ShowAndRaise();
+      }
+    });
+    return true;
+  });
+}
+
+int CTolvikViewerApp::OnExit() {
+  if (m_instance) m_instance->StopServer();
+  return wxApp::OnExit();
+}
+
+}  // namespace kavrin

@@ -1,0 +1,464 @@
+// The renderer without a window: pictures in, presents, captures, resizes, device loss and
+// the threading rule. No display is needed (the suite removes DISPLAY to make sure).
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+#include "render_test_util.h"
+
+namespace kavrin {
+namespace {
+
+using test::Image;
+using test::kBlack;
+using test::kBlue;
+using test::kGreen;
+using test::kRed;
+using test::Rgb;
+
+class Offscreen : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+  }
+  // A surface of w × h shown 1:1 unless a window size is given.
+  void Start(int w, int h, std::uint32_t format, int win_w = 0, int win_h = 0) {
+    ASSERT_EQ(r.Initialize(0, true), S_OK_);
+    ASSERT_EQ(r.CreateVideoSurfaces(w, h, format), S_OK_);
+    r.SetFillWindow(1);
+    r.SetWindowSize(win_w > 0 ? win_w : w, win_h > 0 ? win_h : h);
+  }
+  HRESULT UploadBgra(Rgb c) {
+    auto pic = test::UniformBgra(r.SurfaceWidth(), r.SurfaceHeight(), c);
+    return r.UploadPicture(0, pic.data(), nullptr, nullptr, 0);
+  }
+
+  D3D9RenderImpl r;
+};
+
+struct FormatCase {
+  const char* name;
+  std::uint32_t format;
+  Rgb expected;
+  // Builds one uniform picture of 64 × 36 and returns its planes.
+  std::function<void(std::vector<std::uint8_t>* p0, std::vector<std::uint8_t>* p1,
+                     std::vector<std::uint8_t>* p2)>
+      make;
+};
+
+std::vector<std::uint8_t> Repeat16(std::uint16_t v, std::size_t n) {
+  std::vector<std::uint8_t> out(n * 2);
+  for (std::size_t i = 0; i < n; ++i) {
+    out[2 * i] = std::uint8_t(v);
+    out[2 * i + 1] = std::uint8_t(v >> 8);
+  }
+  return out;
+}
+
+TEST_F(Offscreen, EachSurfaceFormatShowsAndCapturesItsColour) {
+  constexpr int W = 64, H = 36;
+  const FormatCase cases[] = {
+      {"A8R8G8B8",
+       FMT_A8R8G8B8,
+       {32, 64, 192},
+       [](auto* p0, auto*, auto*) {
+         *p0 = test::UniformBgra(W, H, {32, 64, 192});
+       }},
+      {"X8R8G8B8",
+       FMT_X8R8G8B8,
+       {200, 100, 50},
+       [](auto* p0, auto*, auto*) {
+         *p0 = test::UniformBgra(W, H, {200, 100, 50});
+       }},
+      {"R5G6B5", FMT_R5G6B5, kRed, [](auto* p0, auto*, auto*) { *p0 = Repeat16(0xF800, W * H); }},
+      {"X1R5G5B5", FMT_X1R5G5B5, kGreen,
+       [](auto* p0, auto*, auto*) { *p0 = Repeat16(0x03E0, W * H); }},
+      {"YUY2", FMT_YUY2, kRed,
+       [](auto* p0, auto*, auto*) { *p0 = test::UniformYuy2(W, H, test::kRedYuv); }},
+      {"UYVY", FMT_UYVY, kGreen,
+       [](auto* p0, auto*, auto*) {
+         const test::Yuv c = test::kGreenYuv;
+         p0->clear();
+         for (int i = 0; i < W * H / 2; ++i) p0->insert(p0->end(), {c.u, c.y, c.v, c.y});
+       }},
+      {"NV12", FMT_NV12, kBlue,
+       [](auto* p0, auto*, auto* p2) {
+         const test::Yuv c = test::kBlueYuv;
+         p0->assign(W * H, c.y);
+         p2->clear();
+         for (int i = 0; i < W * H / 4; ++i) p2->insert(p2->end(), {c.u, c.v});
+       }},
+      {"YV12", FMT_YV12, kRed,
+       [](auto* p0, auto* p1, auto* p2) {
+         const test::Yuv c = test::kRedYuv;
+         p0->assign(W * H, c.y);
+         p1->assign(W * H / 4, c.u);
+         p2->assign(W * H / 4, c.v);
+       }},
+  };
+  for (const FormatCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    D3D9RenderImpl renderer;
+    ASSERT_EQ(renderer.Initialize(0, true), S_OK_);
+    ASSERT_EQ(renderer.CheckSurfaceFormat(c.format), S_OK_);
+    ASSERT_EQ(renderer.CreateVideoSurfaces(W, H, c.format), S_OK_);
+    renderer.SetWindowSize(2 * W, 2 * H);
+    std::vector<std::uint8_t> p0, p1, p2;
+    c.make(&p0, &p1, &p2);
+    ASSERT_EQ(renderer.UploadPicture(0, p0.data(), p1.empty() ? nullptr : p1.data(),
+                                     p2.empty() ? nullptr : p2.data(), 0),
+              S_OK_);
+    ASSERT_EQ(renderer.PresentNext(0), S_OK_);
+
+    const Image picture = test::Picture(renderer);
+    EXPECT_EQ(picture.width, W);
+    EXPECT_EQ(picture.height, H);
+    EXPECT_EQ(picture.stride, W * 4);
+    EXPECT_TRUE(picture.All(c.expected));
+    EXPECT_EQ(picture.bytes[3], 0xFF);  // opaque 32-bit pixels
+
+    const Image shown = test::Shown(renderer);
+    EXPECT_EQ(shown.width, 2 * W);
+    EXPECT_EQ(shown.height, 2 * H);
+    EXPECT_TRUE(shown.All(c.expected));
+  }
+}
+
+TEST_F(Offscreen, PictureIsStretchedOverTheWindow) {
+  Start(64, 36, FMT_A8R8G8B8, 160, 90);
+  auto pic = test::Bgra(64, 36, [](int x, int y) {
+    return x < 32 ? (y < 18 ? kRed : kGreen) : (y < 18 ? kBlue : Rgb{255, 255, 255});
+  });
+  ASSERT_EQ(r.UploadPicture(0, pic.data(), nullptr, nullptr, 0), S_OK_);
+  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  const Image shown = test::Shown(r);
+  // Away from the seams, where linear filtering mixes neighbours.
+  EXPECT_TRUE(shown.All(0, 0, 76, 41, kRed));
+  EXPECT_TRUE(shown.All(0, 49, 76, 90, kGreen));
+  EXPECT_TRUE(shown.All(84, 0, 160, 41, kBlue));
+  EXPECT_TRUE(shown.All(84, 49, 160, 90, {255, 255, 255}));
+}
+
+// A present shows the picture it was asked for, in the same present.
+TEST_F(Offscreen, EachPresentShowsItsOwnPictureAtOnce) {
+  Start(32, 18, FMT_A8R8G8B8);
+  for (Rgb c : {kRed, kGreen, kBlue, kRed}) {
+    SCOPED_TRACE(testing::Message() << c);
+    ASSERT_EQ(UploadBgra(c), S_OK_);
+    ASSERT_EQ(r.PresentNext(0), S_OK_);
+    EXPECT_TRUE(test::Shown(r).All(c));
+    EXPECT_TRUE(test::Picture(r).All(c));  // the screen and a snapshot agree
+  }
+  // A redraw (a pause, a single step) repeats the same picture.
+  ASSERT_EQ(r.Redraw(), S_OK_);
+  EXPECT_TRUE(test::Shown(r).All(kRed));
+}
+
+TEST_F(Offscreen, AfterADroppedPictureThePresentShowsTheNewestUpload) {
+  Start(32, 18, FMT_A8R8G8B8);
+  ASSERT_EQ(UploadBgra(kRed), S_OK_);
+  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  ASSERT_EQ(UploadBgra(kGreen), S_OK_);  // late: never presented
+  ASSERT_EQ(UploadBgra(kBlue), S_OK_);
+  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  EXPECT_TRUE(test::Shown(r).All(kBlue));
+  EXPECT_TRUE(test::Picture(r).All(kBlue));
+  ASSERT_EQ(UploadBgra(kGreen), S_OK_);
+  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  EXPECT_TRUE(test::Shown(r).All(kGreen));
+}
+
+TEST_F(Offscreen, MirrorAppliesToYuy2Only) {
+  // Left half red, right half blue, 8 pixels wide. Mirrored units: 0 takes 6, i takes 8 - i,
+  // so pixels 0..4 come from the blue half and 5..7 from the red half.
+  {
+    SCOPED_TRACE("YUY2");
+    Start(8, 2, FMT_YUY2);
+    auto pic = test::Yuy2(8, 2, [](int x, int) { return x < 4 ? test::kRedYuv : test::kBlueYuv; });
+    ASSERT_EQ(r.UploadPicture(0, pic.data(), nullptr, nullptr, 1), S_OK_);
+    ASSERT_EQ(r.PresentNext(0), S_OK_);
+    const Image p = test::Picture(r);
+    // Chroma comes in pairs, so only whole pairs are checked for colour.
+    EXPECT_TRUE(p.All(0, 0, 4, 2, kBlue, 10));
+    EXPECT_TRUE(p.All(6, 0, 8, 2, kRed, 10));
+  }
+  {
+    SCOPED_TRACE("A8R8G8B8");
+    D3D9RenderImpl rgb;
+    ASSERT_EQ(rgb.Initialize(0, true), S_OK_);
+    ASSERT_EQ(rgb.CreateVideoSurfaces(8, 2, FMT_A8R8G8B8), S_OK_);
+    auto pic = test::Bgra(8, 2, [](int x, int) { return x < 4 ? kRed : kBlue; });
+    ASSERT_EQ(rgb.UploadPicture(0, pic.data(), nullptr, nullptr, 1), S_OK_);
+    ASSERT_EQ(rgb.PresentNext(0), S_OK_);
+    const Image p = test::Picture(rgb);
+    EXPECT_TRUE(p.All(0, 0, 4, 2, kRed));
+    EXPECT_TRUE(p.All(4, 0, 8, 2, kBlue));
+  }
+}
+
+TEST_F(Offscreen, RedrawBeforeAnyPresentDoesNothing) {
+  Start(32, 18, FMT_A8R8G8B8);
+  ASSERT_EQ(UploadBgra(kRed), S_OK_);
+  EXPECT_EQ(r.Redraw(), S_OK_);
+  EXPECT_EQ(r.PresentCount(), 0u);
+  EXPECT_TRUE(test::Shown(r).All(kBlack));
+  // The same after the frames were forgotten for a new clip.
+  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  r.ResetFrames();
+  EXPECT_EQ(r.Redraw(), S_OK_);
+  EXPECT_EQ(r.PresentCount(), 1u);
+}
+
+TEST_F(Offscreen, CaptureWithNothingShownReturnsOneAndLeavesTheOutputsAlone) {
+  Start(32, 18, FMT_A8R8G8B8);
+  auto check = [&] {
+    std::unique_ptr<std::uint8_t[]> pixels;
+    int w = -7, h = -8, stride = -9;
+    EXPECT_EQ(r.CapturePicture(&pixels, &w, &h, &stride), 1);
+    EXPECT_EQ(pixels, nullptr);
+    EXPECT_EQ(w, -7);
+    EXPECT_EQ(h, -8);
+    EXPECT_EQ(stride, -9);
+  };
+  check();
+  ASSERT_EQ(UploadBgra(kRed), S_OK_);
+  check();  // uploaded is not shown
+  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  r.ResetFrames();
+  check();
+}
+
+TEST_F(Offscreen, PresentWithNothingUploadedShowsBlackAndRemembersNothing) {
+  Start(32, 18, FMT_A8R8G8B8);
+  ASSERT_EQ(UploadBgra(kRed), S_OK_);
+  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  r.ResetFrames();
+  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  EXPECT_TRUE(test::Shown(r).All(kBlack));
+  std::unique_ptr<std::uint8_t[]> pixels;
+  int w, h, s;
+  EXPECT_EQ(r.CapturePicture(&pixels, &w, &h, &s), 1);
+}
+
+TEST_F(Offscreen, AResizeRecreatesTheWindowTextureOnce) {
+  Start(64, 36, FMT_A8R8G8B8, 64, 36);
+  ASSERT_EQ(UploadBgra(kGreen), S_OK_);
+  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  const int before = r.WindowTextureCreations();
+
+  r.SetWindowSize(200, 120);
+  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  ASSERT_EQ(r.Redraw(), S_OK_);
+  EXPECT_EQ(r.WindowTextureCreations(), before + 1);
+  const Image shown = test::Shown(r);
+  EXPECT_EQ(shown.width, 200);
+  EXPECT_EQ(shown.height, 120);
+  EXPECT_TRUE(shown.All(kGreen));
+
+  r.SetWindowSize(200, 120);  // same size: nothing to remake
+  ASSERT_EQ(r.Redraw(), S_OK_);
+  EXPECT_EQ(r.WindowTextureCreations(), before + 1);
+
+  // A stale buffer size is refused instead of overrun.
+  std::vector<std::uint8_t> small(64 * 36 * 4);
+  int w = 64, h = 36, stride = 0;
+  EXPECT_EQ(r.CaptureDisplay(small.data(), &w, &h, &stride), D3DERR_INVALIDCALL_);
+  EXPECT_EQ(w, 200);
+  EXPECT_EQ(h, 120);
+}
+
+TEST_F(Offscreen, SourceRectShowsAMagnifiedPart) {
+  Start(64, 36, FMT_A8R8G8B8, 64, 36);
+  auto pic = test::Bgra(64, 36, [](int x, int y) { return x < 32 && y < 18 ? kBlue : kRed; });
+  ASSERT_EQ(r.UploadPicture(0, pic.data(), nullptr, nullptr, 0), S_OK_);
+  EXPECT_EQ(r.GetSourceRect().right, 64);
+  EXPECT_EQ(r.GetSourceRect().bottom, 36);
+  r.SetSourceRect({0, 0, 30, 16});
+  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  EXPECT_TRUE(test::Shown(r).All(kBlue));
+  EXPECT_TRUE(test::Picture(r).All(40, 20, 64, 36, kRed));  // a capture is the whole picture
+
+  for (SourceRect bad : {SourceRect{0, 0, 0, 10}, SourceRect{-2, 0, 10, 10},
+                         SourceRect{0, 0, 65, 36}, SourceRect{10, 10, 5, 20}}) {
+    r.SetSourceRect(bad);
+    EXPECT_EQ(r.PresentNext(0), D3DERR_INVALIDCALL_);
+  }
+}
+
+TEST_F(Offscreen, WithoutFillThePictureKeepsItsShape) {
+  Start(64, 36, FMT_A8R8G8B8, 100, 100);
+  r.SetFillWindow(0);
+  EXPECT_EQ(r.GetFillWindow(), 0);
+  ASSERT_EQ(UploadBgra(kRed), S_OK_);
+  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  const Image shown = test::Shown(r);
+  // 100 × 56 in the middle, black above and below.
+  EXPECT_TRUE(shown.All(0, 0, 100, 20, kBlack));
+  EXPECT_TRUE(shown.All(0, 24, 100, 76, kRed));
+  EXPECT_TRUE(shown.All(0, 80, 100, 100, kBlack));
+}
+
+TEST_F(Offscreen, AForcedDeviceLossIsReportedByEveryDeviceStep) {
+  Start(32, 18, FMT_A8R8G8B8);
+  ASSERT_EQ(UploadBgra(kRed), S_OK_);
+  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  EXPECT_EQ(r.IsDeviceLost(), 0);
+  r.ForceDeviceLost();
+  EXPECT_EQ(r.IsDeviceLost(), 1);
+  EXPECT_EQ(UploadBgra(kGreen), D3DERR_DEVICELOST_);
+  EXPECT_EQ(r.PresentNext(0), D3DERR_DEVICELOST_);
+  EXPECT_EQ(r.Redraw(), D3DERR_DEVICELOST_);
+  EXPECT_EQ(r.CreateVideoSurfaces(32, 18, FMT_A8R8G8B8), D3DERR_DEVICELOST_);
+  EXPECT_EQ(r.IsDeviceLost(), 1);  // stays lost until the renderer is rebuilt
+  // The picture already shown can still be saved.
+  EXPECT_TRUE(test::Picture(r).All(kRed));
+}
+
+TEST_F(Offscreen, SdlResetEventsMarkTheDeviceLost) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+  struct Case {
+    Uint32 type;
+    int lost;
+  };
+  const Case cases[] = {{SDL_RENDER_DEVICE_RESET, 1},
+                        {SDL_RENDER_TARGETS_RESET, 1},
+                        {SDL_USEREVENT, 0},
+                        {SDL_WINDOWEVENT, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    D3D9RenderImpl renderer;
+    ASSERT_EQ(renderer.Initialize(0, true), S_OK_);
+    SDL_Event event{};
+    event.type = c.type;
+    ASSERT_GE(SDL_PushEvent(&event), 0);
+    EXPECT_EQ(renderer.IsDeviceLost(), c.lost);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  }
+  // A renderer that is gone no longer listens.
+  {
+    D3D9RenderImpl gone;
+    ASSERT_EQ(gone.Initialize(0, true), S_OK_);
+  }
+  SDL_Event event{};
+  event.type = SDL_RENDER_DEVICE_RESET;
+  EXPECT_GE(SDL_PushEvent(&event), 0);
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+TEST_F(Offscreen, BadCallsFailWithTheirCodes) {
+  D3D9RenderImpl fresh;
+  std::uint8_t byte = 0;
+  // No device yet: creating surfaces fails instead of ending the process.
+  EXPECT_EQ(fresh.CreateVideoSurfaces(32, 18, FMT_YUY2), D3DERR_INVALIDCALL_);
+  EXPECT_EQ(fresh.UploadPicture(0, &byte, nullptr, nullptr, 0), D3DERR_INVALIDCALL_);
+  EXPECT_EQ(fresh.PresentNext(0), D3DERR_INVALIDCALL_);
+  EXPECT_EQ(fresh.Redraw(), D3DERR_INVALIDCALL_);
+
+  ASSERT_EQ(fresh.Initialize(0, true), S_OK_);
+  EXPECT_EQ(fresh.Initialize(0, true), D3DERR_INVALIDCALL_);
+  EXPECT_EQ(fresh.UploadPicture(0, &byte, nullptr, nullptr, 0),
+            D3DERR_INVALIDCALL_);  // no surfaces
+  EXPECT_EQ(fresh.CreateVideoSurfaces(31, 18, FMT_YUY2), D3DERR_INVALIDCALL_);
+  EXPECT_EQ(fresh.CreateVideoSurfaces(32, 18, 0x12345678u), D3DERR_INVALIDCALL_);
+  EXPECT_EQ(fresh.CheckSurfaceFormat(0x12345678u), D3DERR_NOTAVAILABLE_);
+  EXPECT_EQ(fresh.UploadPicture(0, nullptr, nullptr, nullptr, 0), E_POINTER_);
+
+  ASSERT_EQ(fresh.CreateVideoSurfaces(32, 18, FMT_NV12), S_OK_);
+  std::vector<std::uint8_t> luma(32 * 18);
+  EXPECT_EQ(fresh.UploadPicture(0, luma.data(), nullptr, nullptr, 0), E_POINTER_);
+  int w = 0, h = 0;
+  EXPECT_EQ(fresh.CaptureDisplay(nullptr, &w, nullptr, &h), E_POINTER_);
+}
+
+TEST_F(Offscreen, TestHooksFailInitializationsAndRefuseAFormat) {
+  // The third Initialize from now fails once; the others succeed.
+  D3D9RenderImpl::TestFailInitializations(2, 1);
+  HRESULT results[4];
+  std::vector<std::unique_ptr<D3D9RenderImpl>> renderers;
+  for (HRESULT& hr : results) {
+    renderers.push_back(std::make_unique<D3D9RenderImpl>());
+    hr = renderers.back()->Initialize(0, true);
+  }
+  EXPECT_EQ(results[0], S_OK_);
+  EXPECT_EQ(results[1], S_OK_);
+  EXPECT_EQ(results[2], E_FAIL_);
+  EXPECT_EQ(results[3], S_OK_);
+  EXPECT_EQ(renderers[2]->Initialize(0, true), S_OK_);  // a failed one can be retried
+
+  D3D9RenderImpl::TestRefuseSurfaceFormat(FMT_YUY2);
+  EXPECT_EQ(renderers[0]->CheckSurfaceFormat(FMT_YUY2), D3DERR_NOTAVAILABLE_);
+  EXPECT_EQ(renderers[0]->CreateVideoSurfaces(64, 36, FMT_YUY2), D3DERR_NOTAVAILABLE_);
+  EXPECT_EQ(renderers[0]->CreateVideoSurfaces(64, 36, FMT_A8R8G8B8), S_OK_);
+  D3D9RenderImpl::TestRefuseSurfaceFormat(0);
+  EXPECT_EQ(renderers[0]->CreateVideoSurfaces(64, 36, FMT_YUY2), S_OK_);
+}
+
+TEST_F(Offscreen, ShowFrameUploadsAndPresents) {
+  Start(32, 18, FMT_YUY2);
+  auto pic = test::UniformYuy2(32, 18, test::kGreenYuv);
+  ASSERT_EQ(r.ShowFrame(pic.data(), nullptr, nullptr), S_OK_);
+  EXPECT_TRUE(test::Shown(r).All(kGreen));
+}
+
+TEST_F(Offscreen, DeviceCallsFromAnotherThreadAreRefusedUploadsAreNot) {
+  Start(32, 18, FMT_A8R8G8B8);
+  HRESULT present = 0, redraw = 0, create = 0, capture = 0, upload = 1;
+  std::thread other([&] {
+    present = r.PresentNext(0);
+    redraw = r.Redraw();
+    create = r.CreateVideoSurfaces(32, 18, FMT_YUY2);
+    int w = 0, h = 0, s = 0;
+    capture = r.CaptureDisplay(nullptr, &w, &h, &s);
+    upload = UploadBgra(kBlue);
+  });
+  other.join();
+  EXPECT_EQ(present, D3DERR_INVALIDCALL_);
+  EXPECT_EQ(redraw, D3DERR_INVALIDCALL_);
+  EXPECT_EQ(create, D3DERR_INVALIDCALL_);
+  EXPECT_EQ(capture, D3DERR_INVALIDCALL_);
+  EXPECT_EQ(upload, S_OK_);
+  EXPECT_EQ(r.PresentCount(), 0u);
+  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  EXPECT_TRUE(test::Shown(r).All(kBlue));
+}
+
+// A decode thread uploading while the owner presents never shows a torn picture.
+TEST_F(Offscreen, ConcurrentUploadsNeverTearAPicture) {
+  constexpr int W = 640, H = 360;
+  Start(W, H, FMT_A8R8G8B8, 160, 90);
+  // Three pictures over two surfaces, so each surface keeps getting a different one.
+  const std::vector<std::uint8_t> pics[3] = {test::UniformBgra(W, H, kRed),
+                                             test::UniformBgra(W, H, kBlue),
+                                             test::UniformBgra(W, H, kGreen)};
+  ASSERT_EQ(r.UploadPicture(0, pics[0].data(), nullptr, nullptr, 0), S_OK_);
+  std::atomic<bool> stop{false};
+  std::atomic<int> uploads{0};
+  std::thread decoder([&] {
+    for (int i = 0; !stop.load(); ++i) {
+      if (r.UploadPicture(0, pics[i % 3].data(), nullptr, nullptr, 0) == S_OK_) ++uploads;
+    }
+  });
+  int presents = 0;
+  while (uploads.load() < 300 || presents < 100) {
+    ASSERT_EQ(r.PresentNext(0), S_OK_);
+    ++presents;
+    const Image picture = test::Picture(r);
+    const Rgb first = picture.At(0, 0);
+    ASSERT_TRUE(first == kRed || first == kBlue || first == kGreen) << first;
+    ASSERT_TRUE(picture.All(first, 0));
+    const Image shown = test::Shown(r);
+    ASSERT_TRUE(shown.All(shown.At(0, 0), 0));
+    if (presents > 5000) break;
+  }
+  stop = true;
+  decoder.join();
+  EXPECT_GE(uploads.load(), 300);
+}
+
+}  // namespace
+}  // namespace kavrin

@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# Start and shutdown of the kavrin executable under X: start_e2e_test.sh CASE KAVRIN
+# Every case has an X server and folders of its own, so cases may run side by side without
+# one taking the keyboard focus or the windows of another.
+set -uo pipefail
+case_name=$1
+kavrin=$2
+
+work="${KAVRIN_TEST_TMP:-/tmp/kavrin-test}/shell_start/$case_name"
+rm -rf "$work"
+mkdir -p "$work/config"
+# Socket addresses are short: the runtime folder lives directly in /tmp.
+run_dir=$(mktemp -d /tmp/kavrin-e2e.XXXXXX)
+export XDG_RUNTIME_DIR="$run_dir" XDG_CONFIG_HOME="$work/config"
+export KAVRIN_MESSAGE_BOXES=stderr
+unset KAVRIN_DEBUG
+
+started=()
+cleanup() {
+  for p in "${started[@]}"; do kill -9 "$p" 2>/dev/null; done
+  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
+  rm -rf "$run_dir"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL ($case_name): $*"; for f in "$work"/*.err; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done; exit 1; }
+
+# The case's own X server; it tells its display number through a pipe once it listens.
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/displayfd" 2>"$work/xvfb.log" &
+xvfb=$!
+read -r -t 20 display_number <"$work/displayfd" || { echo "FAIL: Xvfb did not start"; exit 1; }
+export DISPLAY=":$display_number"
+
+# Prints the id of a shown window of process $1 titled exactly $2, waiting up to $3 seconds.
+wait_window() {
+  local end=$((SECONDS + $3)) id
+  while [ $SECONDS -lt "$end" ]; do
+    id=$(xdotool search --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null | head -n1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    kill -0 "$1" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits up to $2 seconds for process $1, a child of this shell, to end; sets code.
+wait_exit() {
+  local end=$((SECONDS + $2))
+  while kill -0 "$1" 2>/dev/null; do
+    [ $SECONDS -lt "$end" ] || return 1
+    sleep 0.1
+  done
+  wait "$1"
+  code=$?
+}
+
+start_first() {
+  "$kavrin" 2>"$work/first.err" &
+  first=$!
+  started+=("$first")
+  first_window=$(wait_window "$first" Ardentia 30) || fail "the first copy shows no window"
+}
+
+# Runs kavrin with the given arguments, waiting at most 20 s; sets rc and err.
+run_kavrin() {
+  local name=$1
+  shift
+  timeout 20 "$kavrin" "$@" 2>"$work/$name.err"
+  rc=$?
+  err=$(cat "$work/$name.err")
+}
+
+expect_library_failure() {  # $1: description; runs the copy in $work/bin
+  timeout 20 "$work/bin/kavrin" 2>"$work/lib.err"
+  local code=$?
+  [ $code -eq 1 ] || fail "$1: exit status $code, expected 1"
+  grep -qx "Kavrin: Load KavrinRes.dll fail!!" "$work/lib.err" || fail "$1: no message"
+}
+
+# The executable alone in a folder of its own, so the library next to it is ours to choose.
+private_copy() {
+  if [ -e "$(dirname "$kavrin")/../share/kavrin/KavrinRes.dll" ] || [ -e /usr/local/share/kavrin/KavrinRes.dll ]; then
+    echo "an installed KavrinRes.dll would be found; case skipped"
+    exit 77
+  fi
+  mkdir -p "$work/bin"
+  cp "$kavrin" "$work/bin/kavrin"
+}
+
+case "$case_name" in
+  missing_library)
+    private_copy
+    expect_library_failure "no library"
+    ;;
+
+  corrupt_library)
+    private_copy
+    lib="$work/bin/KavrinRes.dll"
+    head -c 4096 /dev/urandom >"$lib"
+    expect_library_failure "random bytes"
+    : >"$lib"
+    expect_library_failure "empty file"
+    head -c 300 "$(dirname "$kavrin")/KavrinRes.dll" >"$lib"
+    expect_library_failure "truncated archive"
+    mkdir -p "$work/bad/strings"
+    printf '12x\tbroken\n' >"$work/bad/strings/1033.tsv"
+    rm -f "$lib"
+    (cd "$work/bad" && zip -q -X "$lib" strings/1033.tsv)
+    expect_library_failure "damaged string table"
+    rm -f "$lib"
+    mkdir "$lib"
+    expect_library_failure "a folder of that name"
+    ;;
+
+  message_box_on_screen)
+    # The real box: shown with the caption "Kavrin", the program ends when it is answered.
+    private_copy
+    unset KAVRIN_MESSAGE_BOXES
+    "$work/bin/kavrin" 2>"$work/box.err" &
+    pid=$!
+    started+=("$pid")
+    box=$(wait_window "$pid" Kavrin 30) || fail "no message box"
+    import -window root "$work/message_box.png" 2>/dev/null
+    xdotool windowfocus --sync "$box" key Return
+    wait_exit "$pid" 15 || fail "the box did not close"
+    [ "$code" -eq 1 ] || fail "exit status $code, expected 1"
+    ;;
+
+  second_start)
+    start_first
+    xdotool windowunmap --sync "$first_window"
+    wait_window "$first" Ardentia 0 >/dev/null && fail "the window should be hidden now"
+    run_kavrin second
+    [ $rc -eq 0 ] || fail "second start: exit status $rc"
+    [ "$err" = "Kavrin: 이미 실행 중 입니다." ] || fail "second start said: $err"
+    wait_window "$first" Ardentia 10 >/dev/null || fail "the first window was not shown again"
+    kill -0 "$first" || fail "the first copy ended"
+    [ "$(xdotool search --pid "$first" --name '^Ardentia$' | wc -l)" -ge 1 ] || fail "no window"
+    ;;
+
+  uninstall_closes_running_copy)
+    start_first
+    run_kavrin uninstall UNINSTALL
+    [ $rc -eq 0 ] || fail "uninstall: exit status $rc"
+    [ "$err" = $'Kavrin: 언인스톨을 위해\n실행된 프로그램을 종료합니다.' ] || fail "uninstall said: $err"
+    wait_exit "$first" 10 || fail "the running copy did not close"
+    [ "$code" -eq 0 ] || fail "the running copy ended with $code"
+    ;;
+
+  uninstall_alone)
+    begin=$SECONDS
+    run_kavrin uninstall uninstall
+    [ $rc -eq 0 ] || fail "exit status $rc"
+    [ -z "$err" ] || fail "said: $err"
+    [ $((SECONDS - begin)) -lt 5 ] || fail "took too long"
+    ;;
+
+  two_words_start_normally)
+    start_first
+    run_kavrin second uninstall now
+    [ $rc -eq 0 ] || fail "exit status $rc"
+    [ "$err" = "Kavrin: 이미 실행 중 입니다." ] || fail "said: $err"
+    sleep 0.5
+    kill -0 "$first" || fail "the running copy was closed"
+    ;;
+
+  crashed_copy_does_not_block)
+    start_first
+    kill -9 "$first"
+    wait "$first" 2>/dev/null
+    [ -S "$XDG_RUNTIME_DIR/Ardentia.sock" ] || fail "expected the crash to leave its socket"
+    start_first
+    run_kavrin uninstall uninstall
+    [ $rc -eq 0 ] || fail "uninstall after the restart: exit status $rc"
+    wait_exit "$first" 10 || fail "the new copy does not answer"
+    ;;
+
+  held_lock_without_window)
+    # A copy that holds the lock but shows no window (starting up, or hung) does not stop a start.
+    exec 9>"$XDG_RUNTIME_DIR/Ardentia.lock"
+    flock -n 9 || fail "could not take the lock"
+    start_first
+    run_kavrin uninstall uninstall
+    [ $rc -eq 0 ] || fail "uninstall: exit status $rc"
+    [ -z "$err" ] || fail "uninstall said: $err"
+    kill -0 "$first" || fail "nothing answers for this copy, so nothing may close it"
+    ;;
+
+  *)
+    echo "unknown case $case_name"
+    exit 2
+    ;;
+esac
+echo "PASS ($case_name)"

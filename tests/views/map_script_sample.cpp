@@ -1,0 +1,34 @@
+// Prints the host's script texts for a made-up 25-second drive as JSON, so the page tests
+// run exactly what the host would send. Usage: map_script_sample [start_lat start_lng]
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "views/map_texts.h"
+
+int main(int argc, char** argv) {
+  double lat0 = argc > 2 ? std::atof(argv[1]) : 35.6816663;
+  double lng0 = argc > 2 ? std::atof(argv[2]) : 139.7646439;
+  std::vector<kavrin::MapFix> fixes;
+  for (int i = 0; i < 25; ++i) {
+    // A gentle curve of about 2 km.
+    double t = i / 24.0;
+    fixes.push_back({true, lat0 + 0.012 * t + 0.003 * std::sin(t * 3.1), lng0 + 0.016 * t});
+  }
+  fixes[3].valid = false;
+  kavrin::TrackTexts t = kavrin::BuildTrackTexts(
+      static_cast<int>(fixes.size()), [&](int i) { return fixes[static_cast<std::size_t>(i)]; });
+  nlohmann::json out = {
+      {"path", t.path},
+      {"markers", t.markers},
+      {"addDrivePath", kavrin::AddDrivePathScript(t.path, t.markers)},
+      {"moveTo", kavrin::MoveToScript(fixes[12].latitude, fixes[12].longitude)},
+      {"current", {fixes[12].latitude, fixes[12].longitude}},
+      {"showNoticeTrue", kavrin::kShowNoticeTrue},
+      {"showNoticeFalse", kavrin::kShowNoticeFalse},
+  };
+  std::cout << out.dump() << "\n";
+  return 0;
+}

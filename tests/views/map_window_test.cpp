@@ -1,0 +1,379 @@
+// The map window in a real WebKitGTK browser under Xvfb: the page from res://, the ready
+// handshake, the host's script texts, a seek from a clicked path marker and a screenshot.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+#include <wx/sizer.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "local_tile_server.h"
+#include "platform/message_wx.h"
+#include "skin/resource_library.h"
+#include "views/map_dlg.h"
+#include "views/map_feed.h"
+
+namespace kavrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string TempDir() {
+  const char* t = std::getenv("KAVRIN_TEST_TMP");
+  fs::path p = fs::path(t ? t : "/tmp") / "map-window";
+  fs::create_directories(p);
+  return p.string();
+}
+
+std::string TilePng(unsigned char r, unsigned char g, unsigned char b) {
+  wxImage img(256, 256);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      bool line = x % 64 == 0 || y % 64 == 0;
+      img.SetRGB(x, y, line ? 200 : r, line ? 200 : g, line ? 200 : b);
+    }
+  wxMemoryOutputStream out;
+  img.SaveFile(out, wxBITMAP_TYPE_PNG);
+  std::string bytes(out.GetSize(), '\0');
+  out.CopyTo(bytes.data(), bytes.size());
+  return bytes;
+}
+
+// True when a file under `dir` contains `text`.
+bool CacheHolds(const std::string& dir, const std::string& text) {
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return false;
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
+       it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    std::ifstream in(it->path(), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool RunUntil(const std::function<bool()>& done, int timeout_ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+    if (wxTheApp) wxTheApp->ProcessPendingEvents();
+    wxMilliSleep(5);
+  }
+  return true;
+}
+
+void Pump(int ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  RunUntil([&] { return std::chrono::steady_clock::now() > end; }, ms + 1000);
+}
+
+struct Sent {
+  WindowHandle window;
+  std::uint32_t message;
+  WPARAM_ wparam;
+  LPARAM_ lparam;
+};
+
+// One browser for the whole run: WebKit's scheme registration is per process.
+class MapWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("GDK_BACKEND", "x11", 1);
+    setenv("XDG_CACHE_HOME", (TempDir() + "/cache").c_str(), 1);
+    fs::remove_all(TempDir() + "/cache");
+    static int argc = 1;
+    static char arg0[] = "kavrin-map-test";
+    static char* argv[] = {arg0, nullptr};
+    wxApp::SetInstance(new wxApp());
+    ASSERT_TRUE(wxEntryStart(argc, argv));
+    wxTheApp->CallOnInit();
+    delete wxLog::SetActiveTarget(new wxLogStderr());
+    wxInitAllImageHandlers();
+
+    server = new test::LocalTileServer(
+        {TilePng(236, 232, 220), TilePng(226, 232, 214), TilePng(230, 226, 236)});
+    ASSERT_GT(server->port(), 0);
+    std::string error;
+    library = ResourceLibrary::Open(KAVRIN_BUILT_LIBRARY, &error).release();
+    ASSERT_NE(library, nullptr) << error;
+
+    MapTileSettings tiles;
+    tiles.layers.push_back(
+        {"Road", "http://127.0.0.1:" + std::to_string(server->port()) + "/tiles/{z}/{x}/{y}.png",
+         "Test tiles", 19});
+    frame = new wxFrame(nullptr, wxID_ANY, "Map window test", wxPoint(0, 0), wxSize(520, 340));
+    dlg = new MapDlg(frame, library, tiles);
+    dlg->SetOnlineSource([] { return online; });
+    dlg->SetTraceSinks({[](const char*) {}, [](const char* t) { traces.push_back(t); }});
+    // A stand-in for the main view: the seek arrives as a numbered window message.
+    view = new wxWindow(frame, wxID_ANY, wxPoint(0, 0), wxSize(1, 1));
+    view->Bind(EVT_WINDOW_MESSAGE, [](WindowMessageEvent& e) {
+      sent.push_back({HandleOfWindow(static_cast<wxWindow*>(e.GetEventObject())), e.message(),
+                      e.wparam(), e.lparam()});
+    });
+    view->Hide();
+    view_handle = RegisterWindow(view);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(dlg, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    frame->Layout();
+    dlg->SetExternalOpener([](const wxString& url) { opened.push_back(url.utf8_string()); });
+    page_ready_at_start = dlg->m_pageReady;
+    frame->Show();
+  }
+
+  static void TearDownTestSuite() {
+    if (frame) frame->Destroy();
+    Pump(100);
+    delete server;
+    wxEntryCleanup();
+    delete library;
+  }
+
+  // The document is complete (scripts may run) and the map exists.
+  static bool WaitForMap() {
+    return RunUntil([] { return dlg->m_pageReady == 1 && dlg->IsMapReady() == 1; }, 20000);
+  }
+
+  // Evaluates an expression in the page and returns it as text.
+  static std::string Eval(const std::string& expr) {
+    wxString out;
+    wxLogNull quiet;
+    if (!dlg->browser()->RunScript(wxString::FromUTF8(expr), &out)) return "<error>";
+    return out.utf8_string();
+  }
+
+  static inline test::LocalTileServer* server = nullptr;
+  static inline ResourceLibrary* library = nullptr;
+  static inline wxFrame* frame = nullptr;
+  static inline MapDlg* dlg = nullptr;
+  static inline bool online = true;
+  static inline int page_ready_at_start = -1;
+  static inline std::vector<std::string> traces;
+  static inline std::vector<Sent> sent;
+  static inline wxWindow* view = nullptr;
+  static inline WindowHandle view_handle = 0;
+  static inline std::vector<std::string> opened;
+};
+
+std::vector<MapFix> Drive() {
+  std::vector<MapFix> fixes;
+  for (int i = 0; i < 25; ++i)
+    fixes.push_back({true, 35.6816663 + 0.0005 * i, 139.7646439 + 0.0007 * i});
+  return fixes;
+}
+
+TEST_F(MapWindowTest, PageLoadsFromResAndReportsReady) {
+  EXPECT_EQ(page_ready_at_start, 0);
+  ASSERT_TRUE(RunUntil([] { return dlg->m_pageReady == 1; }, 20000));
+  EXPECT_EQ(dlg->browser()->GetCurrentURL(), "res://kavrin/324");
+  ASSERT_TRUE(RunUntil([] { return dlg->IsMapReady() == 1; }, 20000));
+  online = false;
+  EXPECT_EQ(dlg->IsMapReady(), -1);
+  online = true;
+  // The notice image is the resource library's PNG 330, served through res://.
+  ASSERT_TRUE(RunUntil(
+      [] { return Eval("document.getElementById('intro_image').complete") == "true"; }, 5000));
+  EXPECT_EQ(Eval("String(document.getElementById('intro_image').naturalWidth)"), "640");
+  // Scripts run, the host's "javascript:" label included; failures are results, not boxes.
+  EXPECT_EQ(dlg->RunScript("javascript:ShowNotice(true);"), 0);
+  EXPECT_EQ(dlg->RunScript("javascript:NoSuchFunction();"), 1);
+  // Script dialogs never show (a shown one would hold this call until closed).
+  EXPECT_EQ(dlg->RunScript("javascript:alert('x');"), 0);
+  EXPECT_EQ(Eval("String(confirm('y'))"), "false");
+}
+
+TEST_F(MapWindowTest, FeedDrawsTheTrackAndFollowsPlayback) {
+  ASSERT_TRUE(WaitForMap());
+  MapFeed feed;
+  feed.LoadDrivePath(*dlg, Drive().data(), 25, 750, 30.0);
+  ASSERT_EQ(feed.m_mapTrackState, 1);
+  EXPECT_TRUE(feed.OnTick(*dlg, 0));
+  EXPECT_EQ(feed.m_mapTrackState, 0);
+  EXPECT_EQ(traces.back(), "AddDrivePath connected True\n");
+  EXPECT_EQ(Eval("String(g_drivePath.getPath().length)"), "25");
+  EXPECT_EQ(Eval("String(g_markersArray.length)"), "4");
+  EXPECT_EQ(Eval("getComputedStyle(document.getElementById('notice')).visibility"), "hidden");
+  EXPECT_TRUE(feed.OnTick(*dlg, 12));
+  EXPECT_EQ(Eval("g_currentPosMarker.getTitle()"), "Current");
+  EXPECT_EQ(Eval("g_currentPosMarker.getPosition().lat().toFixed(6)"), "35.687666");
+}
+
+TEST_F(MapWindowTest, ClickedPathMarkerSeeksTheView) {
+  ASSERT_TRUE(WaitForMap());
+  MapFeed feed;
+  feed.LoadDrivePath(*dlg, Drive().data(), 25, 750, 30.0);
+  feed.OnTick(*dlg, 0);
+  Eval("window.__moved=false;g_map.leaflet().once('moveend',function(){window.__moved=true;});1");
+  feed.OnTick(*dlg, 12);
+  ASSERT_TRUE(RunUntil([] { return Eval("String(window.__moved)") == "true"; }, 10000));
+  dlg->m_view = view_handle;
+  dlg->m_viewPositionSlider = 9;
+  sent.clear();
+  // Measure once the pan has ended and the marker's own icon is in place.
+  const std::string probe =
+      "(function(){var m=g_markersArray[2].layer_;var i=m._icon;"
+      "if(!i||i.style.opacity==='0'||!i.complete)return '';"
+      "var r=i.getBoundingClientRect();"
+      "return Math.round(r.left+r.width/2)+' '+Math.round(r.top+r.height/2);})()";
+  std::string where, last;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        Pump(150);
+        last = where;
+        where = Eval(probe);
+        return !where.empty() && where == last;
+      },
+      10000))
+      << where;
+  int x = 0, y = 0;
+  ASSERT_EQ(std::sscanf(where.c_str(), "%d %d", &x, &y), 2) << where;
+  wxPoint origin = dlg->browser()->GetScreenPosition();
+  std::string cmd = "xdotool mousemove " + std::to_string(origin.x + x) + " " +
+                    std::to_string(origin.y + y) + " click 1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  ASSERT_TRUE(RunUntil([] { return !sent.empty(); }, 5000))
+      << "no seek request arrived; clicked " << cmd << " for " << where << " in "
+      << Eval(
+             "innerWidth+'x'+innerHeight+' map '+g_map.leaflet().getSize()+' '+"
+             "g_map.getCenter()")
+      << " browser " << dlg->browser()->GetSize().x << "x" << dlg->browser()->GetSize().y
+      << (std::system(("import -window root " + TempDir() + "/click_fail.png").c_str()), "");
+  EXPECT_EQ(Eval("document.getElementById('UpdatePosition_IDX').value"), "20");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].window, view_handle);
+  EXPECT_EQ(sent[0].message, WM_HSCROLL);
+  EXPECT_EQ(sent[0].wparam, (WPARAM_{600} << 16) | TB_ENDTRACK);  // second 20 at 30 fps
+  EXPECT_EQ(sent[0].lparam, 9);
+  EXPECT_EQ(dlg->m_pageReady, 1) << "the seek is not a page change";
+}
+
+TEST_F(MapWindowTest, TilesComeFromTheSettingWithOurAgentAndAreCached) {
+  ASSERT_TRUE(WaitForMap());
+  ASSERT_TRUE(RunUntil(
+      [] {
+        for (const auto& r : server->requests())
+          if (r.path.rfind("/tiles/", 0) == 0) return true;
+        return false;
+      },
+      10000));
+  for (const auto& r : server->requests())
+    EXPECT_NE(r.user_agent.find("Kavrin/"), std::string::npos) << r.path << " " << r.user_agent;
+  EXPECT_NE(
+      Eval("document.querySelector('.leaflet-control-attribution').textContent").find("Test tiles"),
+      std::string::npos);
+  // The browser keeps tiles in its disk cache under the user's cache folder (named after the
+  // program), so a route seen before still shows when the tile server cannot be reached.
+  const std::string key = "127.0.0.1:" + std::to_string(server->port()) + "/tiles/";
+  EXPECT_TRUE(
+      RunUntil([&] { return CacheHolds(TempDir() + "/cache/kavrin-map-test", key); }, 15000));
+}
+
+TEST_F(MapWindowTest, ScreenshotShowsTheTrack) {
+  ASSERT_TRUE(WaitForMap());
+  MapFeed feed;
+  feed.LoadDrivePath(*dlg, Drive().data(), 25, 750, 30.0);
+  feed.OnTick(*dlg, 0);
+  Eval("window.__moved=false;g_map.leaflet().once('moveend',function(){window.__moved=true;});1");
+  feed.OnTick(*dlg, 12);
+  ASSERT_TRUE(RunUntil([] { return Eval("String(window.__moved)") == "true"; }, 10000));
+  // Away from the markers, so no hover text covers the map.
+  ASSERT_EQ(std::system("xdotool mousemove 1590 890"), 0);
+  Pump(1000);  // tiles and drawing
+  std::string shot = TempDir() + "/map_window.png";
+  wxPoint p = frame->GetScreenPosition();
+  wxSize s = frame->GetSize();
+  std::string cmd = "import -window root -crop " + std::to_string(s.x) + "x" + std::to_string(s.y) +
+                    "+" + std::to_string(p.x) + "+" + std::to_string(p.y) + " " + shot;
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  wxImage img;
+  ASSERT_TRUE(img.LoadFile(shot, wxBITMAP_TYPE_PNG));
+  // Half-transparent red over the pale tiles, and the tiles themselves.
+  // The current-position marker (blue) stands just above the middle of the map.
+  wxPoint mid = dlg->browser()->GetScreenPosition() - p +
+                wxPoint(dlg->browser()->GetSize().x / 2, dlg->browser()->GetSize().y / 2);
+  int track = 0, tile = 0, current_near_middle = 0;
+  for (int y = 0; y < img.GetHeight(); ++y)
+    for (int x = 0; x < img.GetWidth(); ++x) {
+      int r = img.GetRed(x, y), g = img.GetGreen(x, y), b = img.GetBlue(x, y);
+      if (r > 220 && g > 90 && g < 150 && b > 90 && b < 150) ++track;
+      if (r == 236 && g == 232 && b == 220) ++tile;
+      if (r < 60 && g > 80 && g < 130 && b > 190 && std::abs(x - mid.x) < 20 && y < mid.y &&
+          y > mid.y - 45)
+        ++current_near_middle;
+    }
+  EXPECT_GT(track, 200) << shot;
+  EXPECT_GT(tile, 5000) << shot;
+  EXPECT_GT(current_near_middle, 100) << shot;
+}
+
+TEST_F(MapWindowTest, LinksOpenOutsideAndThePageStays) {
+  ASSERT_TRUE(WaitForMap());
+  opened.clear();
+  // The attribution's link, as a click on it would navigate.
+  dlg->RunScript("javascript:location.href='https://www.openstreetmap.org/copyright';");
+  ASSERT_TRUE(RunUntil([] { return !opened.empty(); }, 5000));
+  EXPECT_EQ(opened[0], "https://www.openstreetmap.org/copyright");
+  Pump(300);
+  EXPECT_EQ(dlg->browser()->GetCurrentURL(), "res://kavrin/324");
+  EXPECT_EQ(dlg->m_pageReady, 1);
+  EXPECT_EQ(dlg->IsMapReady(), 1);
+}
+
+TEST_F(MapWindowTest, EscapeEnterAndSpaceNeverReachThePage) {
+  ASSERT_TRUE(WaitForMap());
+  dlg->RunScript(kShowNoticeFalse);
+  Eval("window.__keys=[];document.addEventListener('keydown',function(e){__keys.push(e.key);});1");
+  // Focus the page with a click on empty map, then type.
+  wxPoint origin = dlg->browser()->GetScreenPosition();
+  std::string click = "xdotool mousemove " + std::to_string(origin.x + 60) + " " +
+                      std::to_string(origin.y + 40) + " click 1";
+  ASSERT_EQ(std::system(click.c_str()), 0);
+  // No window manager gives the frame the keyboard: take it, then put it into the page.
+  ASSERT_EQ(std::system("xdotool search --name '^Map window test$' windowfocus"), 0);
+  dlg->browser()->SetFocus();
+  Pump(200);
+  ASSERT_EQ(std::system("xdotool key Escape Return space a ctrl+Pause b"), 0);
+  // Ctrl+Break is kept; the Control key itself is not.
+  ASSERT_TRUE(RunUntil([] { return Eval("__keys.join(',')") == "a,Control,b"; }, 3000))
+      << Eval("__keys.join(',')");
+}
+
+// Last: the main window is gone afterwards.
+TEST_F(MapWindowTest, ZAltF4InThePageClosesTheMainWindow) {
+  ASSERT_TRUE(WaitForMap());
+  static bool destroyed = false;
+  frame->Bind(wxEVT_DESTROY, [](wxWindowDestroyEvent& e) {
+    if (e.GetWindow() == frame) destroyed = true;
+    e.Skip();
+  });
+  wxPoint origin = dlg->browser()->GetScreenPosition();
+  std::string click = "xdotool mousemove " + std::to_string(origin.x + 60) + " " +
+                      std::to_string(origin.y + 40) + " click 1";
+  ASSERT_EQ(std::system(click.c_str()), 0);
+  ASSERT_EQ(std::system("xdotool search --name '^Map window test$' windowfocus"), 0);
+  dlg->browser()->SetFocus();
+  Pump(200);
+  ASSERT_EQ(std::system("xdotool key alt+F4"), 0);
+  EXPECT_TRUE(RunUntil([] { return destroyed; }, 3000));
+  if (destroyed) frame = nullptr, dlg = nullptr;
+}
+
+}  // namespace
+}  // namespace kavrin

@@ -1,0 +1,217 @@
+// The map page (resource 324) in headless Chromium, fed with the host's own script texts.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { chromium } from "playwright-core";
+import { startServer } from "./tile_server.mjs";
+
+const webDir = process.env.KAVRIN_MAP_WEB_DIR;
+const sample = JSON.parse(execFileSync(process.env.KAVRIN_MAP_SCRIPT_SAMPLE, { encoding: "utf8" }));
+const noticePng = process.env.KAVRIN_NOTICE_PNG;
+const shotDir = path.join(process.env.KAVRIN_TEST_TMP || ".", "map-page");
+const OSM_LIKE = "&copy; <a href=\"https://www.openstreetmap.org/copyright\">Local tiles</a> test";
+
+let browser, oneLayer, twoLayers;
+const outside = [];  // requests that would have left 127.0.0.1
+
+before(async () => {
+  browser = await chromium.launch({
+    executablePath: process.env.KAVRIN_CHROMIUM || "/usr/bin/chromium",
+    headless: true,
+    args: ["--no-sandbox"],
+  });
+  oneLayer = await startServer(webDir, [{ name: "Road", attribution: OSM_LIKE }]);
+  twoLayers = await startServer(webDir, [
+    { name: "Road", attribution: OSM_LIKE },
+    { name: "Sea", attribution: "Sea tiles" },
+  ]);
+  fs.mkdirSync(shotDir, { recursive: true });
+});
+
+after(async () => {
+  await browser?.close();
+  await oneLayer?.close();
+  await twoLayers?.close();
+  assert.deepEqual(outside, [], "no request may leave the machine");
+});
+
+// A page as the map window shows it, with the host channel recorded.
+async function openPage(server, { blockAdapter = false } = {}) {
+  const page = await browser.newPage({ viewport: { width: 480, height: 300 } });
+  await page.addInitScript(() => {
+    window.__hostMessages = [];
+    window.webkit = { messageHandlers: { kavrinHost: {
+      postMessage: (m) => window.__hostMessages.push(m) } } };
+  });
+  await page.route("**/*", (route) => {
+    const url = new URL(route.request().url());
+    if (url.protocol === "res:") {
+      // The notice image comes from the resource library in the program; here from its source.
+      return route.fulfill({ contentType: "image/png", body: fs.readFileSync(noticePng) });
+    }
+    if (url.hostname !== "127.0.0.1") {
+      outside.push(url.href);
+      return route.abort();
+    }
+    if (blockAdapter && url.pathname.endsWith("/map_adapter.js")) return route.abort();
+    return route.continue();
+  });
+  await page.goto(`${server.origin}/324`);
+  return page;
+}
+
+const first = /LatLng\(([-0-9.]+), ([-0-9.]+)\)/.exec(sample.path);
+const sample0 = () => [Number(first[1]), Number(first[2])];
+
+const noticeVisible = (page) =>
+  page.$eval("#notice", (n) => getComputedStyle(n).visibility === "visible");
+const valueOf = (page, id) => page.$eval(`#${id}`, (e) => e.getAttribute("value"));
+
+test("Initialize runs from the map script and sets InitVal to true", async () => {
+  const page = await openPage(oneLayer);
+  await page.waitForFunction(() => document.getElementById("InitVal").value === "true");
+  assert.equal(await page.evaluate(() => g_load), true);
+  assert.deepEqual(await page.evaluate(() => [g_map.getZoom(), g_map.getCenter().lat(),
+    g_map.getCenter().lng()]), [14, 35.6816663, 139.7646439]);
+  await page.close();
+});
+
+test("the notice covers the map at start and ShowNotice toggles it", async () => {
+  const page = await openPage(oneLayer);
+  await page.waitForFunction(() => g_load);
+  assert.equal(await noticeVisible(page), true);
+  assert.equal(await page.$eval("#notice", (n) => getComputedStyle(n).zIndex), "5000");
+  await page.evaluate(sample.showNoticeFalse);
+  assert.equal(await noticeVisible(page), false);
+  await page.evaluate(sample.showNoticeTrue);
+  assert.equal(await noticeVisible(page), true);
+  await page.close();
+});
+
+test("AddDrivePath with the host's texts draws one red polyline and the path markers", async () => {
+  const page = await openPage(oneLayer);
+  await page.waitForFunction(() => g_load);
+  const expectedTitles = [...sample.markers.matchAll(/"title": "([^"]*)"/g)].map((m) => m[1]);
+  assert.equal(expectedTitles.length, 4);  // fixes 0, 10, 20 and 24
+  for (let round = 0; round < 2; round++) {  // a second call replaces, never adds
+    await page.evaluate(sample.addDrivePath);
+    const lines = await page.$$eval(".leaflet-overlay-pane path", (ps) => ps.map((p) => ({
+      stroke: p.getAttribute("stroke"), opacity: p.getAttribute("stroke-opacity"),
+      width: p.getAttribute("stroke-width"),
+    })));
+    assert.deepEqual(lines, [{ stroke: "#FF0000", opacity: "0.5", width: "3" }]);
+    // Every fix is a point of the line, in order.
+    const points = await page.evaluate(() => g_drivePath.getPath().map((p) => [p.lat(), p.lng()]));
+    assert.equal(points.length, 25);
+    assert.deepEqual(points[0], sample0());
+    await page.waitForFunction(() =>
+      document.querySelectorAll(".leaflet-marker-icon[src$='path.svg']").length === 4);
+    const titles = await page.$$eval(".leaflet-marker-icon", (ms) => ms.map((m) => m.title));
+    assert.deepEqual(titles, expectedTitles);
+  }
+  await page.close();
+});
+
+test("MoveTo hides the notice and keeps one Current marker", async () => {
+  const page = await openPage(oneLayer);
+  await page.waitForFunction(() => g_load);
+  await page.evaluate(sample.addDrivePath);
+  await page.evaluate(sample.moveTo);
+  await page.evaluate(sample.moveTo);
+  assert.equal(await noticeVisible(page), false);
+  await page.waitForFunction(() =>
+    document.querySelectorAll(".leaflet-marker-icon[title='Current']").length === 1);
+  await page.waitForTimeout(400);  // let the pan settle
+  const center = await page.evaluate(() => [g_map.getCenter().lat(), g_map.getCenter().lng()]);
+  assert.ok(Math.abs(center[0] - sample.current[0]) < 1e-4, `${center} vs ${sample.current}`);
+  assert.ok(Math.abs(center[1] - sample.current[1]) < 1e-4);
+  assert.equal(await page.$$eval(".leaflet-marker-icon[title='Current']", (m) => m.length), 1);
+  // The current-position marker is anchored at the bottom centre of its icon.
+  const box = await page.$eval(".leaflet-marker-icon[title='Current']", (m) => {
+    const r = m.getBoundingClientRect();
+    return { cx: r.left + r.width / 2, bottom: r.bottom, w: r.width };
+  });
+  assert.equal(box.w, 30);
+  assert.ok(Math.abs(box.cx - 240) <= 1 && Math.abs(box.bottom - 150) <= 1, JSON.stringify(box));
+  await page.screenshot({ path: path.join(shotDir, "page-track.png") });
+  await page.close();
+});
+
+test("a click on a path marker fills the three inputs and asks the host to seek", async () => {
+  const page = await openPage(oneLayer);
+  await page.waitForFunction(() => g_load);
+  await page.evaluate(sample.addDrivePath);
+  await page.evaluate(sample.showNoticeFalse);
+  const title = [...sample.markers.matchAll(/"title": "([^"]*)"/g)][1][1];  // fix 10
+  const marker = page.locator(`.leaflet-marker-icon[title="${title}"]`);
+  await marker.waitFor();
+  await marker.click();
+  assert.equal(await valueOf(page, "UpdatePosition_IDX"), "10");
+  const [lat, lng] = title.split("/").map(Number);
+  assert.ok(Math.abs(Number(await valueOf(page, "UpdatePosition_LAT")) - lat) < 1e-6);
+  assert.ok(Math.abs(Number(await valueOf(page, "UpdatePosition_LNG")) - lng) < 1e-6);
+  assert.deepEqual(await page.evaluate(() => window.__hostMessages), ["javascript:void(0)"]);
+  assert.equal(new URL(page.url()).pathname, "/324", "the page stays");
+  await page.close();
+});
+
+test("controls: zoom at the bottom left, a scale, and a map type bar only for two layers",
+  async () => {
+    const page = await openPage(oneLayer);
+    await page.waitForFunction(() => g_load);
+    assert.equal(await page.$$eval(".leaflet-bottom.leaflet-left .leaflet-control-zoom",
+      (e) => e.length), 1);
+    assert.equal(await page.$$eval(".leaflet-control-scale", (e) => e.length), 1);
+    assert.equal(await page.$$eval(".kavrin-maptype", (e) => e.length), 0);
+    assert.match(await page.$eval(".leaflet-control-attribution", (e) => e.innerHTML),
+      /Local tiles<\/a> test/);
+    await page.close();
+
+    const two = await openPage(twoLayers);
+    await two.waitForFunction(() => g_load);
+    await two.evaluate(sample.showNoticeFalse);  // the notice would take the click
+    const buttons = two.locator(".leaflet-top.leaflet-right .kavrin-maptype button");
+    assert.deepEqual(await buttons.allTextContents(), ["Road", "Sea"]);
+    const before = twoLayers.tileRequests.filter((r) => r.layer === 1).length;
+    assert.equal(before, 0);
+    await buttons.nth(1).click();
+    await two.waitForFunction(() =>
+      document.querySelector(".kavrin-maptype button.active").textContent === "Sea");
+    await two.waitForFunction(() => [...document.querySelectorAll(".leaflet-tile")]
+      .some((t) => t.src.includes("/tiles/1/")));
+    assert.match(await two.$eval(".leaflet-control-attribution", (e) => e.textContent),
+      /Sea tiles/);
+    await two.close();
+  });
+
+test("tiles come from the configured server", async () => {
+  const page = await openPage(oneLayer);
+  await page.waitForFunction(() => g_load);
+  await page.waitForFunction(() =>
+    [...document.querySelectorAll(".leaflet-tile")].some((t) => t.complete && t.naturalWidth));
+  const z14 = oneLayer.tileRequests.filter((r) => r.z === 14 && r.layer === 0);
+  assert.ok(z14.length > 0);
+  // The tile around the default centre (Tokyo station) at zoom 14.
+  assert.ok(z14.some((r) => r.x === 14552 && r.y === 6451), JSON.stringify(z14.slice(0, 4)));
+  await page.close();
+});
+
+test("before the map script loads the page functions are harmless", async () => {
+  const page = await openPage(oneLayer, { blockAdapter: true });
+  await page.waitForLoadState("load");
+  await page.waitForTimeout(300);
+  assert.equal(await valueOf(page, "InitVal"), "false");
+  await page.evaluate(sample.showNoticeFalse);
+  assert.equal(await noticeVisible(page), true, "without a map the notice stays");
+  await page.evaluate(sample.moveTo);
+  // The path text needs the map script; the page's error handler swallows the failure.
+  await page.evaluate(`try { ${sample.addDrivePath} } catch (e) {}`);
+  await page.evaluate("javascript:AddDrivePath([], []);");
+  assert.equal(await page.$$eval(".leaflet-marker-icon", (m) => m.length), 0);
+  // AddDrivePath without a map asks for the map script again.
+  const adapterScripts = await page.$$eval("script[src*='map_adapter.js']", (s) => s.length);
+  assert.equal(adapterScripts, 2);
+  await page.close();
+});

@@ -1,0 +1,56 @@
+#pragma once
+// The map window: the map page (resource 324) in a WebKitGTK browser, and the host side of
+// its script bridge. A child window; the map frame (or a test frame) hosts it.
+#include <wx/panel.h>
+#include <wx/webview.h>
+
+#include <functional>
+
+#include "views/map_bridge.h"
+#include "views/map_settings.h"
+
+namespace kavrin {
+
+class ResourceLibrary;
+
+class MapDlg : public wxPanel, public MapBridge {
+ public:
+  // Size of dialog template 132, in dialog units.
+  static constexpr int kTemplateWidth = 316;
+  static constexpr int kTemplateHeight = 182;
+  // Name of the page's channel to us (window.webkit.messageHandlers.<name>).
+  static constexpr const char kHostChannel[] = "kavrinHost";
+
+  // `library` (may be null) must outlive the window. Starts loading the page.
+  MapDlg(wxWindow* parent, const ResourceLibrary* library, MapTileSettings tiles,
+         wxWindowID id = wxID_ANY);
+  ~MapDlg() override;
+
+  // Replaces the connection test (GIO's network monitor by default).
+  void SetOnlineSource(std::function<bool()> online) { online_ = std::move(online); }
+  // Replaces how links of the page open outside (the desktop's browser by default).
+  void SetExternalOpener(std::function<void(const wxString&)> open) { open_ = std::move(open); }
+  wxWebView* browser() const { return m_browser; }
+  // The user agent the page and its tile requests carry.
+  static wxString UserAgentFor(const wxString& engine_agent);
+
+ protected:
+  bool IsOnline() override;
+  bool ExecuteScript(const std::string& script) override;
+  bool HasPageWindow() override;
+  std::optional<std::string> ElementValue(const std::string& id) override;
+
+ private:
+  void OnLoaded(wxWebViewEvent& event);
+  void OnNavigating(wxWebViewEvent& event);
+  void OnNewWindow(wxWebViewEvent& event);
+  void OnScriptMessage(wxWebViewEvent& event);
+  bool RunInPage(const wxString& script, wxString* output);
+
+  wxWebView* m_browser = nullptr;
+  std::function<bool()> online_;
+  std::function<void(const wxString&)> open_;
+  bool in_script_ = false;  // the browser's script call runs a nested event loop
+};
+
+}  // namespace kavrin

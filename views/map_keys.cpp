@@ -1,0 +1,18 @@
+#include "views/map_keys.h"
+
+namespace kavrin {
+
+MapKeyAction FilterMapKeyDown(int virtual_key, bool alt) {
+  if (alt && virtual_key == VK_F4_) return MapKeyAction::kCloseMainWindow;
+  switch (virtual_key) {
+    case VK_ESCAPE_:
+    case VK_RETURN_:
+    case VK_SPACE_:
+    case VK_CANCEL_:
+      return MapKeyAction::kConsume;
+    default:
+      return MapKeyAction::kPass;
+  }
+}
+
+}  // namespace kavrin

@@ -56,11 +56,10 @@ TEST(ScrollbarRules, HitZones) {
   struct Case {
     int x, y, zone;
   } cases[] = {
-      {5, 2, ZONE_TRACK},    // the top image is no button
-      {5, 4, ZONE_UP},       {11, 15, ZONE_UP},   {12, 10, ZONE_TRACK},  // right of the arrow
-      {5, 188, ZONE_DOWN},   {5, 199, ZONE_DOWN}, {5, 200, ZONE_TRACK},
-      {5, 60, ZONE_THUMB},   {5, 89, ZONE_THUMB}, {5, 90, ZONE_TRACK},
-      {5, 59, ZONE_TRACK},   {-1, 60, ZONE_TRACK},
+      {5, 2, ZONE_TRACK},                                              // the top image is no button
+      {5, 4, ZONE_UP},     {11, 15, ZONE_UP},   {12, 10, ZONE_TRACK},  // right of the arrow
+      {5, 188, ZONE_DOWN}, {5, 199, ZONE_DOWN}, {5, 200, ZONE_TRACK}, {5, 60, ZONE_THUMB},
+      {5, 89, ZONE_THUMB}, {5, 90, ZONE_TRACK}, {5, 59, ZONE_TRACK},  {-1, 60, ZONE_TRACK},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
@@ -97,10 +96,8 @@ TEST(RowColourRules, SelectionWinsOverThePlayingRow) {
     COLORREF text, back;
   } cases[] = {
       {true, 3, 3, kSelectedText, kSelectedBack},  // selected and playing
-      {true, 2, 3, kSelectedText, kSelectedBack},
-      {false, 3, 3, kPlayingText, kPlayingBack},
-      {false, 2, 3, 0xDEDEDE, kListBackground},
-      {false, 0, -1, 0xDEDEDE, kListBackground},
+      {true, 2, 3, kSelectedText, kSelectedBack}, {false, 3, 3, kPlayingText, kPlayingBack},
+      {false, 2, 3, 0xDEDEDE, kListBackground},   {false, 0, -1, 0xDEDEDE, kListBackground},
   };
   for (const Case& c : cases) {
     const RowColours got = RowColoursFor(c.selected, c.row, c.highlight, normal);

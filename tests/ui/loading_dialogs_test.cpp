@@ -132,7 +132,7 @@ TEST(PictureEx, MissingOrBrokenPictureGivesNoAnimation) {
   EXPECT_FALSE(picture.animating());
   const unsigned char junk[] = {'G', 'I', 'F', '8', '9', 'a', 0, 0};
   EXPECT_FALSE(picture.Load(std::span<const unsigned char>(junk, sizeof junk)));
-  const auto gif = FindEmbedded("gif/327.gif");
+  const auto gif = FindEmbedded("327.gif");
   ASSERT_FALSE(gif.empty());
   EXPECT_TRUE(picture.Load("GIF", IDR_LOADING_GIF));
   EXPECT_EQ(picture.frame_count(), 12);
@@ -156,9 +156,10 @@ TEST(LoadingMsg, OkWhenTheSkinLoadedCancelWhenThereWasNone) {
     LoadingMsgDlg dlg(nullptr, &storage);
     EXPECT_EQ(dlg.FindWindow(IDC_LOADING_PROGRESS)->GetLabel(), "Waiting...");
     ASSERT_TRUE(dlg.FindWindow(IDB_LOADING_BANNER));
-    EXPECT_EQ(dlg.FindWindow(IDB_LOADING_BANNER)->GetSize(), wxSize(557, 114));
+    EXPECT_EQ(dlg.FindWindow(IDB_LOADING_BANNER)->GetSize(), LoadingBanner().GetSize());
     EXPECT_EQ(dlg.ShowModal(), c.result);
-    EXPECT_EQ(dlg.FindWindow(IDC_LOADING_PROGRESS)->GetLabel(), "Loading the configuration file...");
+    EXPECT_EQ(dlg.FindWindow(IDC_LOADING_PROGRESS)->GetLabel(),
+              "Loading the configuration file...");
     EXPECT_EQ(storage.loaded(), c.with_skin);
   }
 }

@@ -1,10 +1,9 @@
 // The skinned list in a real window under Xvfb: row colours, the scroll bar's thumb and
 // buttons, the header's images and filter-menu request, keyboard and wheel.
-#include "skin/skin_list_ctrl.h"
-
 #include <gtest/gtest.h>
 #include <wx/listctrl.h>
 
+#include "skin/skin_list_ctrl.h"
 #include "tests/skin/wx_test_util.h"
 #include "tests/ui/ui_test_skin.h"
 #include "tests/ui/ui_test_view.h"
@@ -162,7 +161,8 @@ TEST_F(SkinList, SelectedColoursWinOverThePlayingRow) {
 }
 
 TEST_F(SkinList, HeaderImagesAndNoColumnTracking) {
-  const wxImage header = RenderWith(416, 22, RGB(1, 2, 3), [&](wxDC& dc) { list->header.Render(dc); });
+  const wxImage header =
+      RenderWith(416, 22, RGB(1, 2, 3), [&](wxDC& dc) { list->header.Render(dc); });
   // Each column ends with the end image: its light line two pixels in from the right edge.
   for (int right : {100, 300, 404}) EXPECT_EQ(PixelAt(header, right - 2, 10), RGB(120, 114, 128));
   // Past the last column the span image fills the header.

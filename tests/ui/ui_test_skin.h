@@ -41,9 +41,8 @@ inline wxImage Paint(int w, int h, COLORREF fill, const std::function<void(wxDC&
 }
 
 inline wxImage VerticalGradient(int w, int h, wxColour top, wxColour bottom) {
-  return Paint(w, h, 0, [&](wxDC& dc) {
-    dc.GradientFillLinear(wxRect(0, 0, w, h), top, bottom, wxSOUTH);
-  });
+  return Paint(w, h, 0,
+               [&](wxDC& dc) { dc.GradientFillLinear(wxRect(0, 0, w, h), top, bottom, wxSOUTH); });
 }
 
 // Button glyphs on magenta: '+' add, '-' remove, 'x' close; `tone` lightens the states.
@@ -52,7 +51,7 @@ inline wxImage ButtonImage(char glyph, int tone) {
   return Paint(22, 22, kMagenta, [&](wxDC& dc) {
     dc.SetBrush(wxBrush(face));
     dc.SetPen(wxPen(wxColour(40, 44, 54)));
-    dc.DrawRoundedRectangle(1, 1, 20, 20, 4);
+    dc.DrawRectangle(1, 1, 20, 20);  // square: no blending with the magenta around it
     dc.SetPen(wxPen(ink, 3));
     if (glyph == '+' || glyph == '-') dc.DrawLine(6, 11, 16, 11);
     if (glyph == '+') dc.DrawLine(11, 6, 11, 16);
@@ -98,7 +97,8 @@ inline std::map<std::string, std::string> PlaylistSkinEntries() {
   auto add = [&](const char* name, const wxImage& img) {
     e["bitmap/" + std::to_string(BitmapIdForName(name)) + ".bmp"] = BmpBytes(img);
   };
-  add("list_col_hdr_start.bmp", VerticalGradient(4, 22, wxColour(96, 90, 104), wxColour(52, 48, 58)));
+  add("list_col_hdr_start.bmp",
+      VerticalGradient(4, 22, wxColour(96, 90, 104), wxColour(52, 48, 58)));
   add("list_col_hdr_span.bmp", VerticalGradient(8, 22, wxColour(84, 78, 92), wxColour(46, 42, 52)));
   add("list_col_hdr_end.bmp", Paint(4, 22, RGB(30, 28, 34), [](wxDC& dc) {
         dc.SetPen(wxPen(wxColour(120, 114, 128)));
@@ -121,11 +121,14 @@ inline std::map<std::string, std::string> PlaylistSkinEntries() {
   add("list_ver_scrollbar_thumb.bmp", Paint(12, 30, kMagenta, [](wxDC& dc) {
         dc.SetBrush(wxBrush(wxColour(150, 160, 184)));
         dc.SetPen(wxPen(wxColour(200, 206, 220)));
-        dc.DrawRoundedRectangle(1, 0, 10, 30, 3);
+        dc.DrawRectangle(1, 0, 10, 30);
       }));
-  add("static_playlist_bg_s.bmp", VerticalGradient(6, 300, wxColour(70, 70, 78), wxColour(36, 36, 42)));
-  add("static_playlist_bg_m.bmp", VerticalGradient(8, 300, wxColour(62, 62, 70), wxColour(32, 32, 38)));
-  add("static_playlist_bg_e.bmp", VerticalGradient(6, 300, wxColour(70, 70, 78), wxColour(36, 36, 42)));
+  add("static_playlist_bg_s.bmp",
+      VerticalGradient(6, 300, wxColour(70, 70, 78), wxColour(36, 36, 42)));
+  add("static_playlist_bg_m.bmp",
+      VerticalGradient(8, 300, wxColour(62, 62, 70), wxColour(32, 32, 38)));
+  add("static_playlist_bg_e.bmp",
+      VerticalGradient(6, 300, wxColour(70, 70, 78), wxColour(36, 36, 42)));
   const char* states[] = {"normal", "hover", "press"};
   for (int i = 0; i < 3; ++i) {
     const int tone = i == 1 ? 30 : i == 2 ? -20 : 0;
@@ -145,8 +148,8 @@ inline std::map<std::string, std::string> PlaylistSkinEntries() {
   return e;
 }
 
-inline std::unique_ptr<ResourceLibrary> MakeLibrary(const std::map<std::string, std::string>& entries,
-                                                    const std::string& name) {
+inline std::unique_ptr<ResourceLibrary> MakeLibrary(
+    const std::map<std::string, std::string>& entries, const std::string& name) {
   const char* base = std::getenv("KAVRIN_TEST_TMP");
   std::filesystem::path dir = std::filesystem::path(base ? base : "/tmp") / name;
   std::filesystem::create_directories(dir);

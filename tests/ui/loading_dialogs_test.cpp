@@ -11,6 +11,7 @@
 
 #include "platform/embedded.h"
 #include "skin/base_wnd.h"
+#include "skin/skin_list_ctrl.h"
 #include "tests/skin/wx_test_util.h"
 #include "tests/ui/ui_test_skin.h"
 #include "tests/ui/ui_test_view.h"
@@ -162,6 +163,28 @@ TEST(LoadingMsg, OkWhenTheSkinLoadedCancelWhenThereWasNone) {
               "Loading the configuration file...");
     EXPECT_EQ(storage.loaded(), c.with_skin);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FileLoading, DropsGoThroughTheLoadingWindow) {
+  const char* tmp = std::getenv("KAVRIN_TEST_TMP");
+  const fs::path dir = fs::path(tmp ? tmp : "/tmp") / "loading_drop";
+  fs::create_directories(dir / "folder");
+  FakeView view;
+  CBaseWnd::SetMainView(view.panel);
+  InstallLoadingDropHandlers(view.frame, &view);
+  // A drop on a skinned window: the loading window opens once the drop is over and hands
+  // the folder to the view on its timer.
+  CBaseWnd::HandleDrop({(dir / "folder").string()});
+  EXPECT_TRUE(view.messages.empty());
+  ASSERT_TRUE(PumpUntil([&] { return !view.messages.empty(); }));
+  EXPECT_EQ(view.messages[0].number, WM_OPEN_FOLDER_PATH);
+  CBaseWnd::SetDropHandler(nullptr);
+  CSkinListCtrl::SetDropHandler(nullptr);
+  CBaseWnd::SetMainView(nullptr);
 }
 
 }  // namespace

@@ -149,6 +149,17 @@ TEST_F(Playlist, KeysNeverCloseTheWindow) {
   EXPECT_TRUE(view.messages.empty());
 }
 
+TEST_F(Playlist, AltF4EndsTheProgram) {
+  auto* main = new wxFrame(nullptr, wxID_ANY, "main");
+  wxWindow* before = wxTheApp->GetTopWindow();
+  wxTheApp->SetTopWindow(main);
+  Key(wxEVT_CHAR_HOOK, WXK_F4, false, true);
+  EXPECT_TRUE(wxPendingDelete.Member(main));  // top-level windows go at the next idle time
+  EXPECT_TRUE(dlg->IsShown());
+  wxTheApp->SetTopWindow(before);
+  Pump();
+}
+
 TEST_F(Playlist, SpaceReleasedTogglesPlay) {
   Key(wxEVT_KEY_UP, WXK_SPACE);
   Key(wxEVT_KEY_UP, 'A');

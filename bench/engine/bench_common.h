@@ -1,0 +1,75 @@
+#pragma once
+// Helpers of the engine benchmarks: a generated two-camera clip and resource figures.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kavrin::bench {
+
+struct Usage {
+  double wall_s = 0, cpu_s = 0;
+  long peak_rss_kb = 0;
+};
+
+inline double Now() {
+  using namespace std::chrono;
+  return duration_cast<duration<double>>(steady_clock::now().time_since_epoch()).count();
+}
+
+inline double CpuSeconds(const rusage& r) {
+  return r.ru_utime.tv_sec + r.ru_utime.tv_usec / 1e6 + r.ru_stime.tv_sec +
+         r.ru_stime.tv_usec / 1e6;
+}
+
+// Runs a command and measures it as a child process.
+inline Usage RunMeasured(const std::vector<std::string>& argv) {
+  Usage u;
+  const double t0 = Now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    freopen("/dev/null", "w", stderr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage r{};
+  wait4(pid, &status, 0, &r);
+  u.wall_s = Now() - t0;
+  u.cpu_s = CpuSeconds(r);
+  u.peak_rss_kb = r.ru_maxrss;
+  return u;
+}
+
+// A 1920x1080, 30 fps recorder-layout AVI (front video, sound, rear video) of `seconds`,
+// made once with the ffmpeg tool and kept beside the build. The sound is 32 kHz: SDL's
+// dummy audio driver sleeps whole milliseconds per 1024-frame buffer, which is exact at
+// 32 kHz but 1.6 % fast at 48 kHz, and that would show up as A/V drift.
+inline std::string TwoCameraClip(int seconds) {
+  std::string dir = "bench-data";
+  std::filesystem::create_directories(dir);
+  std::string path = dir + "/two_cam_1080p_" + std::to_string(seconds) + "s_a32k.avi";
+  if (std::filesystem::exists(path)) return path;
+  std::string d = std::to_string(seconds);
+  std::string cmd = "ffmpeg -v error -y -f lavfi -i testsrc2=s=1920x1080:r=30:d=" + d +
+                    " -f lavfi -i sine=f=440:r=32000:d=" + d +
+                    " -f lavfi -i mandelbrot=s=1920x1080:r=30,trim=duration=" + d +
+                    " -map 0:v -map 1:a -map 2:v -c:v libx264 -preset veryfast -b:v 8M -g 30 -bf 0 "
+                    "-pix_fmt yuv420p"
+                    " -c:a pcm_s16le -ac 2 " +
+                    path + ".tmp.avi && mv " + path + ".tmp.avi " + path;
+  std::fprintf(stderr, "generating %s ...\n", path.c_str());
+  if (std::system(cmd.c_str()) != 0) return {};
+  return path;
+}
+
+}  // namespace kavrin::bench

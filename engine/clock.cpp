@@ -1,0 +1,23 @@
+// The three clocks of a player.
+#include "engine/player.h"
+#include "engine/video_state.h"
+
+namespace kavrin {
+
+bool player_has_audio(const VideoState* is) { return is->audio_index.load() >= 0; }
+
+double get_audio_clock(const VideoState* is) {
+  if (is->paused.load()) return is->audio_clock_time.load();
+  return engine_now_s() + is->audio_clock_offset.load();
+}
+
+double get_video_clock(const VideoState* is) {
+  if (is->paused.load()) return is->video_clock_time.load();
+  return engine_now_s() + is->video_clock_offset.load();
+}
+
+double get_master_clock(const VideoState* is) {
+  return player_has_audio(is) ? get_audio_clock(is) : get_video_clock(is);
+}
+
+}  // namespace kavrin

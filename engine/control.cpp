@@ -1,0 +1,272 @@
+// Player operations called from the main view's thread.
+#include <cmath>
+
+#include "engine/engine_events.h"
+#include "engine/player.h"
+#include "engine/player_internal.h"
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+namespace kavrin {
+namespace {
+
+constexpr std::uint32_t kRedrawSuppressMs = 200;
+constexpr int kCloseRefreshChecks = 1000;
+// A momentarily empty audio queue is asked again, but not for ever: the demux thread may
+// be waiting for the audio device lock that the discard holds.
+constexpr int kDiscardEmptyPolls = 200;
+
+bool suspended(int ch) { return engine().suspended[ch].load() != 0; }
+
+void note_suspended(int ch) {
+  if (suspended(ch)) engine().render_skipped[ch].store(1);
+}
+
+// Renderer work of the view, on the engine event thread, skipped while suspended.
+void on_renderer(int ch, bool secondary, void (*fn)(IRenderable*)) {
+  EngineShared& e = engine();
+  if (suspended(ch)) {
+    e.render_skipped[ch].store(1);
+    return;
+  }
+  e.render_skipped[ch].store(0);
+  engine_call(
+      [ch, secondary, fn] {
+        EngineShared& s = engine();
+        IRenderable* r = secondary ? s.secondary_renderer[ch].get() : s.renderer[ch].get();
+        if (r) fn(r);
+      },
+      true);
+}
+
+void redraw(IRenderable* r) { r->Redraw(); }
+void remove_selection(IRenderable* r) { r->RemoveOverlay(1); }
+
+bool can_report(const VideoState* is) {
+  return is && is->has_demuxer.load() && engine().ended[is->channel].load() != 1;
+}
+
+void seek_common(VideoState* is, std::int64_t target) {
+  if (is->seek_pending.load()) return;
+  is->seek_flags.store(is->seek_flags.load() & ~AVSEEK_FLAG_BYTE);
+  is->seek_target_us.store(target);
+  is->frames_since_seek.store(0);
+  is->seek_pending.store(1);
+}
+
+// Drops audio packets that lie before the shown picture; the audio callback is held off
+// by the device lock meanwhile.
+void discard_early_audio(VideoState* is) {
+  std::lock_guard<std::mutex> lk(is->audio_close_mutex);
+  if (!player_has_audio(is) || !is->audio_packet) return;
+  const double tb = av_q2d(is->audio_track->time_base);
+  const double shown = is->last_shown_pts.load();
+  SDL_AudioDeviceID dev = engine().audio_device.load();
+  if (dev) SDL_LockAudioDevice(dev);
+  int empty_polls = 0;
+  for (;;) {
+    AVPacket* p = is->audio_packet;
+    const double t = (p->data && p->pts != AV_NOPTS_VALUE) ? p->pts * tb : kNoPts;
+    if (!(t < shown)) break;
+    av_packet_unref(p);
+    is->audio_packet_pending = 0;
+    int r = packet_fifo_get(&is->audio_queue, p);
+    if (r < 0) break;
+    if (r == 0) {
+      if (++empty_polls > kDiscardEmptyPolls) break;
+      SDL_Delay(1);
+      continue;
+    }
+    if (is_flush_packet(p)) {
+      // The decoder must still see the marker.
+      p->data = nullptr;
+      avcodec_flush_buffers(is->audio_codec);
+      is->audio_decoder_drained = 0;
+      continue;
+    }
+    is->audio_packet_pending = 1;
+    if (p->pts != AV_NOPTS_VALUE) is->audio_decoded_time = p->pts * tb;
+  }
+  if (dev) SDL_UnlockAudioDevice(dev);
+}
+
+}  // namespace
+
+void player_pause(VideoState* is) {
+  if (!is) return;
+  is->show_immediately.store(0);
+  is->paused.store(1);
+  note_suspended(is->channel);
+}
+
+void player_resume(VideoState* is) {
+  if (!is) return;
+  is->speed.store(1.0);
+  is->step_once.store(0);
+  is->show_immediately.store(0);
+  engine().render_skipped[is->channel].store(0);
+  engine_push_event(EV_RESUME, is);
+  note_suspended(is->channel);
+}
+
+void player_toggle_pause(VideoState* is) {
+  if (!is) return;
+  if (is->paused.load()) {
+    const double now = engine_now_s();
+    is->due_time.store(is->due_time.load() + now + is->video_clock_offset.load() -
+                       is->video_clock_time.load());
+    if (is->demux_pause_result.load() != AVERROR(ENOSYS))
+      is->video_clock_time.store(now + is->video_clock_offset.load());
+    is->video_clock_offset.store(is->video_clock_time.load() - now);
+  }
+  is->paused.store(!is->paused.load());
+}
+
+void player_step(VideoState* is) {
+  if (!is) return;
+  is->speed.store(1.0);
+  is->show_immediately.store(1);
+  // Armed before the pause is lifted, so the decoder cannot queue a second picture.
+  is->step_once.store(1);
+  if (is->paused.load()) player_toggle_pause(is);
+  note_suspended(is->channel);
+}
+
+void player_seek_to_us(VideoState* is, std::int64_t target_us) {
+  if (!is) return;
+  if (is->channel == 1)
+    target_us -= static_cast<std::int64_t>(engine().rear_offset.load() * 1000000.0);
+  if (target_us <= 0) target_us = 0;
+  seek_common(is, target_us);
+}
+
+void player_seek_to_fraction(VideoState* is, double fraction) {
+  if (!is || !is->has_demuxer.load()) return;
+  std::int64_t target =
+      static_cast<std::int64_t>(static_cast<double>(is->duration_us.load()) * fraction);
+  if (is->channel == 1)
+    target += static_cast<std::int64_t>(engine().rear_offset.load() * -1000000.0);
+  if (target <= 0) target = 0;
+  seek_common(is, target);
+}
+
+void player_set_speed(VideoState* is, int n, int faster) {
+  if (!is || n <= 0) return;
+  is->speed.store(faster ? static_cast<double>(n) : 1.0 / n);
+  is->show_immediately.store(0);
+  if (is->channel == 0 && player_has_audio(is) && is->audio_track &&
+      is->audio_track->time_base.den != 0)
+    discard_early_audio(is);
+  if (!suspended(is->channel)) player_refresh(is, 0);
+}
+
+std::int64_t player_get_position_seconds(const VideoState* is) {
+  if (!can_report(is)) return -1;
+  const double next = is->next_pts.load();
+  if (next < 0) return 0;
+  return static_cast<std::int64_t>(next);
+}
+
+double player_get_fraction(const VideoState* is) {
+  if (!can_report(is)) return -1.0;
+  const double next = is->next_pts.load();
+  const std::int64_t duration = is->duration_us.load();
+  if (next < 0 || duration <= 0) return 0.0;
+  return next * 1000000.0 / static_cast<double>(duration);
+}
+
+void player_refresh(VideoState* is, int also_secondary) {
+  if (!is) return;
+  EngineShared& e = engine();
+  const int ch = is->channel;
+  const std::uint32_t since = engine_tick_ms() - e.last_activity_tick[ch].load();
+  const std::uint32_t age = since > 0x80000000u ? 0u - since : since;
+  if (!is->paused.load() && age <= kRedrawSuppressMs && e.eof[ch].load() != 1) {
+    // The next picture is close; a slow one is redrawn by the display step instead.
+    if (is->speed.load() < 0.5) is->redraw_pending.store(1);
+    return;
+  }
+  on_renderer(ch, false, redraw);
+  if (also_secondary && is->zoom_on.load() == 1) on_renderer(ch, true, redraw);
+}
+
+void player_set_fullscreen(VideoState* is, int mode) {
+  EngineShared& e = engine();
+  if (!is) {
+    if (mode == 0) e.fullscreen_state.store(0xFFFF0000u);
+    return;
+  }
+  const int ch = is->channel;
+  if (!suspended(ch)) on_renderer(ch, false, remove_selection);
+  e.fullscreen_state.store(mode == 0 ? 0xFFFF0000u
+                                     : (static_cast<std::uint32_t>(ch) << 16) |
+                                           (static_cast<std::uint32_t>(mode) & 0xFFFF));
+  if (!suspended(ch)) on_renderer(ch, false, redraw);
+}
+
+HRESULT player_capture(VideoState* is, std::unique_ptr<std::uint8_t[]>* pixels, int* width,
+                       int* height, int* stride) {
+  if (!is) return 1;
+  const int ch = is->channel;
+  if (suspended(ch)) {
+    engine().render_skipped[ch].store(1);
+    return 1;
+  }
+  HRESULT hr = 1;
+  engine_call(
+      [&] {
+        if (IRenderable* r = engine().renderer[ch].get())
+          hr = r->CapturePicture(pixels, width, height, stride);
+      },
+      true);
+  return hr;
+}
+
+void player_clear_frames() {
+  engine_call(
+      [] {
+        EngineShared& e = engine();
+        for (int ch = 0; ch < 2; ch++) {
+          if (e.renderer[ch]) e.renderer[ch]->ResetFrames();
+          if (e.secondary_renderer[ch]) e.secondary_renderer[ch]->ResetFrames();
+        }
+      },
+      true);
+}
+
+void player_close(VideoState* is) {
+  if (!is) return;
+  EngineShared& e = engine();
+  const int ch = is->channel;
+  VideoState* expected = is;
+  e.current_player[ch].compare_exchange_strong(expected, nullptr);
+  if (!suspended(ch)) {
+    on_renderer(ch, false, remove_selection);
+    on_renderer(ch, false, redraw);
+    if (is->zoom_on.load() == 1) on_renderer(ch, true, redraw);
+  }
+  e.render_skipped[ch].store(1);
+  e.eof[ch].store(1);
+
+  is->quit_requested.store(1);
+  if (is->demux_tid) SDL_WaitThread(is->demux_tid, nullptr);
+  if (is->refresh_tid) SDL_WaitThread(is->refresh_tid, nullptr);
+  for (int i = 0;
+       i < kCloseRefreshChecks && is->refresh_queued.load() == 1 && engine_event_thread_running();
+       i++)
+    SDL_Delay(5);
+  // Whatever the timing, no event may reach the state once it is freed: leave the
+  // registry (which waits for a dispatch in progress) and drop what is still queued.
+  engine_unregister_player(is);
+  engine_remove_events(-1, is);
+
+  for (PictureSlot& s : is->pictures) s.pixels.reset();
+  SDL_DestroyCond(is->pictures_cond);
+  SDL_DestroyMutex(is->pictures_lock);
+  sws_freeContext(is->scaler);
+  delete is;
+}
+
+}  // namespace kavrin

@@ -1,0 +1,32 @@
+#pragma once
+// What ties the two channels together: pacing, the magnified view, renderer recovery.
+#include "engine/render/interfaces.h"
+
+namespace kavrin {
+
+struct VideoState;
+
+constexpr double kPacingTolerance = 0.05;
+constexpr int kPacingStartSteps = 90;
+constexpr int kResetRetryEvents = 2000;
+
+// Maps a rectangle in pane client coordinates (pane w × h) to surface pixels, ordered,
+// with even coordinates.
+SourceRect map_pane_rect(int x1, int y1, int x2, int y2, int pane_w, int pane_h, int surface_w,
+                         int surface_h);
+
+void player_set_zoom(int mode, VideoState* is, int x1, int y1, int x2, int y2);
+void player_draw_selection(VideoState* is, int x1, int y1, int x2, int y2);
+// Rebuilds the four renderers after a device loss (main view's thread).
+void player_reset_renderers();
+// The view forwards every pane resize here (SDL sees no events of foreign windows).
+void player_set_pane_size(int channel, int width, int height);
+
+// Waits of the rebuild, shortened by tests only.
+struct ResetTiming {
+  int settle_steps = 200, settle_ms = 10;
+  int ack_steps = 400, ack_ms = 20;
+};
+void player_set_reset_timing(const ResetTiming& t);
+
+}  // namespace kavrin

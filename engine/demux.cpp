@@ -1,0 +1,332 @@
+// Opening a recording and the demux thread.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "engine/player.h"
+#include "engine/player_internal.h"
+
+extern "C" {
+#include <libavutil/avstring.h>
+}
+
+namespace kavrin {
+namespace {
+
+int decode_interrupt_cb(void* opaque) {
+  return static_cast<VideoState*>(opaque)->quit_requested.load(std::memory_order_relaxed);
+}
+
+enum class DemuxResult { kEnd, kFailed, kNone };
+
+void debug_text(const char* text) {
+  if (std::getenv("KAVRIN_DEBUG")) std::fputs(text, stderr);
+}
+
+void free_state(VideoState* is) {
+  if (is->pictures_cond) SDL_DestroyCond(is->pictures_cond);
+  if (is->pictures_lock) SDL_DestroyMutex(is->pictures_lock);
+  delete is;
+}
+
+bool audio_open(const VideoState* is) { return is->audio_index.load() >= 0; }
+bool video_open(const VideoState* is) { return is->video_index.load() >= 0; }
+
+int queue_bytes(PacketFifo& q) {
+  if (!q.lock) return 0;
+  SDL_LockMutex(q.lock);
+  int b = q.bytes;
+  SDL_UnlockMutex(q.lock);
+  return b;
+}
+
+int queue_count(PacketFifo& q) {
+  if (!q.lock) return 0;
+  SDL_LockMutex(q.lock);
+  int c = q.count;
+  SDL_UnlockMutex(q.lock);
+  return c;
+}
+
+void put_empty_packet(PacketFifo* q, int stream_index) {
+  AVPacket* p = av_packet_alloc();
+  if (!p) return;
+  p->stream_index = stream_index;
+  packet_fifo_put(q, p);
+  av_packet_free(&p);
+}
+
+// Mutes the engine volume, remembering a non-zero one for later.
+void save_and_mute() {
+  EngineShared& e = engine();
+  int v = e.volume.load();
+  if (v != 0) e.saved_volume.store(v);
+  e.volume.store(0);
+}
+
+DemuxResult demux_loop(VideoState* is) {
+  EngineShared& e = engine();
+  AVFormatContext* ic = is->demuxer;
+  const int ch = is->channel;
+  const int other = (ch + 1) % 2;
+  int local_eof = 0;
+  AVPacket* pkt = av_packet_alloc();
+  if (!pkt) return DemuxResult::kFailed;
+
+  DemuxResult result = DemuxResult::kNone;
+  while (!is->quit_requested.load()) {
+    if (is->seek_pending.load()) {
+      int flags = is->seek_flags.load() & ~AVSEEK_FLAG_BYTE;
+      int r = avformat_seek_file(ic, -1, INT64_MIN, is->seek_target_us.load(), INT64_MAX, flags);
+      if (r < 0) {
+        std::fprintf(stderr, "%s: error while seeking\n", ic->url ? ic->url : "");
+      } else {
+        is->seek_serial.fetch_add(1);
+        is->video_drained.store(0);
+        if (audio_open(is)) {
+          packet_fifo_flush(&is->audio_queue);
+          packet_fifo_put_flush(&is->audio_queue);
+        }
+        if (video_open(is)) {
+          packet_fifo_flush(&is->video_queue);
+          packet_fifo_put_flush(&is->video_queue);
+        }
+      }
+      is->seek_pending.store(0);
+      is->seek_settle.store(4);
+      local_eof = 0;
+      if (audio_open(is)) engine_pause_audio(false);
+      av_read_play(ic);
+      continue;
+    }
+
+    int paused = is->paused.load();
+    if (paused != is->demux_paused) {
+      is->demux_paused = paused;
+      if (paused)
+        is->demux_pause_result.store(av_read_pause(ic));
+      else
+        av_read_play(ic);
+      continue;
+    }
+
+    const int abytes = audio_open(is) ? queue_bytes(is->audio_queue) : 0;
+    const int vbytes = video_open(is) ? queue_bytes(is->video_queue) : 0;
+    const int vcount = video_open(is) ? queue_count(is->video_queue) : 0;
+    const bool full = abytes + vbytes > kTotalQueueLimit ||
+                      ((abytes > kAudioQueueEnough || !audio_open(is)) &&
+                       (vcount > kVideoQueueEnoughPackets || !video_open(is)));
+    const bool reader_at_end = ic->pb && avio_feof(ic->pb);
+    if (full && !reader_at_end) {
+      SDL_Delay(10);
+      continue;
+    }
+
+    if (local_eof) {
+      if (video_open(is)) put_empty_packet(&is->video_queue, is->video_index.load());
+      if (audio_open(is) && is->audio_codec &&
+          (is->audio_codec->codec->capabilities & AV_CODEC_CAP_DELAY))
+        put_empty_packet(&is->audio_queue, is->audio_index.load());
+      SDL_Delay(10);
+
+      const std::int64_t duration = is->duration_us.load();
+      const double next = is->next_pts.load();
+      if (queue_bytes(is->audio_queue) + queue_bytes(is->video_queue) == 0) {
+        // With video, the end is when the decoder has delivered its last picture: empty
+        // queues alone leave the pictures still inside a (threaded) decoder unshown, and
+        // a file shorter than its stated duration would never end.
+        const bool at_end =
+            video_open(is) ? is->video_drained.load() == 1
+                           : duration - static_cast<std::int64_t>(next * 1000000.0) < kEndWindowUs;
+        if (at_end) {
+          e.eof[ch].store(1);
+          if (audio_open(is)) {
+            engine_pause_audio(true);
+            save_and_mute();
+          }
+          if (e.eof[other].load() == 1) {
+            debug_text("(1)EOF!!!!!!!!!!!!!!!!!!!\n");
+            if (audio_open(is)) {
+              engine_pause_audio(true);
+              e.volume.store(0);
+            }
+            result = DemuxResult::kEnd;
+            break;
+          }
+        } else if (audio_open(is)) {
+          engine_pause_audio(false);
+          e.volume.store(e.saved_volume.load());
+        }
+      }
+      if (is->speed.load() != 1.0 && queue_bytes(is->video_queue) == 0 && duration > 0 &&
+          next * 1000000.0 / duration > kFastEndFraction) {
+        e.eof[ch].store(1);
+        if (e.eof[other].load() == 1) {
+          debug_text("(2)EOF!!!!!!!!!!!!!!!!!!!\n");
+          result = DemuxResult::kEnd;
+          break;
+        }
+      }
+      local_eof = 0;
+      continue;
+    }
+
+    int r = av_read_frame(ic, pkt);
+    if (r >= 0) {
+      if (pkt->stream_index == is->audio_index.load())
+        packet_fifo_put(&is->audio_queue, pkt);
+      else if (pkt->stream_index == is->video_index.load())
+        packet_fifo_put(&is->video_queue, pkt);
+      av_packet_unref(pkt);
+      SDL_Delay(1);
+      continue;
+    }
+    if (r == AVERROR_EOF || (ic->pb && avio_feof(ic->pb))) local_eof = 1;
+    if (ic->pb && ic->pb->error) {
+      std::fprintf(stderr, "[%d] READ Error, ic->pb->error = %d\n", ch, ic->pb->error);
+      engine_post_view_message(WM_READ_ERROR, 1, 0);
+      while (!is->quit_requested.load()) SDL_Delay(100);
+      result = DemuxResult::kNone;
+      break;
+    }
+    SDL_Delay(100);
+  }
+  av_packet_free(&pkt);
+  return result;
+}
+
+int SDLCALL demux_thread(void* arg) {
+  auto* is = static_cast<VideoState*>(arg);
+  EngineShared& e = engine();
+  AVFormatContext* ic = is->demuxer;
+  const int ch = is->channel;
+  DemuxResult result = DemuxResult::kFailed;
+
+  if (avformat_find_stream_info(ic, nullptr) < 0) {
+    std::fprintf(stderr, "%s: could not find codec parameters\n", is->file_name);
+  } else {
+    const bool avi = ic->iformat && std::strcmp(ic->iformat->name, "avi") == 0;
+    is->demuxer_is_avi.store(avi ? 1 : 0);
+    if (avi && avi_frame_count[ch].load() != -1)
+      ic->duration =
+          static_cast<std::int64_t>(avi_frame_count[ch].load()) * 1000000 / kAssumedAviFrameRate;
+    is->duration_us.store(ic->duration);
+    if (ic->pb) ic->pb->eof_reached = 0;
+    for (unsigned i = 0; i < ic->nb_streams; i++) ic->streams[i]->discard = AVDISCARD_ALL;
+
+    const int wanted = avi                                 ? avi_video_stream[ch].load()
+                       : e.stream_choice_any_format.load() ? is->requested_stream
+                                                           : -1;
+    int video = av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, wanted, -1, nullptr, 0);
+    int audio = -1;
+    if (!is->audio_off) audio = av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, -1, video, nullptr, 0);
+    if (audio >= 0) stream_component_open(is, audio);
+    if (video >= 0) stream_component_open(is, video);
+    if (e.display_steps.load())
+      is->refresh_tid = SDL_CreateThread(refresh_tick_thread, "refresh_tick", is);
+
+    if (!video_open(is) && !audio_open(is)) {
+      std::fprintf(stderr, "%s: could not open codecs\n", is->file_name);
+    } else {
+      e.last_activity_tick[ch].store(engine_tick_ms());
+      result = demux_loop(is);
+    }
+  }
+
+  if (audio_open(is)) stream_component_close(is, is->audio_index.load());
+  if (video_open(is)) stream_component_close(is, is->video_index.load());
+  is->has_demuxer.store(0);
+  avformat_close_input(&is->demuxer);
+
+  switch (result) {
+    case DemuxResult::kEnd:
+      engine_pause_audio(true);
+      engine_push_event(EV_CLIP_ENDED, reinterpret_cast<void*>(static_cast<std::intptr_t>(ch)));
+      is->quit_requested.store(1);
+      break;
+    case DemuxResult::kFailed:
+      engine_push_event(EV_QUIT, is);
+      break;
+    case DemuxResult::kNone:
+      break;
+  }
+  return 0;
+}
+
+std::string open_path(const std::string& folder, const std::string& file_name) {
+  if (folder.empty() || (!file_name.empty() && file_name[0] == '/')) return file_name;
+  if (folder.back() == '/') return folder + file_name;
+  return folder + "/" + file_name;
+}
+
+}  // namespace
+
+VideoState* player_open(const std::string& folder, const std::string& file_name, int audio_off,
+                        int channel, int avi_stream, int avi_frames) {
+  EngineShared& e = engine();
+  if (channel != 0 && channel != 1) {
+    std::fputs("Failed to initialize VideoState!\n", stderr);
+    return nullptr;
+  }
+  std::string lower = file_name;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower.find("avi") != std::string::npos) {
+    avi_video_stream[channel].store(avi_stream);
+    avi_frame_count[channel].store(avi_frames);
+  }
+  e.near_end_mute_armed.store(true);
+
+  VideoState* is =
+      engine_allocation_should_fail(AllocSite::kPlayer) ? nullptr : new (std::nothrow) VideoState;
+  if (!is) {
+    std::fputs("Failed to initialize VideoState!\n", stderr);
+    return nullptr;
+  }
+  av_strlcpy(is->file_name, file_name.c_str(), sizeof(is->file_name));
+  is->folder = folder;
+  is->audio_off = audio_off;
+  is->speed.store(1.0);
+  is->audio_index.store(-1);
+  is->video_index.store(-1);
+  is->channel = channel;
+  is->requested_stream = avi_stream;
+  is->pictures_lock = SDL_CreateMutex();
+  is->pictures_cond = SDL_CreateCond();
+  AVFormatContext* ic = avformat_alloc_context();
+  if (!is->pictures_lock || !is->pictures_cond || !ic) {
+    avformat_free_context(ic);
+    free_state(is);
+    std::fputs("Failed to initialize VideoState!\n", stderr);
+    return nullptr;
+  }
+  ic->interrupt_callback.callback = decode_interrupt_cb;
+  ic->interrupt_callback.opaque = is;
+  const std::string path = open_path(folder, file_name);
+  if (avformat_open_input(&ic, path.c_str(), nullptr, nullptr) < 0) {
+    free_state(is);  // a failed open frees the context itself
+    std::fputs("Failed to initialize VideoState!\n", stderr);
+    return nullptr;
+  }
+  is->demuxer = ic;
+  is->has_demuxer.store(1);
+  is->duration_us.store(ic->duration);
+
+  engine_register_player(is);
+  e.ended[channel].store(0);
+  e.eof[channel].store(0);
+  e.shown_pts[channel].store(0.0);
+  is->demux_tid = SDL_CreateThread(demux_thread, "demux", is);
+  if (!is->demux_tid) {
+    e.eof[channel].store(1);
+    engine_unregister_player(is);
+    avformat_close_input(&is->demuxer);
+    free_state(is);
+    std::fputs("Failed to initialize VideoState!\n", stderr);
+    return nullptr;
+  }
+  e.current_player[channel].store(is);
+  return is;
+}
+
+}  // namespace kavrin

@@ -1,0 +1,138 @@
+// The display step: decides when each queued picture is shown, on the engine event thread.
+#include <cmath>
+
+#include "engine/player.h"
+#include "engine/player_internal.h"
+
+namespace kavrin {
+namespace {
+
+constexpr double kSyncThresholdFloor = 0.01;
+constexpr double kNoSyncLimit = 10.0;
+constexpr double kMaxAcceptedGap = 1.0;
+constexpr Uint32 kNotDueSleepMs = 5;
+
+void advance_read_slot(VideoState* is) {
+  SDL_LockMutex(is->pictures_lock);
+  is->read_slot = (is->read_slot + 1) % 2;
+  is->pictures_queued--;
+  SDL_CondSignal(is->pictures_cond);
+  SDL_UnlockMutex(is->pictures_lock);
+}
+
+int queued(VideoState* is) {
+  SDL_LockMutex(is->pictures_lock);
+  int n = is->pictures_queued;
+  SDL_UnlockMutex(is->pictures_lock);
+  return n;
+}
+
+void set_video_clock(VideoState* is, double pts, std::int64_t pos) {
+  const double now = engine_now_s();
+  is->video_clock_time.store(pts);
+  is->video_clock_offset.store(pts - now);
+  is->shown_pos = pos;
+  is->last_shown_pts.store(pts);
+}
+
+// One renderer call, skipped while the channel's renderers are suspended.
+template <typename Fn>
+void draw(int ch, IRenderable* r, Fn fn) {
+  EngineShared& e = engine();
+  if (!r) return;
+  if (e.suspended[ch].load()) {
+    e.render_skipped[ch].store(1);
+    return;
+  }
+  e.render_skipped[ch].store(0);
+  fn(r);
+}
+
+}  // namespace
+
+double compute_target_delay(double delay, const VideoState* is) {
+  if (!player_has_audio(is)) return delay;
+  const double diff = get_video_clock(is) - get_master_clock(is);
+  const double threshold = std::max(kSyncThresholdFloor, delay);
+  if (std::fabs(diff) < kNoSyncLimit) {
+    if (diff <= -threshold) return 0;
+    if (diff >= threshold) return 2 * delay;
+  }
+  return delay;
+}
+
+void show_picture(VideoState* is, bool redraw) {
+  EngineShared& e = engine();
+  const int ch = is->channel;
+  if (!redraw) e.last_activity_tick[ch].store(engine_tick_ms());
+  if (is->display_enabled.load() != 1) return;
+  auto call = [&](IRenderable* r) {
+    if (redraw)
+      r->Redraw();
+    else
+      r->PresentNext(is->read_slot);
+  };
+  draw(ch, e.renderer[ch].get(), call);
+  if (is->zoom_on.load() == 1) draw(ch, e.secondary_renderer[ch].get(), call);
+}
+
+void video_refresh(VideoState* is) {
+  if (is->video_index.load() < 0) return;
+  if (queued(is) == 0) {
+    SDL_LockMutex(is->pictures_lock);
+    if (is->late_pts != kNoPts && is->late_pts > is->last_shown_pts.load()) {
+      const double now = engine_now_s();
+      is->video_clock_time.store(is->late_pts);
+      is->video_clock_offset.store(is->late_pts - now);
+      is->shown_pos = is->late_pos;
+      is->last_shown_pts.store(is->late_pts);
+      is->late_pts = kNoPts;
+    }
+    SDL_UnlockMutex(is->pictures_lock);
+    return;
+  }
+  while (queued(is) > 0) {
+    PictureSlot* s = &is->pictures[is->read_slot];
+    if (s->discard) {
+      advance_read_slot(is);
+      continue;
+    }
+    const double gap = s->pts - is->last_shown_pts.load();
+    if (gap > 0 && gap < kMaxAcceptedGap) is->last_gap = gap;
+    const double delay = compute_target_delay(is->last_gap / is->speed.load(), is);
+    const double now = engine_now_s();
+    const int before = is->frames_since_seek.fetch_add(1);
+    if (pacing_holds_back(is, before)) {
+      SDL_Delay(1);
+      return;
+    }
+    const double due = is->due_time.load();
+    if (!is->show_immediately.load() && now < due + delay) {
+      if (is->redraw_pending.exchange(0)) show_picture(is, true);
+      SDL_Delay(kNotDueSleepMs);
+      return;
+    }
+    if (delay > 0) {
+      const double k = std::floor((now - due) / delay);
+      is->due_time.store(due + delay * (k >= 1 ? k : 1));
+    }
+    SDL_LockMutex(is->pictures_lock);
+    set_video_clock(is, s->pts, s->pos);
+    const int n = is->pictures_queued;
+    const double next_gap =
+        n > 1 ? is->pictures[(is->read_slot + 1) % 2].pts - s->pts : s->duration;
+    SDL_UnlockMutex(is->pictures_lock);
+    if (player_has_audio(is) && now > is->due_time.load() + next_gap && n > 1) {
+      is->pictures_dropped.fetch_add(1);
+      advance_read_slot(is);
+      continue;
+    }
+    show_picture(is, false);
+    is->pictures_presented.fetch_add(1);
+    if (is->present_log) is->present_log->push_back({s->pts, engine_now_s(), before});
+    advance_read_slot(is);
+    return;
+  }
+}
+
+}  // namespace kavrin

@@ -1,0 +1,154 @@
+#include "engine/engine_events.h"
+
+#include <cstdio>
+
+#include "engine/player.h"
+#include "engine/player_internal.h"
+
+namespace kavrin {
+namespace {
+SDL_Thread* g_event_thread = nullptr;
+std::atomic<bool> g_event_thread_running{false};
+std::atomic<SDL_threadID> g_event_thread_id{0};
+
+struct EngineCallTask {
+  std::function<void()> fn;
+  SDL_sem* done;  // null when nobody waits
+};
+
+void handle_resume(VideoState* is) {
+  is->paused.store(0);
+  is->due_time.store(engine_now_s());
+}
+
+void handle_refresh(VideoState* is) {
+  if (is->ticker_done.load() != 1 && engine().display_steps.load()) video_refresh(is);
+  is->refresh_queued.store(0);
+}
+
+void run_task(EngineCallTask* task) {
+  task->fn();
+  if (task->done)
+    SDL_SemPost(task->done);
+  else
+    delete task;
+}
+
+int SDLCALL event_thread_main(void*) {
+  g_event_thread_id.store(SDL_ThreadID());
+  SDL_Delay(1);
+  for (;;) {
+    SDL_Event ev;
+    if (!SDL_WaitEventTimeout(&ev, 50)) continue;
+    if (ev.type == SDL_RENDER_DEVICE_RESET || ev.type == SDL_RENDER_TARGETS_RESET) {
+      if (IRenderable* r = engine().renderer[0].get()) r->ForceDeviceLost();
+    }
+    device_loss_watch();
+    if (!engine_dispatch_event(ev)) break;
+    SDL_Delay(1);
+  }
+  // Calls handed over after the end run where they are made; finish queued ones here.
+  g_event_thread_running.store(false);
+  SDL_Event ev;
+  while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_USEREVENT, SDL_USEREVENT) == 1)
+    if (ev.user.code == EV_CALL) run_task(static_cast<EngineCallTask*>(ev.user.data1));
+  g_event_thread_id.store(0);
+  return 0;
+}
+}  // namespace
+
+bool on_engine_event_thread() {
+  return g_event_thread_running.load() && SDL_ThreadID() == g_event_thread_id.load();
+}
+
+void engine_call(std::function<void()> fn, bool wait) {
+  if (!g_event_thread_running.load() || on_engine_event_thread()) {
+    fn();
+    return;
+  }
+  auto* task = new EngineCallTask{std::move(fn), wait ? SDL_CreateSemaphore(0) : nullptr};
+  if (wait && !task->done) {
+    task->fn();
+    delete task;
+    return;
+  }
+  if (!engine_push_event(EV_CALL, task)) {
+    task->fn();
+    if (task->done) SDL_DestroySemaphore(task->done);
+    delete task;
+    return;
+  }
+  if (wait) {
+    SDL_SemWait(task->done);
+    SDL_DestroySemaphore(task->done);
+    delete task;
+  }
+}
+
+bool engine_dispatch_event(const SDL_Event& ev) {
+  if (ev.type == SDL_QUIT) return false;
+  if (ev.type != SDL_USEREVENT) return true;
+  auto* is = static_cast<VideoState*>(ev.user.data1);
+  switch (ev.user.code) {
+    case EV_ALLOC_PICTURE:
+      engine_with_live_player(is, alloc_picture);
+      break;
+    case EV_REFRESH:
+      engine_with_live_player(is, handle_refresh);
+      break;
+    case EV_QUIT:
+      // A player whose demux thread failed asks to quit; that must not stop the engine
+      // for the other channel or for later clips, so only the engine's own quit counts.
+      return is != nullptr;
+    case EV_RESUME:
+      engine_with_live_player(is, handle_resume);
+      break;
+    case EV_CLIP_ENDED: {
+      auto ch = reinterpret_cast<std::intptr_t>(ev.user.data1);
+      if (ch == 0 || ch == 1) engine().ended[ch].store(1);
+      break;
+    }
+    case EV_CALL:
+      run_task(static_cast<EngineCallTask*>(ev.user.data1));
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+int engine_event_thread_start() {
+  if (g_event_thread) return 0;
+  g_event_thread_running.store(true);
+  g_event_thread = SDL_CreateThread(event_thread_main, "engine_events", nullptr);
+  if (!g_event_thread) {
+    g_event_thread_running.store(false);
+    return -1;
+  }
+  while (g_event_thread_id.load() == 0) SDL_Delay(1);
+  return 0;
+}
+
+void engine_event_thread_stop() {
+  if (!g_event_thread) return;
+  engine_push_event(EV_QUIT, nullptr);
+  SDL_WaitThread(g_event_thread, nullptr);
+  g_event_thread = nullptr;
+}
+
+bool engine_event_thread_running() { return g_event_thread_running.load(); }
+
+int SDLCALL refresh_tick_thread(void* arg) {
+  auto* is = static_cast<VideoState*>(arg);
+  while (!is->quit_requested.load()) {
+    if (is->refresh_queued.load() == 0) {
+      is->refresh_queued.store(1);
+      if (!engine_push_event(EV_REFRESH, is)) is->refresh_queued.store(0);
+    }
+    SDL_Delay(1);
+  }
+  is->ticker_done.store(1);
+  return 0;
+}
+
+}  // namespace kavrin

@@ -1,0 +1,40 @@
+#pragma once
+// Plays one clip on both channels without a window and reports what happened; used by
+// `kavrin-cli play` and the playback benchmarks.
+#include <string>
+
+namespace kavrin {
+
+struct PlayOptions {
+  std::string path;
+  int speed_n = 1;  // speed n, or 1/n when !faster
+  int faster = 1;
+  double seek_fraction = -1;  // < 0: from the start
+  double seconds = 0;         // 0: until the clip ends
+  bool audio = false;         // false: SDL's dummy audio driver
+};
+
+struct PlayChannelReport {
+  bool opened = false;
+  int stream = -1;
+  int presented = 0;
+  int dropped = 0;
+  double last_pts = -1;  // time stamp of the last picture shown
+};
+
+struct PlayReport {
+  PlayChannelReport channels[2];
+  // Presentation-time difference of the same moment on both channels, once paced.
+  double max_front_rear_gap_s = 0;
+  double front_rear_gap_p95_s = 0;
+  double max_av_drift_s = -1;  // |video clock - audio clock| of the front; -1: not measured
+  bool ended = false;
+  double wall_s = 0, cpu_s = 0;
+  double clip_seconds = 0;
+  std::string error;
+};
+
+// 0 played, 1 the clip could not be played (report.error says why).
+int play_session(const PlayOptions& options, PlayReport* report);
+
+}  // namespace kavrin

@@ -1,0 +1,53 @@
+#pragma once
+// Pieces of the player that the engine's own files share.
+#include "engine/video_state.h"
+
+namespace kavrin {
+
+// Demux loop constants.
+constexpr int kTotalQueueLimit = 15728640;
+constexpr int kAudioQueueEnough = 327680;
+constexpr int kVideoQueueEnoughPackets = 5;
+constexpr std::int64_t kEndWindowUs = 1000000;
+constexpr double kFastEndFraction = 0.99;
+constexpr int kAssumedAviFrameRate = 30;
+
+int stream_component_open(VideoState* is, int stream_index);
+void stream_component_close(VideoState* is, int stream_index);
+
+int SDLCALL video_decode_thread(void* arg);
+int SDLCALL refresh_tick_thread(void* arg);
+
+// Audio side.
+int audio_negotiate_layout(VideoState* is, AVCodecContext* codec, AVChannelLayout* wanted);
+int audio_open_device(VideoState* is, AVCodecContext* codec, const AVChannelLayout* wanted);
+void SDLCALL audio_callback(void* userdata, Uint8* stream, int len);
+// Byte size of the audio device buffer as SDL reported it.
+int audio_decode_frame(VideoState* is, double* pts);
+void audio_close_device(VideoState* is);
+
+// Mixing volume for one callback chunk: 0 within the last 3 % of the clip.
+int audio_mix_volume(const VideoState* is, float* fraction);
+
+// The layout to ask the device for: SDL_AUDIO_CHANNELS when usable, else the decoder's,
+// without the stereo-downmix bits and with 3, 5 and more than 6 channels reduced.
+AVChannelLayout audio_wanted_layout(const char* env_channels, const AVChannelLayout& dec_layout,
+                                    int dec_channels);
+
+// Default layout for `channels`, or an empty layout when there is none.
+AVChannelLayout default_layout(int channels);
+
+}  // namespace kavrin
+
+namespace kavrin {
+// Display step for one EV_REFRESH (engine event thread).
+void video_refresh(VideoState* is);
+// Device-loss watch, before each engine event is dispatched.
+void device_loss_watch();
+// Target delay of the next picture against the master clock.
+double compute_target_delay(double delay, const VideoState* is);
+// Two-channel pacing inside the display step; true when this step must wait.
+bool pacing_holds_back(VideoState* is, int steps_before);
+// Present (or, with `redraw`, repeat) the channel's current picture.
+void show_picture(VideoState* is, bool redraw);
+}  // namespace kavrin

@@ -1,0 +1,129 @@
+// Opening and closing one stream of a player: its decoder, queue and consumer.
+#include <cstdio>
+
+#include "engine/player_internal.h"
+
+namespace kavrin {
+
+int stream_component_open(VideoState* is, int stream_index) {
+  AVFormatContext* ic = is->demuxer;
+  if (stream_index < 0 || stream_index >= static_cast<int>(ic->nb_streams)) return -1;
+  AVStream* st = ic->streams[stream_index];
+  const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+  if (!codec) return -1;
+  AVCodecContext* ctx = avcodec_alloc_context3(codec);
+  if (!ctx) return -1;
+  if (avcodec_parameters_to_context(ctx, st->codecpar) < 0) {
+    avcodec_free_context(&ctx);
+    return -1;
+  }
+  ctx->pkt_timebase = st->time_base;
+  ctx->workaround_bugs = 1;
+  ctx->lowres = 0;
+  ctx->idct_algo = FF_IDCT_AUTO;
+  ctx->skip_frame = AVDISCARD_DEFAULT;
+  ctx->skip_idct = AVDISCARD_DEFAULT;
+  ctx->skip_loop_filter = AVDISCARD_DEFAULT;
+  ctx->error_concealment = 3;
+  if (ctx->codec_type == AVMEDIA_TYPE_VIDEO) ctx->thread_count = 0;  // as many as useful
+
+  AVChannelLayout wanted{};
+  if (ctx->codec_type == AVMEDIA_TYPE_AUDIO && audio_negotiate_layout(is, ctx, &wanted) < 0) {
+    avcodec_free_context(&ctx);
+    return -1;
+  }
+  if (avcodec_open2(ctx, codec, nullptr) < 0) {
+    av_channel_layout_uninit(&wanted);
+    avcodec_free_context(&ctx);
+    return -1;
+  }
+
+  if (ctx->codec_type == AVMEDIA_TYPE_AUDIO) {
+    int r = audio_open_device(is, ctx, &wanted);
+    av_channel_layout_uninit(&wanted);
+    if (r < 0) {
+      avcodec_free_context(&ctx);
+      return -1;
+    }
+    st->discard = AVDISCARD_DEFAULT;
+    is->audio_codec = ctx;
+    is->audio_track = st;
+    is->play_size = 0;
+    is->play_index = 0;
+    is->audio_packet = av_packet_alloc();
+    is->audio_packet_pending = 0;
+    is->audio_decoder_drained = 0;
+    if (!is->audio_packet || packet_fifo_init(&is->audio_queue) < 0) {
+      av_packet_free(&is->audio_packet);
+      audio_close_device(is);
+      avcodec_free_context(&is->audio_codec);
+      is->audio_track = nullptr;
+      st->discard = AVDISCARD_ALL;
+      return -1;
+    }
+    is->audio_queue.kind = 1;
+    is->audio_index.store(stream_index);
+    engine_pause_audio(false);
+    return 0;
+  }
+
+  if (ctx->codec_type == AVMEDIA_TYPE_VIDEO) {
+    st->discard = AVDISCARD_DEFAULT;
+    is->video_codec = ctx;
+    is->video_track = st;
+    if (packet_fifo_init(&is->video_queue) < 0) {
+      avcodec_free_context(&is->video_codec);
+      is->video_track = nullptr;
+      st->discard = AVDISCARD_ALL;
+      return -1;
+    }
+    is->video_queue.kind = 0;
+    is->video_index.store(stream_index);
+    is->video_tid = SDL_CreateThread(video_decode_thread, "video_decode", is);
+    if (!is->video_tid) {
+      stream_component_close(is, stream_index);
+      return -1;
+    }
+    return 0;
+  }
+
+  avcodec_free_context(&ctx);
+  return -1;
+}
+
+void stream_component_close(VideoState* is, int stream_index) {
+  AVFormatContext* ic = is->demuxer;
+  if (!ic || stream_index < 0 || stream_index >= static_cast<int>(ic->nb_streams)) return;
+  AVStream* st = ic->streams[stream_index];
+
+  if (stream_index == is->video_index.load()) {
+    packet_fifo_abort(&is->video_queue);
+    SDL_LockMutex(is->pictures_lock);
+    SDL_CondSignal(is->pictures_cond);
+    SDL_UnlockMutex(is->pictures_lock);
+    if (is->video_tid) SDL_WaitThread(is->video_tid, nullptr);
+    is->video_tid = nullptr;
+    packet_fifo_end(&is->video_queue);
+    st->discard = AVDISCARD_ALL;
+    avcodec_free_context(&is->video_codec);
+    is->video_index.store(-1);
+    is->video_track = nullptr;
+  } else if (stream_index == is->audio_index.load()) {
+    std::lock_guard<std::mutex> lk(is->audio_close_mutex);
+    packet_fifo_abort(&is->audio_queue);
+    audio_close_device(is);
+    packet_fifo_end(&is->audio_queue);
+    swr_free(&is->resampler);
+    av_packet_free(&is->audio_packet);
+    is->play_data = nullptr;
+    av_frame_free(&is->audio_frame);
+    st->discard = AVDISCARD_ALL;
+    is->audio_index.store(-1);
+    avcodec_free_context(&is->audio_codec);
+    is->audio_track = nullptr;
+    av_channel_layout_uninit(&is->src_layout);
+    av_channel_layout_uninit(&is->dev_layout);
+  }
+}
+
+}  // namespace kavrin

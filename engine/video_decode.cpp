@@ -1,0 +1,285 @@
+// The video decode thread: packets to time-stamped, converted pictures in the queue.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "engine/player.h"
+#include "engine/player_internal.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
+namespace kavrin {
+namespace {
+
+bool queue_aborted(const VideoState* is) { return is->video_queue.aborted.load() != 0; }
+
+AVPixelFormat target_format() {
+  const EngineShared& e = engine();
+  return e.rgb_mode ? e.dest_pix_fmt : AV_PIX_FMT_YUYV422;
+}
+
+int target_bytes_per_pixel() {
+  const EngineShared& e = engine();
+  return e.rgb_mode ? e.bits_per_pixel / 8 : 2;
+}
+
+// One picture's display time: the stream's frame rate where known, else the packet's
+// duration (the decoder's own time base is no longer set for decoding).
+double frame_duration(VideoState* is, const AVFrame* frame) {
+  AVRational rate = av_guess_frame_rate(is->demuxer, is->video_track, const_cast<AVFrame*>(frame));
+  double base = 0;
+  if (rate.num > 0 && rate.den > 0)
+    base = av_q2d(av_inv_q(rate));
+  else if (frame->pkt_duration > 0)
+    base = frame->pkt_duration * av_q2d(is->video_track->time_base);
+  else
+    base = 1.0 / kAssumedAviFrameRate;
+  return base + frame->repeat_pict * (base * 0.5);
+}
+
+void upload_to_renderers(VideoState* is, const std::uint8_t* pixels) {
+  EngineShared& e = engine();
+  const int ch = is->channel;
+  std::lock_guard<std::mutex> lk(e.upload_lock[ch]);
+  IRenderable* targets[2] = {e.renderer[ch].get(), e.secondary_renderer[ch].get()};
+  for (IRenderable* r : targets) {
+    if (!r) continue;
+    if (e.suspended[ch].load()) {
+      e.render_skipped[ch].store(1);
+      continue;
+    }
+    e.render_skipped[ch].store(0);
+    r->UploadPicture(is->write_slot, pixels, nullptr, nullptr, e.mirror[ch].load());
+  }
+}
+
+// Waits for EV_ALLOC_PICTURE to be served; -1 when the queue was aborted meanwhile.
+int wait_for_allocation(VideoState* is, PictureSlot* slot) {
+  SDL_LockMutex(is->pictures_lock);
+  slot->ready = 0;
+  SDL_UnlockMutex(is->pictures_lock);
+  is->alloc_state.store(1);
+  if (!engine_push_event(EV_ALLOC_PICTURE, is)) {
+    is->alloc_state.store(0);
+    return 0;  // no event queue: go on without pixels, try again next picture
+  }
+  SDL_LockMutex(is->pictures_lock);
+  while (!slot->ready && !queue_aborted(is)) SDL_CondWait(is->pictures_cond, is->pictures_lock);
+  const bool ready = slot->ready;
+  SDL_UnlockMutex(is->pictures_lock);
+  if (ready) return 0;
+  // Aborted: take our request back, or let a handler that already runs finish.
+  if (engine_remove_events(EV_ALLOC_PICTURE, is) > 0) {
+    is->alloc_state.store(0);
+    return -1;
+  }
+  int expected = 1;
+  if (is->alloc_state.compare_exchange_strong(expected, 0)) return -1;
+  SDL_LockMutex(is->pictures_lock);
+  while (!slot->ready) SDL_CondWait(is->pictures_cond, is->pictures_lock);
+  SDL_UnlockMutex(is->pictures_lock);
+  return -1;
+}
+
+int queue_picture(VideoState* is, AVFrame* frame, double pts, std::int64_t pos) {
+  EngineShared& e = engine();
+  if (pts != 0)
+    is->next_pts.store(pts);
+  else
+    pts = is->next_pts.load();
+  const double d = frame_duration(is, frame);
+  is->next_pts.store(is->next_pts.load() + d);
+
+  // The slot at write_slot is free while at most one picture waits, so the picture is
+  // converted before the wait and only uploaded once the waiting one was shown: the
+  // renderers present their newest upload.
+  PictureSlot* slot = &is->pictures[is->write_slot];
+  slot->duration = d;
+  if (!slot->pixels && wait_for_allocation(is, slot) < 0) return -1;
+  bool converted = false;
+  if (slot->pixels && frame->pict_type != AV_PICTURE_TYPE_NONE) {
+    slot->width = e.surface_width;
+    slot->height = e.surface_height;
+    // The frame's own format is the conversion source: a decoder that changes format
+    // midway must not be read with the layout it had when the slot was made.
+    is->scaler = sws_getCachedContext(is->scaler, frame->width, frame->height,
+                                      static_cast<AVPixelFormat>(frame->format), e.surface_width,
+                                      e.surface_height, target_format(), SWS_FAST_BILINEAR, nullptr,
+                                      nullptr, nullptr);
+    if (!is->scaler) {
+      std::fputs("Cannot initialize the conversion context\n", stderr);
+    } else {
+      std::uint8_t* dst[4] = {slot->pixels.get(), nullptr, nullptr, nullptr};
+      int dst_stride[4] = {e.surface_width * target_bytes_per_pixel(), 0, 0, 0};
+      sws_scale(is->scaler, frame->data, frame->linesize, 0, frame->height, dst, dst_stride);
+      converted = true;
+    }
+  }
+
+  SDL_LockMutex(is->pictures_lock);
+  while (is->pictures_queued >= 1 && !queue_aborted(is))
+    SDL_CondWait(is->pictures_cond, is->pictures_lock);
+  SDL_UnlockMutex(is->pictures_lock);
+  if (queue_aborted(is)) return -1;
+  if (converted) upload_to_renderers(is, slot->pixels.get());
+
+  slot->pts = pts;
+  slot->pos = pos;
+  slot->discard = 0;
+  is->write_slot = (is->write_slot + 1) % 2;
+  SDL_LockMutex(is->pictures_lock);
+  is->pictures_queued++;
+  SDL_CondSignal(is->pictures_cond);
+  SDL_UnlockMutex(is->pictures_lock);
+  is->pictures_decoded.fetch_add(1);
+  return 0;
+}
+
+void handle_flush(VideoState* is) {
+  avcodec_flush_buffers(is->video_codec);
+  is->video_drained.store(0);
+  is->flush_serial = is->seek_serial.load();
+  SDL_LockMutex(is->pictures_lock);
+  is->pictures[0].discard = 1;
+  is->pictures[1].discard = 1;
+  while (is->pictures_queued != 0 && !queue_aborted(is))
+    SDL_CondWait(is->pictures_cond, is->pictures_lock);
+  is->shown_pos = -1;
+  is->last_shown_pts.store(kNoPts);
+  is->last_gap = 0;
+  is->due_time.store(engine_now_s());
+  is->late_pts = kNoPts;
+  SDL_UnlockMutex(is->pictures_lock);
+}
+
+// Late test against the master clock; 1 for an on-time picture, 0 for a late one.
+int check_late(VideoState* is, std::int64_t ts, std::int64_t pos) {
+  if (!player_has_audio(is)) return 1;
+  int r = 1;
+  SDL_LockMutex(is->pictures_lock);
+  const double last = is->last_shown_pts.load();
+  if (last != kNoPts && ts != 0) {
+    const double diff = get_video_clock(is) - get_master_clock(is);
+    const double pts = ts * av_q2d(is->video_track->time_base);
+    const double gap = pts - last;
+    if (std::fabs(diff) < 10.0 && gap > 0 && gap < 10.0 && diff + gap - is->queue_delay < 0) {
+      is->late_pos = pos;
+      is->late_pts = pts;
+      r = 0;
+    }
+  }
+  SDL_UnlockMutex(is->pictures_lock);
+  return r;
+}
+
+// Handles one decoded frame; -1 ends the thread.
+int handle_frame(VideoState* is, AVFrame* frame) {
+  std::int64_t ts = frame->best_effort_timestamp;
+  if (ts == AV_NOPTS_VALUE) ts = 0;
+  const std::int64_t pos = frame->pkt_pos;
+  int r = check_late(is, ts, pos);
+  if (r == 1) is->decode_return_time = engine_now_s();
+
+  const int settle = is->seek_settle.load();
+  if (settle == 4) {
+    if (r > 0 && is->flush_serial == is->seek_serial.load()) {
+      // The packet's decoding time in ms (in the stream's time base units it would not
+      // be comparable with the target).
+      std::int64_t dts =
+          frame->pkt_dts != AV_NOPTS_VALUE ? frame->pkt_dts : frame->best_effort_timestamp;
+      double dts_ms = dts == AV_NOPTS_VALUE ? 0 : dts * av_q2d(is->video_track->time_base) * 1000.0;
+      if (is->demuxer_is_avi.load() || is->seek_target_us.load() / 1000.0 - dts_ms < 100)
+        is->seek_settle.store(3);
+    }
+    return 0;
+  }
+  if (settle > 0 && r > 0) is->seek_settle.store(settle - 1);
+
+  const double now = engine_now_s();
+  is->queue_delay = now - is->decode_return_time;
+  if (std::fabs(is->queue_delay) > 1.0) is->queue_delay = 0;
+
+  const double pts = ts * av_q2d(is->video_track->time_base);
+  if (queue_picture(is, frame, pts, pos) < 0) return -1;
+  // One step pauses again once its picture is queued.
+  if (is->step_once.exchange(0) && !is->paused.load()) player_toggle_pause(is);
+  SDL_Delay(1);
+  return 0;
+}
+
+}  // namespace
+
+void alloc_picture(VideoState* is) {
+  int expected = 1;
+  if (!is->alloc_state.compare_exchange_strong(expected, 2)) return;
+  EngineShared& e = engine();
+  PictureSlot* slot = &is->pictures[is->write_slot];
+  slot->src_format = is->video_codec ? is->video_codec->pix_fmt : AV_PIX_FMT_NONE;
+  slot->width = e.surface_width;
+  slot->height = e.surface_height;
+  const std::size_t bytes = static_cast<std::size_t>(e.surface_width) * e.surface_height *
+                            static_cast<std::size_t>(target_bytes_per_pixel());
+  slot->pixels.reset(engine_allocation_should_fail(AllocSite::kPicture) ? nullptr
+                                                                        : new (std::nothrow)
+                                                                              std::uint8_t[bytes]);
+  if (!slot->pixels)
+    std::fprintf(stderr, "[%d] Cannot allocate a picture of %zu bytes\n", is->channel, bytes);
+  else
+    std::memset(slot->pixels.get(), 0, bytes);
+  slot->reserved[0] = slot->reserved[1] = 0;
+  SDL_LockMutex(is->pictures_lock);
+  slot->ready = 1;
+  is->alloc_state.store(0);
+  SDL_CondSignal(is->pictures_cond);
+  SDL_UnlockMutex(is->pictures_lock);
+}
+
+int SDLCALL video_decode_thread(void* arg) {
+  auto* is = static_cast<VideoState*>(arg);
+  AVFrame* frame = av_frame_alloc();
+  AVPacket* pkt = av_packet_alloc();
+  if (!frame || !pkt) {
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    return 0;
+  }
+  bool stop = false;
+  while (!stop) {
+    while (is->paused.load() && !queue_aborted(is) && is->seek_settle.load() == 0) SDL_Delay(10);
+    if (packet_fifo_get(&is->video_queue, pkt) < 0) break;
+    if (is_flush_packet(pkt)) {
+      pkt->data = nullptr;
+      handle_flush(is);
+      continue;
+    }
+    int r;
+    if (pkt->size == 0)
+      r = is->video_drained.load() ? AVERROR_EOF : avcodec_send_packet(is->video_codec, nullptr);
+    else
+      r = avcodec_send_packet(is->video_codec, pkt);
+    av_packet_unref(pkt);
+    (void)r;  // decoder errors yield no picture
+    for (;;) {
+      r = avcodec_receive_frame(is->video_codec, frame);
+      if (r == AVERROR_EOF) {
+        is->video_drained.store(1);
+        break;
+      }
+      if (r < 0) break;
+      const int h = handle_frame(is, frame);
+      av_frame_unref(frame);
+      if (h < 0) {
+        stop = true;
+        break;
+      }
+    }
+  }
+  av_frame_free(&frame);
+  av_packet_free(&pkt);
+  return 0;
+}
+
+}  // namespace kavrin

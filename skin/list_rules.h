@@ -50,8 +50,7 @@ struct ThumbDrag {
   int thumb_top = 0;
   int target = 0;
 };
-ThumbDrag DragThumb(const ScrollbarMetrics& m, const ScrollbarPosition& p, int limit,
-                    int cursor_y);
+ThumbDrag DragThumb(const ScrollbarMetrics& m, const ScrollbarPosition& p, int limit, int cursor_y);
 
 struct RowColours {
   COLORREF text = 0;

@@ -21,9 +21,7 @@ wxSize SizeOf(const wxBitmap& b) { return b.IsOk() ? b.GetSize() : wxSize(0, 0);
 constexpr COLORREF kGridLine = 0x554A50;
 constexpr int kCellPadding = 6;
 
-wxFont ArialPixels(int height) {
-  return wxFont(wxFontInfo(wxSize(0, height)).FaceName("Arial"));
-}
+wxFont ArialPixels(int height) { return wxFont(wxFontInfo(wxSize(0, height)).FaceName("Arial")); }
 
 CSkinListCtrl::DropHandler& ListDropHandler() {
   static CSkinListCtrl::DropHandler handler;
@@ -93,7 +91,8 @@ void CSkinHeaderCtrl::Render(wxDC& dc) {
     const int width = list_->GetColumnWidth(i);
     const int right = left + width;
     if (i == 0) {
-      if (start.IsOk()) painter.DrawTransparent(start, kMagenta, wxRect(), wxRect(wxPoint(left, 0), start_size));
+      if (start.IsOk())
+        painter.DrawTransparent(start, kMagenta, wxRect(), wxRect(wxPoint(left, 0), start_size));
     } else if (span.IsOk()) {
       painter.DrawTransparent(span, kMagenta, wxRect(), wxRect(wxPoint(left + 1, 0), span_size));
     }
@@ -101,11 +100,12 @@ void CSkinHeaderCtrl::Render(wxDC& dc) {
       painter.DrawTransparent(span, kMagenta, wxRect(0, 0, span_size.x, 1),
                               wxRect(left + start_size.x, 0, width - 4, 1));
     if (end.IsOk() && width > 0)
-      painter.DrawTransparent(end, kMagenta, wxRect(), wxRect(wxPoint(right - end_size.x, 0), end_size));
+      painter.DrawTransparent(end, kMagenta, wxRect(),
+                              wxRect(wxPoint(right - end_size.x, 0), end_size));
     const wxRect text_rect = wxRect(left, 0, width, client.y).Deflate(2);
     if (text_rect.width > 0) {
-      const wxString text = wxControl::Ellipsize(wxString::FromUTF8(list_->GetColumnHeading(i)),
-                                                 dc, wxELLIPSIZE_END, text_rect.width);
+      const wxString text = wxControl::Ellipsize(wxString::FromUTF8(list_->GetColumnHeading(i)), dc,
+                                                 wxELLIPSIZE_END, text_rect.width);
       wxDCClipper clip(dc, text_rect);
       dc.DrawLabel(text, text_rect, wxALIGN_CENTRE);
     }
@@ -141,7 +141,8 @@ CSkinVerticleScrollbar::~CSkinVerticleScrollbar() {
 bool CSkinVerticleScrollbar::Create(wxWindow* parent, CSkinListCtrl* l) {
   list = l;
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  if (!wxWindow::Create(parent, 0xFFFF, wxPoint(0, 0), wxSize(0, 0),
+  // No control id of its own: wx ids stop below 32767, so 0xFFFF cannot be kept.
+  if (!wxWindow::Create(parent, wxID_ANY, wxPoint(0, 0), wxSize(0, 0),
                         wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE))
     return false;
   Bind(wxEVT_PAINT, &CSkinVerticleScrollbar::OnPaint, this);
@@ -202,7 +203,8 @@ void CSkinVerticleScrollbar::Render(wxDC& dc) {
                             wxRect(0, span_top, SizeOf(span).x, client.y - span_top));
   if (down.IsOk()) painter.DrawBitmap(down, 0, client.y - m.down_height);
   if (thumb.IsOk() && list && list->GetScrollLimit() != 0)
-    painter.DrawTransparent(thumb, kMagenta, wxRect(), wxRect(wxPoint(0, thumb_top), SizeOf(thumb)));
+    painter.DrawTransparent(thumb, kMagenta, wxRect(),
+                            wxRect(wxPoint(0, thumb_top), SizeOf(thumb)));
 }
 
 void CSkinVerticleScrollbar::OnPaint(wxPaintEvent&) {
@@ -461,7 +463,8 @@ void CSkinListCtrl::SelectAll() {
 }
 
 int CSkinListCtrl::GetSelectedCount() const {
-  return static_cast<int>(std::count_if(rows_.begin(), rows_.end(), [](const Row& r) { return r.selected; }));
+  return static_cast<int>(
+      std::count_if(rows_.begin(), rows_.end(), [](const Row& r) { return r.selected; }));
 }
 
 int CSkinListCtrl::GetNextSelected(int after) const {
@@ -550,7 +553,8 @@ void CSkinListCtrl::Render(wxDC& dc) {
     int left = 0;
     for (int col = 0; col < GetColumnCount(); ++col) {
       const int width = columns_[col].width;
-      const wxRect cell = wxRect(left + kCellPadding, rect.y, width - 2 * kCellPadding, rect.height);
+      const wxRect cell =
+          wxRect(left + kCellPadding, rect.y, width - 2 * kCellPadding, rect.height);
       left += width;
       if (cell.width <= 0) continue;
       const wxString text = wxControl::Ellipsize(wxString::FromUTF8(GetItemText(row, col)), dc,
@@ -642,7 +646,8 @@ void CSkinListCtrl::OnKeyDown(wxKeyEvent& e) {
 }
 
 void CSkinListCtrl::OnChar(wxKeyEvent& e) {
-  if (e.GetKeyCode() == 1 || (e.ControlDown() && (e.GetKeyCode() == 'A' || e.GetKeyCode() == 'a'))) {
+  if (e.GetKeyCode() == 1 ||
+      (e.ControlDown() && (e.GetKeyCode() == 'A' || e.GetKeyCode() == 'a'))) {
     SelectAll();
     return;
   }

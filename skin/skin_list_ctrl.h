@@ -145,7 +145,7 @@ class CSkinListCtrl : public wxWindow {
   COLORREF selected_text = kSelectedText, selected_back = kSelectedBack;
   COLORREF playing_text = kPlayingText, playing_back = kPlayingBack;
   CSkinVerticleScrollbar* scrollbar = nullptr;  // a sibling window; destroyed with the list
-  std::vector<wxBitmap> images;  // the 13 of Setup
+  std::vector<wxBitmap> images;                 // the 13 of Setup
   wxWindow* view = nullptr;
   const int* highlight_index = nullptr;
 

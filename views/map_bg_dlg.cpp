@@ -9,6 +9,7 @@
 #include "skin/button_ex.h"
 #include "skin/res_storage.h"
 #include "skin/resource_library.h"
+#include "skin/skin_components.h"
 #include "skin/skin_messages.h"
 #include "skin/static_ex.h"
 #include "skin/string_ids.h"
@@ -37,7 +38,8 @@ MapBGDlg::~MapBGDlg() {
 bool MapBGDlg::Create(int template_id, wxWindow* parent, const wxSize& size) {
   if (!CSlideSon::Create(template_id, parent, size)) return false;
   // Template 184: its own size until the skin resizes it, centred on the screen.
-  if (size == wxDefaultSize) SetSize(ConvertDialogToPixels(wxSize(kTemplateWidth, kTemplateHeight)));
+  if (size == wxDefaultSize)
+    SetSize(ConvertDialogToPixels(wxSize(kTemplateWidth, kTemplateHeight)));
   CentreOnScreen();
   // The pieces and the map page cover the client area; nothing is erased under them.
   SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -47,6 +49,11 @@ bool MapBGDlg::Create(int template_id, wxWindow* parent, const wxSize& size) {
     e.Skip();
   });
   Bind(wxEVT_BUTTON, &MapBGDlg::OnCommand, this, kFirstCommand, kLastCommand);
+  // Mapping a child window raises it, so the order set while hidden is lost on the first show.
+  Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
+    if (e.IsShown()) ApplyZOrder();
+    e.Skip();
+  });
   // Every key of the window, the page's included, passes the toplevel widget first.
   if (GtkWidget* top = GetHandle())
     key_handler_ = g_signal_connect(top, "event", G_CALLBACK(&MapBGDlg::OnKeyEvent), this);
@@ -72,13 +79,13 @@ CStaticEx* MapBGDlg::MakePiece(std::uint32_t component, int id, unsigned edges,
 
 int MapBGDlg::SetupMapFrame() {
   if (!m_skin) return 0;
-  m_skinRects.frame = m_skin->GetComponentRect(kFrameComponent);
-  m_skinRects.map = m_skin->GetComponentRect(kMapAreaComponent);
-  m_skinRects.top = m_skin->GetComponentRect(kTopBarComponent);
-  m_skinRects.bottom = m_skin->GetComponentRect(kBottomBarComponent);
-  m_skinRects.left = m_skin->GetComponentRect(kLeftBarComponent);
-  m_skinRects.right = m_skin->GetComponentRect(kRightBarComponent);
-  m_skinRects.close = m_skin->GetComponentRect(kCloseComponent);
+  m_skinRects.frame = m_skin->GetComponentRect(skin_id::kMapFrame);
+  m_skinRects.map = m_skin->GetComponentRect(skin_id::kMapArea);
+  m_skinRects.top = m_skin->GetComponentRect(skin_id::kMapTop);
+  m_skinRects.bottom = m_skin->GetComponentRect(skin_id::kMapBottom);
+  m_skinRects.left = m_skin->GetComponentRect(skin_id::kMapLeft);
+  m_skinRects.right = m_skin->GetComponentRect(skin_id::kMapRight);
+  m_skinRects.close = m_skin->GetComponentRect(skin_id::kMapClose);
 
   const Rect& frame = m_skinRects.frame;
   SetSize(wxDefaultCoord, wxDefaultCoord, frame.width(), frame.height(), wxSIZE_USE_EXISTING);
@@ -90,17 +97,19 @@ int MapBGDlg::SetupMapFrame() {
   }
 
   // The top and bottom bars stretch a three-piece skin across the width, the side bars repeat
-  // theirs down the height, so the frame can grow beyond the skin's size.
-  m_topBar = MakePiece(kTopBarComponent, IDC_TOP_BAR, EDGE_LEFT | EDGE_RIGHT | EDGE_TOP,
+  // theirs down the height, so the frame can grow beyond the skin's size. GTK draws sibling
+  // windows in the order they were made, so the pieces are made bottom-most first; the
+  // stacking order (for the pointer) is set as well below.
+  m_bottomBar = MakePiece(skin_id::kMapBottom, IDC_BOTTOM_BAR, EDGE_LEFT | EDGE_RIGHT | EDGE_BOTTOM,
+                          STATIC_THREE_PIECE);
+  m_rightBar = MakePiece(skin_id::kMapRight, IDC_RIGHT_BAR, EDGE_RIGHT, STATIC_TILE_VERTICAL);
+  m_leftBar = MakePiece(skin_id::kMapLeft, IDC_LEFT_BAR, EDGE_LEFT, STATIC_TILE_VERTICAL);
+  m_topBar = MakePiece(skin_id::kMapTop, IDC_TOP_BAR, EDGE_LEFT | EDGE_RIGHT | EDGE_TOP,
                        STATIC_THREE_PIECE);
   m_closeButton = new CButtonEx;
   m_closeButton->notify_window = this;
   m_closeButton->Create(m_topBar, IDC_CLOSE, ToWx(m_skinRects.close));
-  m_closeButton->SetBitmaps(m_skin->GetComponentBitmaps(kCloseComponent));
-  m_leftBar = MakePiece(kLeftBarComponent, IDC_LEFT_BAR, EDGE_LEFT, STATIC_TILE_VERTICAL);
-  m_rightBar = MakePiece(kRightBarComponent, IDC_RIGHT_BAR, EDGE_RIGHT, STATIC_TILE_VERTICAL);
-  m_bottomBar = MakePiece(kBottomBarComponent, IDC_BOTTOM_BAR, EDGE_LEFT | EDGE_RIGHT | EDGE_BOTTOM,
-                          STATIC_THREE_PIECE);
+  m_closeButton->SetBitmaps(m_skin->GetComponentBitmaps(skin_id::kMapClose));
 
   if (!m_toolTip) {
     const std::string tip = library_ ? library_->LoadString(IDS_TIP_CLOSE, m_language) : "";
@@ -108,10 +117,15 @@ int MapBGDlg::SetupMapFrame() {
     m_closeButton->SetToolTip(m_toolTip);
   }
 
-  wxWindow* const order[] = {m_topBar, m_leftBar, m_rightBar, m_bottomBar, m_mapPage};
-  CBaseWnd::SetZOrder(order, m_mapPage ? 5 : 4);
+  ApplyZOrder();
   LayoutMapFrame();
   return 1;
+}
+
+void MapBGDlg::ApplyZOrder() {
+  if (!m_topBar) return;
+  wxWindow* const order[] = {m_topBar, m_leftBar, m_rightBar, m_bottomBar, m_mapPage};
+  CBaseWnd::SetZOrder(order, m_mapPage ? 5 : 4);
 }
 
 bool MapBGDlg::MainFrameMaximised() const {
@@ -164,6 +178,10 @@ bool MapBGDlg::ActsOnFrame(const wxObject* piece) const {
 bool MapBGDlg::TryBefore(wxEvent& event) {
   // Ahead of the docking base's own handlers, so its button-up work follows the resize.
   const wxEventType type = event.GetEventType();
+  if (type == EVT_SKIN_HANDLE_DOWN) {
+    ClearRubberBand();
+    press_point_ = static_cast<const SkinHandleEvent&>(event).screen_pos;
+  }
   if (type == EVT_SKIN_HANDLE_MOVE || type == EVT_SKIN_HANDLE_UP) {
     const auto& e = static_cast<const SkinHandleEvent&>(event);
     if (!ActsOnFrame(e.GetEventObject()))
@@ -177,6 +195,8 @@ bool MapBGDlg::TryBefore(wxEvent& event) {
 }
 
 void MapBGDlg::OnHandleMove(const SkinHandleEvent& e) {
+  // A move to where the button went down is no drag yet.
+  if (m_rubberBand.IsEmpty() && e.screen_pos == press_point_) return;
   const Rect band = RubberBandRect(OwnRect(), e.hit_code, Point{e.screen_pos.x, e.screen_pos.y});
   if (band == Rect{}) return;  // not an edge
   m_rubberBand = ToWx(band);

@@ -30,16 +30,6 @@ class MapBGDlg : public CSlideSon {
   static constexpr int kTemplateWidth = 105;
   static constexpr int kTemplateHeight = 69;
 
-  // Skin components.
-  enum : std::uint32_t {
-    kTopBarComponent = 0x10000022,
-    kLeftBarComponent = 0x10000023,
-    kRightBarComponent = 0x10000024,
-    kBottomBarComponent = 0x10000025,
-    kCloseComponent = 0x10000026,
-    kFrameComponent = 0x10000027,
-    kMapAreaComponent = 0x10000028,
-  };
   // Control ids; commands kFirstCommand .. kLastCommand share one handler.
   enum : int {
     kFirstCommand = 23581,
@@ -93,6 +83,7 @@ class MapBGDlg : public CSlideSon {
   void OnHandleMove(const SkinHandleEvent& event);
   void OnHandleUp(int hit_code);
   void ClearRubberBand();
+  void ApplyZOrder();
   bool ActsOnFrame(const wxObject* piece) const;
   wxWindow* ViewWindow() const;
   static gboolean OnKeyEvent(GtkWidget* widget, GdkEvent* event, gpointer self);
@@ -102,6 +93,7 @@ class MapBGDlg : public CSlideSon {
   const ResourceLibrary* library_;
   MapTileSettings tiles_;
   CRubberBand outline_;
+  wxPoint press_point_;
   gulong key_handler_ = 0;
 };
 

@@ -11,9 +11,7 @@ Rect AtSize(int left, int top, int width, int height) {
   return Rect{left, top, left + std::max(width, 0), top + std::max(height, 0)};
 }
 
-bool MovesLeft(int hit) {
-  return hit == HIT_LEFT || hit == HIT_TOP_LEFT || hit == HIT_BOTTOM_LEFT;
-}
+bool MovesLeft(int hit) { return hit == HIT_LEFT || hit == HIT_TOP_LEFT || hit == HIT_BOTTOM_LEFT; }
 bool MovesRight(int hit) {
   return hit == HIT_RIGHT || hit == HIT_TOP_RIGHT || hit == HIT_BOTTOM_RIGHT;
 }
@@ -109,8 +107,7 @@ Rect EnforceMinimumSize(const Rect& r, int min_width, int min_height, int hit_co
 
 Rect MapFrameResizeResult(const Rect& band, const Rect& previous, const Rect& skin_frame,
                           int hit_code) {
-  const Rect fitted =
-      KeepAspect(band, previous, skin_frame.width(), skin_frame.height(), hit_code);
+  const Rect fitted = KeepAspect(band, previous, skin_frame.width(), skin_frame.height(), hit_code);
   return EnforceMinimumSize(fitted, skin_frame.width(), skin_frame.height(), hit_code);
 }
 

@@ -103,13 +103,13 @@ int SensorDlg::SetupSensorWindow() {
   SetSize(window.width, window.height);
 
   const wxRect graph_rect = skin->GetComponentWxRect(kGraphComponent);
-  if (graph.GetHandle()) graph.SetSize(graph_rect);
   const std::vector<wxBitmap> graph_bitmaps = skin->GetComponentBitmaps(kGraphComponent);
   if (!graph_bitmaps.empty()) graph.background_bitmap = graph_bitmaps[0];
   graph.plot_rect = skin->GetComponentRect(kPlotComponent, graph_rect.x, graph_rect.y);
-  graph.SetCaptionRects(skin->GetComponentRect(kCaptionComponents[0]),
-                        skin->GetComponentRect(kCaptionComponents[1]),
-                        skin->GetComponentRect(kCaptionComponents[2]));
+  // The captions are drawn by the graph, so they are measured from its corner too.
+  graph.SetCaptionRects(skin->GetComponentRect(kCaptionComponents[0], graph_rect.x, graph_rect.y),
+                        skin->GetComponentRect(kCaptionComponents[1], graph_rect.x, graph_rect.y),
+                        skin->GetComponentRect(kCaptionComponents[2], graph_rect.x, graph_rect.y));
 
   if (!background) {
     background = new CStaticEx;
@@ -127,8 +127,8 @@ int SensorDlg::SetupSensorWindow() {
   // GTK draws a later sibling over an earlier one whatever their stacking, so the graph
   // moves into the background piece, which lies at the window's origin: its rectangle and
   // clicks keep their coordinates.
-  if (graph.GetHandle() && graph.GetParent() != background) {
-    graph.Reparent(background);
+  if (graph.GetHandle()) {
+    if (graph.GetParent() != background) graph.Reparent(background);
     graph.SetSize(graph_rect);
   }
 

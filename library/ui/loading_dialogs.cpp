@@ -45,7 +45,17 @@ void CFileLoading::OnInitDialog(wxInitDialogEvent& e) {
   e.Skip();
   if (wxWindow* t = FindWindow(IDC_LOADING_TEXT))
     t->SetLabel(wxString::FromUTF8("파일 로딩중입니다"));
-  if (picture.Load("GIF", IDR_LOADING_GIF)) picture.Draw();
+  if (picture.Load("GIF", IDR_LOADING_GIF)) {
+    // The window takes the picture's background so that the animation sits flush in it.
+    const wxColour back = picture.CornerColour();
+    if (back.IsOk()) {
+      SetBackgroundColour(back);
+      const bool dark = back.Red() * 299 + back.Green() * 587 + back.Blue() * 114 < 128000;
+      if (text_) text_->SetForegroundColour(dark ? wxColour(0xF0, 0xF0, 0xF0) : *wxBLACK);
+      Refresh();
+    }
+    picture.Draw();
+  }
   timer_.Start(kLoadingDelayMs);
 }
 
@@ -107,7 +117,7 @@ void InstallLoadingDropHandlers(wxWindow* parent, MainViewLink* view) {
 }
 
 wxBitmap LoadingBanner() {
-  auto bytes = FindEmbedded("bitmap/" + std::to_string(IDB_LOADING_BANNER) + ".bmp");
+  auto bytes = FindEmbedded(std::to_string(IDB_LOADING_BANNER) + ".bmp");
   if (bytes.empty()) return wxNullBitmap;
   wxMemoryInputStream stream(bytes.data(), bytes.size());
   wxImage image(stream, wxBITMAP_TYPE_BMP);

@@ -53,16 +53,17 @@ CPictureEx::~CPictureEx() { Stop(); }
 
 bool CPictureEx::Create(wxWindow* parent, wxWindowID id, const wxRect& rect) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  if (!wxWindow::Create(parent, id, rect.GetPosition(), rect.GetSize(), wxBORDER_NONE)) return false;
+  if (!wxWindow::Create(parent, id, rect.GetPosition(), rect.GetSize(), wxBORDER_NONE))
+    return false;
   Bind(wxEVT_PAINT, &CPictureEx::OnPaint, this);
   return true;
 }
 
 bool CPictureEx::Load(const char* type, int id) {
-  std::string folder = type ? type : "";
-  std::transform(folder.begin(), folder.end(), folder.begin(),
+  std::string extension = type ? type : "";
+  std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return Load(FindEmbedded(folder + "/" + std::to_string(id) + "." + folder));
+  return Load(FindEmbedded(std::to_string(id) + "." + extension));
 }
 
 bool CPictureEx::Load(std::span<const unsigned char> bytes) {
@@ -158,12 +159,14 @@ void CPictureEx::Run(unsigned long xid) {
     const int w = f.image.GetWidth(), h = f.image.GetHeight();
     XImage* img = XCreateImage(d, visual.visual, visual.depth, ZPixmap, 0, nullptr, w, h, 32, 0);
     if (!img) return;
-    img->data = static_cast<char*>(std::calloc(static_cast<std::size_t>(img->bytes_per_line) * h, 1));
+    img->data =
+        static_cast<char*>(std::calloc(static_cast<std::size_t>(img->bytes_per_line) * h, 1));
     images.emplace_back(img);
     if (!img->data) return;
     const unsigned char* rgb = f.image.GetData();
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x, rgb += 3) XPutPixel(img, x, y, PixelOf(visual, rgb[0], rgb[1], rgb[2]));
+      for (int x = 0; x < w; ++x, rgb += 3)
+        XPutPixel(img, x, y, PixelOf(visual, rgb[0], rgb[1], rgb[2]));
   }
   GC gc = XCreateGC(d, xid, 0, nullptr);
   std::size_t index = current_.load(std::memory_order_relaxed) % frames_.size();
@@ -183,6 +186,12 @@ void CPictureEx::Run(unsigned long xid) {
   lock.unlock();
   XFreeGC(d, gc);
   XSync(d, False);
+}
+
+wxColour CPictureEx::CornerColour() const {
+  if (frames_.empty() || !frames_[0].image.IsOk()) return wxNullColour;
+  const wxImage& i = frames_[0].image;
+  return wxColour(i.GetRed(0, 0), i.GetGreen(0, 0), i.GetBlue(0, 0));
 }
 
 void CPictureEx::OnPaint(wxPaintEvent&) {

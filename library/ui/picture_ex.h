@@ -21,7 +21,7 @@ class CPictureEx : public wxWindow {
   ~CPictureEx() override;
   bool Create(wxWindow* parent, wxWindowID id, const wxRect& rect);
 
-  // A resource of the program by type and id ("GIF", 327 is "gif/327.gif"); false when it is
+  // A resource of the program by type and id ("GIF", 327 is "327.gif"); false when it is
   // missing or not a picture.
   bool Load(const char* type, int id);
   bool Load(std::span<const unsigned char> bytes);
@@ -30,6 +30,8 @@ class CPictureEx : public wxWindow {
   // Signals the thread, waits for it to end and releases the frames.
   void Stop();
 
+  // The first frame's top-left pixel: the picture's own background.
+  wxColour CornerColour() const;
   int frame_count() const { return static_cast<int>(frames_.size()); }
   bool animating() const { return thread_.joinable(); }
   // Frames the thread has put on the screen so far.

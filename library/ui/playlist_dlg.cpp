@@ -62,13 +62,13 @@ std::string PlaylistDlg::String(int id) const {
 
 void PlaylistDlg::BuildControls() {
   if (built_ || !storage) return;
-  skin_window = storage->GetComponentRect(SKIN_PLAYLIST_WINDOW);
-  skin_list = storage->GetComponentRect(SKIN_PLAYLIST_LIST);
-  skin_bar = storage->GetComponentRect(SKIN_PLAYLIST_BAR);
-  skin_add = storage->GetComponentRect(SKIN_PLAYLIST_ADD, skin_bar.left, skin_bar.top);
-  skin_delete = storage->GetComponentRect(SKIN_PLAYLIST_DELETE, skin_bar.left, skin_bar.top);
-  skin_close = storage->GetComponentRect(SKIN_PLAYLIST_CLOSE, skin_bar.left, skin_bar.top);
-  skin_counts = storage->GetComponentRect(SKIN_PLAYLIST_COUNTS, skin_bar.left, skin_bar.top);
+  skin_window = storage->GetComponentRect(skin_id::kPlaylistWindow);
+  skin_list = storage->GetComponentRect(skin_id::kPlaylistList);
+  skin_bar = storage->GetComponentRect(skin_id::kPlaylistBar);
+  skin_add = storage->GetComponentRect(skin_id::kPlaylistAdd, skin_bar.left, skin_bar.top);
+  skin_delete = storage->GetComponentRect(skin_id::kPlaylistDelete, skin_bar.left, skin_bar.top);
+  skin_close = storage->GetComponentRect(skin_id::kPlaylistClose, skin_bar.left, skin_bar.top);
+  skin_counts = storage->GetComponentRect(skin_id::kPlaylistCounts, skin_bar.left, skin_bar.top);
 
   // 1. The skin's size, position unchanged.
   const wxPoint at = GetPosition();
@@ -81,7 +81,7 @@ void PlaylistDlg::BuildControls() {
   background->edge_mask = EDGE_TOP;
   background->Create(this, IDC_PLAYLIST_STATIC,
                      wxRect(0, 0, client.x, std::max(client.y - skin_bar.height(), 0)));
-  background->SetBitmaps(storage->GetComponentBitmaps(SKIN_PLAYLIST_BACKGROUND));
+  background->SetBitmaps(storage->GetComponentBitmaps(skin_id::kPlaylistBackground));
   background->target_window = this;
   background->notify_window = this;
 
@@ -90,7 +90,7 @@ void PlaylistDlg::BuildControls() {
   bar->edge_mask = EDGE_BOTTOM;
   bar->Create(this, IDC_PLAYLIST_STATIC,
               wxRect(0, client.y - skin_bar.height(), client.x, skin_bar.height()));
-  bar->SetBitmaps(storage->GetComponentBitmaps(SKIN_PLAYLIST_BAR));
+  bar->SetBitmaps(storage->GetComponentBitmaps(skin_id::kPlaylistBar));
   bar->target_window = this;
   bar->notify_window = this;
 
@@ -98,7 +98,7 @@ void PlaylistDlg::BuildControls() {
   list = new CSkinListCtrl;
   list->Create(this, IDC_PLAYLIST_LIST, WxRect(skin_list));
   list->SetView(view ? view->ViewWindow() : nullptr, view ? view->HighlightIndexField() : nullptr);
-  list->Setup(storage->GetComponentBitmaps(SKIN_PLAYLIST_LIST));
+  list->Setup(storage->GetComponentBitmaps(skin_id::kPlaylistList));
 
   // 3. Colours, font, styles and columns.
   list->SetColours(0x2C2630, 0xDEDEDE);
@@ -124,9 +124,10 @@ void PlaylistDlg::BuildControls() {
     if (!text.empty()) b->SetToolTip(wxString::FromUTF8(text));
     return b;
   };
-  add_button = make_button(IDC_PLAYLIST_ADD, SKIN_PLAYLIST_ADD, skin_add, kTipAdd);
-  delete_button = make_button(IDC_PLAYLIST_DELETE, SKIN_PLAYLIST_DELETE, skin_delete, kTipDelete);
-  close_button = make_button(IDC_PLAYLIST_CLOSE, SKIN_PLAYLIST_CLOSE, skin_close, kTipClose);
+  add_button = make_button(IDC_PLAYLIST_ADD, skin_id::kPlaylistAdd, skin_add, kTipAdd);
+  delete_button =
+      make_button(IDC_PLAYLIST_DELETE, skin_id::kPlaylistDelete, skin_delete, kTipDelete);
+  close_button = make_button(IDC_PLAYLIST_CLOSE, skin_id::kPlaylistClose, skin_close, kTipClose);
 
   // 6. The counts line.
   counts = new CStaticEx;
@@ -137,7 +138,7 @@ void PlaylistDlg::BuildControls() {
   counts->text_colour = 0xF0F0F0;
   counts->text_format = DT_SINGLELINE;
   counts->Create(bar, IDC_PLAYLIST_COUNTS, WxRect(skin_counts));
-  counts->SetBitmaps(storage->GetComponentBitmaps(SKIN_PLAYLIST_COUNTS));
+  counts->SetBitmaps(storage->GetComponentBitmaps(skin_id::kPlaylistCounts));
   counts->SetLabel(wxString::FromUTF8(KindCountsText(0, 0, 0, 0)));
 
   for (wxWindow* w : {static_cast<wxWindow*>(list), static_cast<wxWindow*>(background),

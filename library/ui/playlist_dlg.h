@@ -11,6 +11,7 @@
 #include "skin/button_ex.h"
 #include "skin/geometry.h"
 #include "skin/rubber_band.h"
+#include "skin/skin_components.h"
 #include "skin/skin_list_ctrl.h"
 #include "skin/slide_son.h"
 #include "skin/static_ex.h"
@@ -30,16 +31,6 @@ constexpr int IDC_PLAYLIST_CLOSE = 23556;
 constexpr int IDC_PLAYLIST_COUNTS = 23557;
 constexpr int ID_OPEN_FOLDER = 32777;
 constexpr int ID_OPEN_FILES = 32778;
-
-// Skin components of the playlist.
-constexpr std::uint32_t SKIN_PLAYLIST_COUNTS = 0x100000C7;
-constexpr std::uint32_t SKIN_PLAYLIST_BACKGROUND = 0x100000C8;
-constexpr std::uint32_t SKIN_PLAYLIST_BAR = 0x100000C9;
-constexpr std::uint32_t SKIN_PLAYLIST_ADD = 0x100000CA;
-constexpr std::uint32_t SKIN_PLAYLIST_DELETE = 0x100000CB;
-constexpr std::uint32_t SKIN_PLAYLIST_CLOSE = 0x100000CC;
-constexpr std::uint32_t SKIN_PLAYLIST_WINDOW = 0x100000CD;
-constexpr std::uint32_t SKIN_PLAYLIST_LIST = 0x10000006;
 
 class PlaylistDlg : public CSlideSon, public ClipListControl {
  public:

@@ -7,23 +7,44 @@ namespace kavrin {
 
 std::string KindCountsText(int normal, int event, int manual, int parking) {
   char text[160];
-  std::snprintf(text, sizeof text, "상시: %d  이벤트: %d  수동: %d  주차: %d", normal, event, manual,
-                parking);
+  std::snprintf(text, sizeof text, "상시: %d  이벤트: %d  수동: %d  주차: %d", normal, event,
+                manual, parking);
   return text;
 }
 
 Rect RubberBandRect(const Rect& w, int hit, int x, int y) {
   Rect r = w;
   switch (hit) {
-    case HIT_LEFT: r.left = x; break;
-    case HIT_RIGHT: r.right = x; break;
-    case HIT_TOP: r.top = y; break;
-    case HIT_TOP_LEFT: r.top = y; r.left = x; break;
-    case HIT_TOP_RIGHT: r.top = y; r.right = x; break;
-    case HIT_BOTTOM: r.bottom = y; break;
-    case HIT_BOTTOM_LEFT: r.bottom = y; r.left = x; break;
-    case HIT_BOTTOM_RIGHT: r.bottom = y; r.right = x; break;
-    default: break;
+    case HIT_LEFT:
+      r.left = x;
+      break;
+    case HIT_RIGHT:
+      r.right = x;
+      break;
+    case HIT_TOP:
+      r.top = y;
+      break;
+    case HIT_TOP_LEFT:
+      r.top = y;
+      r.left = x;
+      break;
+    case HIT_TOP_RIGHT:
+      r.top = y;
+      r.right = x;
+      break;
+    case HIT_BOTTOM:
+      r.bottom = y;
+      break;
+    case HIT_BOTTOM_LEFT:
+      r.bottom = y;
+      r.left = x;
+      break;
+    case HIT_BOTTOM_RIGHT:
+      r.bottom = y;
+      r.right = x;
+      break;
+    default:
+      break;
   }
   if (r.right < r.left) r.right = r.left;
   if (r.bottom < r.top) r.bottom = r.top;

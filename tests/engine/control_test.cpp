@@ -105,6 +105,23 @@ TEST_F(ControlTest, PicturesArePresentedAtTheirPace) {
   player_close(front);
 }
 
+TEST_F(ControlTest, RearEndingFirstNoLongerHoldsTheFront) {
+  const std::string front_clip = Clip("ctl_two_cam.avi", 2.0);
+  const std::string rear_clip = Clip("ctl_rear_1s.avi", 1.0, 1, 0);
+  VideoState* rear = Open(rear_clip, 1, 0);
+  VideoState* front = Open(front_clip, 0);
+  const double t0 = engine_now_s();
+  ASSERT_TRUE(WaitFor([] { return engine().eof[1].load() == 1; }, 3.0));
+  EXPECT_EQ(engine().ended[0].load(), 0);
+  ASSERT_TRUE(WaitFor([&] { return player_get_fraction(front) < 0; }, 4.0));
+  EXPECT_LT(engine_now_s() - t0, 2.8);  // the front ran on at its own pace
+  EXPECT_GE(front->pictures_presented.load(), 57);
+  EXPECT_GE(rear->pictures_presented.load(), 27);
+  EXPECT_EQ(engine().ended[1].load(), 1);
+  player_close(front);
+  player_close(rear);
+}
+
 TEST_F(ControlTest, ResumeRestartsTheDueTimeFromTheResume) {
   VideoState* front = Open(Clip("ctl_two_cam.avi", 2.0), 0);
   ASSERT_TRUE(WaitFor([&] { return front->pictures_presented.load() > 5; }, 3.0));

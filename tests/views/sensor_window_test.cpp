@@ -2,6 +2,7 @@
 // click, the skin set-up from a small skin of the test's own, plotting, keys, drops, and a
 // screenshot of the window with generated curves.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/dnd.h>
 #include <wx/frame.h>
 #include <wx/mstream.h>
@@ -26,6 +27,9 @@
 #include "views/sensor_dlg.h"
 #include "views/sensor_rules.h"
 #include "wx_test_util.h"
+
+// Last: the X11 headers define macros such as None.
+#include <gdk/gdkx.h>
 
 namespace kavrin {
 namespace {
@@ -249,17 +253,18 @@ std::string BitmapEntry(const char* name) {
   return "bitmap/" + std::to_string(BitmapIdForName(name)) + ".bmp";
 }
 
-// Skin coordinates: window 600 × 180, graph at (12, 30) 576 × 140, plot inset in it,
-// captions inside the graph's top strip, close button in the title strip.
+// Skin coordinates (all from the window's corner): window 600 × 180, graph at (12, 30)
+// 576 × 140, plot inset in it, captions in the graph's top strip, close button in the title
+// strip.
 const char* kSensorSkin = R"(<component>
   <item type="static" id="10000021"><location x="0" y="0"/><size width="600" height="180"/>
     <image><start>static_sensor_dlg_bg.bmp</start></image></item>
   <item type="dummy" id="1000001f"><location x="12" y="30"/><size width="576" height="140"/>
     <image><bg>dummy_sensor_graph_bg.bmp</bg></image></item>
   <item type="dummy" id="10000020"><location x="20" y="52"/><size width="560" height="112"/></item>
-  <item type="dummy" id="10000030"><location x="10" y="3"/><size width="70" height="18"/></item>
-  <item type="dummy" id="10000031"><location x="90" y="3"/><size width="70" height="18"/></item>
-  <item type="dummy" id="10000032"><location x="170" y="3"/><size width="70" height="18"/></item>
+  <item type="dummy" id="10000030"><location x="22" y="33"/><size width="70" height="18"/></item>
+  <item type="dummy" id="10000031"><location x="102" y="33"/><size width="70" height="18"/></item>
+  <item type="dummy" id="10000032"><location x="182" y="33"/><size width="70" height="18"/></item>
   <item type="button" id="10000007"><location x="572" y="5"/><size width="20" height="18"/>
     <image><normal>button_sensor_dlg_close_normal.bmp</normal>
     <hover>button_sensor_dlg_close_hover.bmp</hover>
@@ -485,6 +490,24 @@ TEST_F(SensorWindowTest, SpaceReleasedTogglesPlayAndDownKeysAreSwallowed) {
   EXPECT_EQ(view.Count(WM_TOGGLE_PLAY), 3);  // key-downs never toggle
 }
 
+TEST_F(SensorWindowTest, AltF4DestroysTheApplicationsMainWindow) {
+  auto* main = new wxFrame(nullptr, wxID_ANY, "main window");
+  bool destroyed = false;
+  main->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& e) {
+    if (e.GetWindow() == main) destroyed = true;
+    e.Skip();
+  });
+  wxTheApp->SetTopWindow(main);
+  wxKeyEvent down(wxEVT_CHAR_HOOK);
+  down.m_keyCode = WXK_F4;
+  down.m_altDown = true;
+  dlg->GetEventHandler()->ProcessEvent(down);
+  EXPECT_FALSE(down.GetSkipped());  // consumed
+  EXPECT_TRUE(PumpUntil([&] { return destroyed; }));
+  EXPECT_FALSE(dlg->IsBeingDeleted());
+  wxTheApp->SetTopWindow(nullptr);
+}
+
 TEST_F(SensorWindowTest, DropsOnTheWindowAndTheGraphGoToTheDropHandler) {
   std::vector<std::string> got;
   CBaseWnd::SetDropHandler([&](const std::vector<std::string>& paths) {
@@ -580,6 +603,100 @@ TEST_F(SensorWindowTest, ScreenshotWithGeneratedCurves) {
   EXPECT_TRUE(HasTextColour(shot, 182, 33, 251, 50, 2));
   // The close button's own image in the title strip.
   EXPECT_EQ(PixelAt(shot, 573, 6), RGB(80, 40, 40));
+}
+
+// Through the X server: a real click in the plot seeks, Space released toggles playback.
+TEST_F(SensorWindowTest, ClickAndSpaceFromTheXServer) {
+  SetUpSkin();
+  dlg->Move(120, 320);
+  dlg->Show();
+  ASSERT_TRUE(PumpUntil([&] { return dlg->IsShownOnScreen(); }));
+  Pump(10);
+  const Rect& plot = dlg->graph.plot_rect;
+  const wxPoint at = dlg->graph.GetScreenPosition() +
+                     wxPoint(plot.left + plot.width() / 4, plot.top + plot.height() / 2);
+  const std::string click =
+      "xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1";
+  ASSERT_EQ(std::system(click.c_str()), 0);
+  ASSERT_TRUE(PumpUntil([&] { return view.Count(WM_GRAPH_SEEK) == 1; }));
+  EXPECT_EQ(view.messages.back().second, 2500);
+
+  GdkWindow* gdk = gtk_widget_get_window(dlg->GetHandle());
+  ASSERT_NE(gdk, nullptr);
+  const std::string focus =
+      "xdotool windowfocus --sync " + std::to_string(gdk_x11_window_get_xid(gdk));
+  ASSERT_EQ(std::system(focus.c_str()), 0);
+  Pump(5);
+  ASSERT_EQ(std::system("xdotool key Escape Return space"), 0);
+  ASSERT_TRUE(PumpUntil([&] { return view.Count(WM_TOGGLE_PLAY) == 1; }));
+  Pump(10);
+  EXPECT_EQ(view.Count(WM_TOGGLE_PLAY), 1);  // only the Space release
+  EXPECT_TRUE(dlg->IsShown());               // Escape and Enter did not close it
+}
+
+// The default skin of the built resource library, as the program shows the window.
+TEST(SensorWindowDefaultSkin, ScreenshotWithGeneratedCurves) {
+  std::string error;
+  auto library = ResourceLibrary::Open(KAVRIN_BUILT_LIBRARY, &error);
+  ASSERT_TRUE(library) << error;
+  ResStorage skin(library.get(), 1033);
+  skin.LoadSkin(nullptr);
+  ASSERT_TRUE(skin.loaded());
+  FakeView view;
+  auto* dlg = new SensorDlg;
+  ASSERT_TRUE(dlg->Create(view.frame));
+  dlg->skin = &skin;
+  dlg->library = library.get();
+  dlg->language = 1033;
+  ASSERT_EQ(dlg->SetupSensorWindow(), 1);
+  const wxRect window = skin.GetComponentWxRect(SensorDlg::kWindowComponent);
+  const wxRect graph = skin.GetComponentWxRect(SensorDlg::kGraphComponent);
+  const wxRect plot = skin.GetComponentWxRect(SensorDlg::kPlotComponent);
+  const wxRect caption = skin.GetComponentWxRect(SensorDlg::kCaptionComponents[0]);
+  // Plot and captions inside the graph, the captions clear of the plot.
+  ASSERT_TRUE(graph.Contains(plot));
+  ASSERT_TRUE(graph.Contains(caption));
+  EXPECT_FALSE(plot.Intersects(caption));
+  EXPECT_EQ(dlg->close_button->GetToolTip()->GetTip(), "Close");
+
+  const std::vector<GSample> samples = GeneratedSamples(1800);
+  dlg->PlotClipSamples(samples.data(), static_cast<int>(samples.size()));
+  const int k = 1116;
+  dlg->graph.cursor_percent = 62;
+  dlg->graph.cursor_values = {samples[k].x, samples[k].y, samples[k].z};
+  dlg->Move(100, 300);
+  dlg->Show();
+  ASSERT_TRUE(PumpUntil([&] { return dlg->IsShownOnScreen(); }));
+  Pump(20);
+  wxMilliSleep(200);
+  Pump(10);
+  const wxPoint origin = dlg->GetScreenPosition();
+  const std::string file = TempDir() + "/sensor_window_default_skin.png";
+  fs::remove(file);
+  const std::string cmd = "import -window root -crop " + std::to_string(window.width) + "x" +
+                          std::to_string(window.height) + "+" + std::to_string(origin.x) + "+" +
+                          std::to_string(origin.y) + " +repage " + file;
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  wxImage shot;
+  ASSERT_TRUE(shot.LoadFile(file, wxBITMAP_TYPE_PNG));
+  ASSERT_EQ(shot.GetSize(), window.GetSize());
+  std::printf("screenshot: %s\n", file.c_str());
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_TRUE(HasTextColour(shot, plot.x, plot.y, plot.x + plot.width / 5, plot.GetBottom(), c));
+    EXPECT_TRUE(HasTextColour(shot, plot.GetRight() - plot.width / 5, plot.y, plot.GetRight(),
+                              plot.GetBottom(), c));
+  }
+  const wxRect captions[3] = {caption, skin.GetComponentWxRect(SensorDlg::kCaptionComponents[1]),
+                              skin.GetComponentWxRect(SensorDlg::kCaptionComponents[2])};
+  for (int c = 0; c < 3; ++c)
+    EXPECT_TRUE(HasTextColour(shot, captions[c].x, captions[c].y, captions[c].GetRight(),
+                              captions[c].GetBottom(),
+                              c == 0   ? 1
+                              : c == 1 ? 0
+                                       : 2))
+        << "caption " << c;
+  dlg->Destroy();
+  Pump(3);
 }
 
 }  // namespace

@@ -537,7 +537,8 @@ def render():
             out = os.path.join(tmp, f"f{i:02d}.png")
             rsvg(os.path.join(SVG_DIR, "loading", f"327_{i:02d}.svg"), out)
             frames.append(out)
-        subprocess.run(["convert", "-delay", "8", "-loop", "0", *frames, "-layers", "Optimize",
+        # Whole frames: simple players need no disposal handling.
+        subprocess.run(["convert", "-delay", "8", "-loop", "0", *frames,
                         os.path.join(PROGRAM_DIR, "327.gif")], check=True)
 
 

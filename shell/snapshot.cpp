@@ -33,10 +33,17 @@ bool WriteSnapshotPicture(const std::string& path, const wxImage& picture) {
   if (!picture.IsOk()) return false;
   wxBitmapType type;
   switch (SnapshotFormatForExtension(SnapshotFileNames(path).extension)) {
-    case SnapshotFormat::Jpeg: type = wxBITMAP_TYPE_JPEG; break;
-    case SnapshotFormat::Bmp: type = wxBITMAP_TYPE_BMP; break;
-    case SnapshotFormat::Png: type = wxBITMAP_TYPE_PNG; break;
-    default: return false;
+    case SnapshotFormat::Jpeg:
+      type = wxBITMAP_TYPE_JPEG;
+      break;
+    case SnapshotFormat::Bmp:
+      type = wxBITMAP_TYPE_BMP;
+      break;
+    case SnapshotFormat::Png:
+      type = wxBITMAP_TYPE_PNG;
+      break;
+    default:
+      return false;
   }
   if (!wxImage::FindHandler(type)) wxInitAllImageHandlers();
   // The pictures carry no transparency; a mask colour must not turn into one.

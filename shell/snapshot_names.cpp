@@ -23,11 +23,12 @@ SnapshotNames SnapshotFileNames(const std::string& chosen) {
   const std::vector<std::size_t> starts = CharacterStarts(chosen);
   const long n = static_cast<long>(starts.size());
   const long base_chars = std::max(0L, std::min(n, 254L) - 4);
-  const std::string base =
-      chosen.substr(0, base_chars < n ? starts[static_cast<std::size_t>(base_chars)] : chosen.size());
+  const std::string base = chosen.substr(
+      0, base_chars < n ? starts[static_cast<std::size_t>(base_chars)] : chosen.size());
   const long ext_chars = std::min(n, 3L);
-  const std::string extension =
-      ext_chars > 0 ? chosen.substr(starts[static_cast<std::size_t>(n - ext_chars)]) : std::string();
+  const std::string extension = ext_chars > 0
+                                    ? chosen.substr(starts[static_cast<std::size_t>(n - ext_chars)])
+                                    : std::string();
   return {base + "-CH1." + extension, base + "-CH2." + extension, extension};
 }
 
@@ -46,8 +47,8 @@ std::string WithDefaultExtension(const std::string& chosen, int filter_index) {
       std::string_view(chosen).substr(slash == std::string::npos ? 0 : slash + 1);
   if (name.empty() || name.find('.') != std::string_view::npos) return chosen;
   static const char* const kExtensions[] = {"jpg", "bmp", "png"};
-  const char* ext = filter_index >= 0 && filter_index < 3 ? kExtensions[filter_index]
-                                                          : kSnapshotDefaultExtension;
+  const char* ext =
+      filter_index >= 0 && filter_index < 3 ? kExtensions[filter_index] : kSnapshotDefaultExtension;
   return chosen + "." + ext;
 }
 

@@ -199,9 +199,9 @@ TEST_F(ControlBar, CommandsCallTheMainView) {
     wxCommandEvent e(wxEVT_BUTTON, id);
     bar->GetEventHandler()->ProcessEvent(e);
   }
-  EXPECT_EQ(view->calls, (std::vector<std::string>{"PlayPrevious", "Play", "Pause", "Stop(false)",
-                                                   "StepFrame", "PlayNext", "ShowCaptureMenu",
-                                                   "OpenDefog"}));
+  EXPECT_EQ(view->calls,
+            (std::vector<std::string>{"PlayPrevious", "Play", "Pause", "Stop(false)", "StepFrame",
+                                      "PlayNext", "ShowCaptureMenu", "OpenDefog"}));
   // A real click on the pause button: pressed, then released over it.
   view->calls.clear();
   bar->Show();
@@ -336,8 +336,10 @@ TEST_F(ControlBar, KeysBeforeTheDialogSeesThem) {
   struct Case {
     std::uint32_t state;
     const char* call;
-  } cases[] = {{0x00010000u, "SetFullScreen(0,1)"}, {0x00000001u, "SetFullScreen(0,0)"},
-               {0xFFFF0000u, nullptr}, {0x00020000u, nullptr}};
+  } cases[] = {{0x00010000u, "SetFullScreen(0,1)"},
+               {0x00000001u, "SetFullScreen(0,0)"},
+               {0xFFFF0000u, nullptr},
+               {0x00020000u, nullptr}};
   for (const Case& c : cases) {
     view->calls.clear();
     engine().fullscreen_state = c.state;

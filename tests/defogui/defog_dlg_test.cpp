@@ -370,3 +370,37 @@ TEST_F(DefogWindow, ScreenshotWithBothPictures) {
         << b->GetId();
   }
 }
+
+TEST(DefogBitmaps, CapturedPixelsAndShownImages) {
+  // 3 x 2 pixels, rows padded to 16 bytes as a capture may deliver them.
+  std::vector<std::uint8_t> pixels(16 * 2, 0xEE);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) {
+      std::uint8_t* p = pixels.data() + y * 16 + x * 4;
+      p[0] = static_cast<std::uint8_t>(10 * x);       // blue
+      p[1] = static_cast<std::uint8_t>(100 + y);      // green
+      p[2] = static_cast<std::uint8_t>(200 + x + y);  // red
+    }
+  const DibBitmap dib = DibFromPixels(pixels.data(), 3, 2, 16);
+  ASSERT_EQ(dib.bits_per_pixel, 32);
+  EXPECT_EQ(dib.stride, 12);
+  const wxImage img = ImageFromDib(dib);
+  ASSERT_TRUE(img.IsOk());
+  EXPECT_EQ(PixelAt(img, 2, 1), RGB(203, 101, 20));
+  // The filter's 24-bit result converts the same way.
+  const DibBitmap filtered = ImageToBitmap(DefogImage(BitmapToImage(dib), 2));
+  ASSERT_EQ(filtered.bits_per_pixel, 24);
+  const wxImage shown = ImageFromDib(filtered);
+  ASSERT_TRUE(shown.IsOk());
+  const std::uint8_t* row = filtered.bits.data() + filtered.stride;
+  EXPECT_EQ(PixelAt(shown, 1, 1), RGB(row[5], row[4], row[3]));
+  // Missing or short pixels give nothing.
+  EXPECT_TRUE(DibFromPixels(nullptr, 3, 2, 16).empty());
+  EXPECT_TRUE(DibFromPixels(pixels.data(), 3, 2, 8).empty());
+  DibBitmap truncated = dib;
+  truncated.bits.resize(10);
+  EXPECT_FALSE(ImageFromDib(truncated).IsOk());
+  DibBitmap odd = dib;
+  odd.bits_per_pixel = 16;
+  EXPECT_FALSE(ImageFromDib(odd).IsOk());
+}

@@ -61,7 +61,8 @@ const COLORREF kNormal = RGB(200, 40, 40), kHover = RGB(40, 200, 40), kPressed =
 struct Fixture : ::testing::Test {
   void SetUp() override {
     SetBaseColour(std::nullopt);
-    frame = new wxFrame(nullptr, wxID_ANY, "skin test", wxPoint(0, 0), wxSize(300, 200));
+    // Clear of the screen's top-left corner, where other GUI tests of a shared display look.
+    frame = new wxFrame(nullptr, wxID_ANY, "skin test", wxPoint(1250, 650), wxSize(300, 200));
     panel = new GradientPanel(frame);
     frame->Show();
     PumpUntil([this] { return frame->IsShownOnScreen(); });
@@ -255,7 +256,7 @@ TEST_F(StaticTest, HandleHitCodesAndMovingTheTarget) {
   EXPECT_EQ(s->HitTest(wxPoint(50, 20)), HIT_MOVE);
 
   auto* target =
-      new wxFrame(frame, wxID_ANY, "target", wxPoint(400, 300), wxSize(80, 60), wxBORDER_NONE);
+      new wxFrame(frame, wxID_ANY, "target", wxPoint(1100, 780), wxSize(80, 60), wxBORDER_NONE);
   target->Show();
   Pump();
   s->target_window = target;
@@ -456,7 +457,7 @@ TEST_F(BaseWndTest, InstanceListZOrderAndLoadFailureLine) {
 }
 
 TEST_F(Fixture, SlideSonDocksSnapsFollowsAndReportsClosing) {
-  frame->SetSize(100, 100, 1000, 600);
+  frame->SetSize(700, 150, 800, 400);
   Pump();
   std::vector<std::pair<std::uint32_t, WPARAM_>> owner_got;
   frame->Bind(EVT_WINDOW_MESSAGE, [&](WindowMessageEvent& e) {
@@ -469,31 +470,31 @@ TEST_F(Fixture, SlideSonDocksSnapsFollowsAndReportsClosing) {
   son->alignment = ALIGN_RIGHT;
   son->PlaceAt(wxRect(0, 0, 300, 200));
   EXPECT_FALSE(son->IsShown());
-  EXPECT_EQ(son->GetRect(), wxRect(800, 500, 300, 200));
+  EXPECT_EQ(son->GetRect(), wxRect(1200, 350, 300, 200));
   son->SlideIn();
   Pump();
   EXPECT_TRUE(son->IsShown());
-  EXPECT_EQ(son->GetPosition(), wxPoint(800, 700));
+  EXPECT_EQ(son->GetPosition(), wxPoint(1200, 550));
 
   // Dragged to 8 pixels from the owner's left edge, touching its bottom: snaps exactly.
   son->BeginDrag();
-  son->Move(108, 702);
-  EXPECT_EQ(son->GetPosition(), wxPoint(100, 700));
+  son->Move(708, 552);
+  EXPECT_EQ(son->GetPosition(), wxPoint(700, 550));
   EXPECT_EQ(son->docked, 1);
   son->EndDrag();
-  EXPECT_EQ(son->offset, 400 - 1100);
+  EXPECT_EQ(son->offset, 1000 - 1500);
 
-  frame->Move(150, 80);
+  frame->Move(750, 130);
   Pump();
   son->FollowOwner();
-  EXPECT_EQ(son->GetPosition(), wxPoint(150, 680));
+  EXPECT_EQ(son->GetPosition(), wxPoint(750, 530));
 
   son->BeginDrag();
-  son->Move(600, 900);  // far away: undocked
+  son->Move(1000, 700);  // far away: undocked
   son->EndDrag();
   EXPECT_EQ(son->docked, 0);
   son->FollowOwner();
-  EXPECT_EQ(son->GetPosition(), wxPoint(600, 900));
+  EXPECT_EQ(son->GetPosition(), wxPoint(1000, 700));
 
   son->OnOK();
   EXPECT_FALSE(son->IsShown());
@@ -504,16 +505,16 @@ TEST_F(Fixture, SlideSonDocksSnapsFollowsAndReportsClosing) {
 TEST_F(Fixture, RubberBandOutlinesTheRectangleWithFourEdges) {
   CRubberBand band;
   EXPECT_FALSE(band.IsShown());
-  band.ShowAt(wxRect(200, 100, 300, 150));
+  band.ShowAt(wxRect(900, 500, 300, 150));
   Pump();
   EXPECT_TRUE(band.IsShown());
-  const auto edges = CRubberBand::EdgeRects(wxRect(200, 100, 300, 150));
-  EXPECT_EQ(edges[0], wxRect(200, 100, 300, 1));
-  EXPECT_EQ(edges[1], wxRect(200, 249, 300, 1));
-  EXPECT_EQ(edges[2], wxRect(200, 100, 1, 150));
-  EXPECT_EQ(edges[3], wxRect(499, 100, 1, 150));
-  band.ShowAt(wxRect(10, 10, 20, 20));
-  EXPECT_EQ(band.rect(), wxRect(10, 10, 20, 20));
+  const auto edges = CRubberBand::EdgeRects(wxRect(900, 500, 300, 150));
+  EXPECT_EQ(edges[0], wxRect(900, 500, 300, 1));
+  EXPECT_EQ(edges[1], wxRect(900, 649, 300, 1));
+  EXPECT_EQ(edges[2], wxRect(900, 500, 1, 150));
+  EXPECT_EQ(edges[3], wxRect(1199, 500, 1, 150));
+  band.ShowAt(wxRect(1000, 700, 20, 20));
+  EXPECT_EQ(band.rect(), wxRect(1000, 700, 20, 20));
   band.Hide();
   EXPECT_FALSE(band.IsShown());
 }

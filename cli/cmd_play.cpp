@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/cli_command.h"
+#include "engine/engine_shared.h"
 #include "engine/play_session.h"
 
 namespace kavrin::cli {
@@ -23,7 +24,8 @@ bool parse_speed(const std::string& s, int* n, int* faster) {
   static const struct {
     const char* text;
     int n, faster;
-  } speeds[] = {{"1/4", 4, 0}, {"1/3", 3, 0}, {"1/2", 2, 0}, {"1", 1, 1}, {"2", 2, 1}, {"3", 3, 1}, {"4", 4, 1}};
+  } speeds[] = {{"1/4", 4, 0}, {"1/3", 3, 0}, {"1/2", 2, 0}, {"1", 1, 1},
+                {"2", 2, 1},   {"3", 3, 1},   {"4", 4, 1}};
   for (const auto& sp : speeds)
     if (s == sp.text) {
       *n = sp.n;
@@ -47,20 +49,25 @@ int run_play(const PlayArgs& a) {
   o.seek_fraction = a.seek;
   o.seconds = a.seconds;
   o.audio = a.audio;
+  // The engine's numbered renderer results must not mix with the report.
+  engine().trace_out.store(stderr);
   PlayReport r;
   if (play_session(o, &r) != 0) {
     std::fprintf(stderr, "play: %s\n", r.error.c_str());
     return kExitUnusable;
   }
   if (a.json) {
-    nlohmann::json j;
-    j["channels"] = nlohmann::json::array();
+    nlohmann::ordered_json j;
+    j["channels"] = nlohmann::ordered_json::array();
     for (int ch = 0; ch < 2; ch++) {
       if (!r.channels[ch].opened) continue;
-      j["channels"].push_back({{"channel", ch}, {"presented", r.channels[ch].presented}, {"dropped", r.channels[ch].dropped}});
+      j["channels"].push_back({{"channel", ch},
+                               {"presented", r.channels[ch].presented},
+                               {"dropped", r.channels[ch].dropped}});
     }
     j["max_front_rear_gap_s"] = r.max_front_rear_gap_s;
-    j["max_av_drift_s"] = r.max_av_drift_s < 0 ? nlohmann::json(nullptr) : nlohmann::json(r.max_av_drift_s);
+    j["max_av_drift_s"] = r.max_av_drift_s < 0 ? nlohmann::ordered_json(nullptr)
+                                               : nlohmann::ordered_json(r.max_av_drift_s);
     j["ended"] = r.ended;
     j["wall_s"] = r.wall_s;
     j["cpu_s"] = r.cpu_s;
@@ -68,26 +75,31 @@ int run_play(const PlayArgs& a) {
   } else {
     for (int ch = 0; ch < 2; ch++) {
       if (!r.channels[ch].opened) continue;
-      std::printf("channel %d (%s, stream %d): %d pictures presented, %d dropped\n", ch, ch == 0 ? "front" : "rear",
-                  r.channels[ch].stream, r.channels[ch].presented, r.channels[ch].dropped);
+      std::printf("channel %d (%s, stream %d): %d pictures presented, %d dropped\n", ch,
+                  ch == 0 ? "front" : "rear", r.channels[ch].stream, r.channels[ch].presented,
+                  r.channels[ch].dropped);
     }
     std::printf("max front/rear gap: %.3f s\n", r.max_front_rear_gap_s);
     if (r.max_av_drift_s >= 0)
       std::printf("max A/V drift: %.3f s\n", r.max_av_drift_s);
     else
       std::printf("max A/V drift: not measured (no sound, or speed other than 1)\n");
-    std::printf("%s after %.2f s wall, %.2f s CPU\n", r.ended ? "ended" : "stopped", r.wall_s, r.cpu_s);
+    std::printf("%s after %.2f s wall, %.2f s CPU\n", r.ended ? "ended" : "stopped", r.wall_s,
+                r.cpu_s);
   }
   return kExitOk;
 }
 
 const CommandRegistration kPlay(
-    "play", "Play a clip on both channels without a window and report what happened", [](CLI::App& sub) {
+    "play", "Play a clip on both channels without a window and report what happened",
+    [](CLI::App& sub) {
       auto a = std::make_shared<PlayArgs>();
       sub.add_option("FILE", a->file, "clip to play")->required();
       sub.add_option("--speed", a->speed, "1/4, 1/3, 1/2, 1, 2, 3 or 4");
-      sub.add_option("--seek", a->seek, "start at this fraction of the clip")->check(CLI::Range(0.0, 1.0));
-      sub.add_option("--seconds", a->seconds, "stop after this many seconds")->check(CLI::PositiveNumber);
+      sub.add_option("--seek", a->seek, "start at this fraction of the clip")
+          ->check(CLI::Range(0.0, 1.0));
+      sub.add_option("--seconds", a->seconds, "stop after this many seconds")
+          ->check(CLI::PositiveNumber);
       sub.add_flag("--json", a->json, "print the report as JSON");
       sub.add_flag("--audio", a->audio, "play the sound on the default audio device");
       return [a] { return run_play(*a); };

@@ -20,8 +20,8 @@ constexpr std::uint64_t kStereoDownmixBits = AV_CH_STEREO_LEFT | AV_CH_STEREO_RI
 // The decoder's layout when it agrees with its channel count, else the default one.
 AVChannelLayout decoder_layout(const AVCodecContext* codec) {
   AVChannelLayout l{};
-  if (codec->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC && av_channel_layout_check(&codec->ch_layout) &&
-      codec->ch_layout.nb_channels > 0) {
+  if (codec->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC &&
+      av_channel_layout_check(&codec->ch_layout) && codec->ch_layout.nb_channels > 0) {
     av_channel_layout_copy(&l, &codec->ch_layout);
     return l;
   }
@@ -40,8 +40,8 @@ bool update_resampler(VideoState* is, AVCodecContext* codec, const AVChannelLayo
     return true;
   swr_free(&is->resampler);
   int r = swr_alloc_set_opts2(&is->resampler, &is->dev_layout, is->dev_format, is->dev_rate,
-                              const_cast<AVChannelLayout*>(&layout),
-                              codec->sample_fmt, codec->sample_rate, 0, nullptr);
+                              const_cast<AVChannelLayout*>(&layout), codec->sample_fmt,
+                              codec->sample_rate, 0, nullptr);
   if (r < 0 || !is->resampler || swr_init(is->resampler) < 0) {
     std::fprintf(stderr,
                  "Cannot create sample rate converter for conversion of %d Hz %s %d channels to "
@@ -78,8 +78,8 @@ int deliver_frame(VideoState* is, double* pts) {
     const int dev_bps = av_get_bytes_per_sample(is->dev_format);
     const int max_out = kResampleBufferBytes / is->dev_channels / dev_bps;
     std::uint8_t* out[1] = {is->resample_buffer};
-    int n = swr_convert(is->resampler, out, max_out, const_cast<const std::uint8_t**>(frame->extended_data),
-                        frame->nb_samples);
+    int n = swr_convert(is->resampler, out, max_out,
+                        const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
     if (n < 0) {
       std::fputs("audio_resample() failed\n", stderr);
       return -1;
@@ -97,7 +97,8 @@ int deliver_frame(VideoState* is, double* pts) {
   *pts = is->audio_decoded_time;
   const int dec_bps = av_get_bytes_per_sample(static_cast<AVSampleFormat>(frame->format));
   if (dec_channels > 0 && codec->sample_rate > 0 && dec_bps > 0)
-    is->audio_decoded_time += static_cast<double>(data_size) / (dec_channels * codec->sample_rate * dec_bps);
+    is->audio_decoded_time +=
+        static_cast<double>(data_size) / (dec_channels * codec->sample_rate * dec_bps);
   return result;
 }
 
@@ -299,10 +300,10 @@ void SDLCALL audio_callback(void* userdata, Uint8* stream, int len) {
     len -= n;
   }
   is->unplayed_bytes = static_cast<int>(is->play_size) - is->play_index;
-  const double bytes_per_sec =
-      av_get_bytes_per_sample(is->dev_format) * is->dev_channels * static_cast<double>(is->dev_rate);
-  const double t = is->audio_decoded_time -
-                   (2.0 * is->device_buffer_bytes + is->unplayed_bytes) / bytes_per_sec;
+  const double bytes_per_sec = av_get_bytes_per_sample(is->dev_format) * is->dev_channels *
+                               static_cast<double>(is->dev_rate);
+  const double t =
+      is->audio_decoded_time - (2.0 * is->device_buffer_bytes + is->unplayed_bytes) / bytes_per_sec;
   is->audio_clock_time.store(t);
   is->audio_clock_offset.store(t - is->device_call_time.load() / 1000000.0);
 }

@@ -136,15 +136,18 @@ void player_step(VideoState* is) {
 
 void player_seek_to_us(VideoState* is, std::int64_t target_us) {
   if (!is) return;
-  if (is->channel == 1) target_us -= static_cast<std::int64_t>(engine().rear_offset.load() * 1000000.0);
+  if (is->channel == 1)
+    target_us -= static_cast<std::int64_t>(engine().rear_offset.load() * 1000000.0);
   if (target_us <= 0) target_us = 0;
   seek_common(is, target_us);
 }
 
 void player_seek_to_fraction(VideoState* is, double fraction) {
   if (!is || !is->has_demuxer.load()) return;
-  std::int64_t target = static_cast<std::int64_t>(static_cast<double>(is->duration_us.load()) * fraction);
-  if (is->channel == 1) target += static_cast<std::int64_t>(engine().rear_offset.load() * -1000000.0);
+  std::int64_t target =
+      static_cast<std::int64_t>(static_cast<double>(is->duration_us.load()) * fraction);
+  if (is->channel == 1)
+    target += static_cast<std::int64_t>(engine().rear_offset.load() * -1000000.0);
   if (target <= 0) target = 0;
   seek_common(is, target);
 }
@@ -153,7 +156,8 @@ void player_set_speed(VideoState* is, int n, int faster) {
   if (!is || n <= 0) return;
   is->speed.store(faster ? static_cast<double>(n) : 1.0 / n);
   is->show_immediately.store(0);
-  if (is->channel == 0 && player_has_audio(is) && is->audio_track && is->audio_track->time_base.den != 0)
+  if (is->channel == 0 && player_has_audio(is) && is->audio_track &&
+      is->audio_track->time_base.den != 0)
     discard_early_audio(is);
   if (!suspended(is->channel)) player_refresh(is, 0);
 }
@@ -197,7 +201,8 @@ void player_set_fullscreen(VideoState* is, int mode) {
   const int ch = is->channel;
   if (!suspended(ch)) on_renderer(ch, false, remove_selection);
   e.fullscreen_state.store(mode == 0 ? 0xFFFF0000u
-                                     : (static_cast<std::uint32_t>(ch) << 16) | (static_cast<std::uint32_t>(mode) & 0xFFFF));
+                                     : (static_cast<std::uint32_t>(ch) << 16) |
+                                           (static_cast<std::uint32_t>(mode) & 0xFFFF));
   if (!suspended(ch)) on_renderer(ch, false, redraw);
 }
 
@@ -212,7 +217,8 @@ HRESULT player_capture(VideoState* is, std::unique_ptr<std::uint8_t[]>* pixels, 
   HRESULT hr = 1;
   engine_call(
       [&] {
-        if (IRenderable* r = engine().renderer[ch].get()) hr = r->CapturePicture(pixels, width, height, stride);
+        if (IRenderable* r = engine().renderer[ch].get())
+          hr = r->CapturePicture(pixels, width, height, stride);
       },
       true);
   return hr;
@@ -247,7 +253,9 @@ void player_close(VideoState* is) {
   is->quit_requested.store(1);
   if (is->demux_tid) SDL_WaitThread(is->demux_tid, nullptr);
   if (is->refresh_tid) SDL_WaitThread(is->refresh_tid, nullptr);
-  for (int i = 0; i < kCloseRefreshChecks && is->refresh_queued.load() == 1 && engine_event_thread_running(); i++)
+  for (int i = 0;
+       i < kCloseRefreshChecks && is->refresh_queued.load() == 1 && engine_event_thread_running();
+       i++)
     SDL_Delay(5);
   // Whatever the timing, no event may reach the state once it is freed: leave the
   // registry (which waits for a dispatch in progress) and drop what is still queued.

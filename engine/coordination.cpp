@@ -24,6 +24,7 @@ void raise_alarm() {
 void destroy_renderers() {
   EngineShared& e = engine();
   for (int ch = 0; ch < 2; ch++) {
+    std::lock_guard<std::mutex> lk(e.upload_lock[ch]);
     e.renderer[ch].reset();
     e.secondary_renderer[ch].reset();
   }
@@ -34,8 +35,12 @@ void destroy_renderers() {
 SourceRect map_pane_rect(int x1, int y1, int x2, int y2, int pane_w, int pane_h, int surface_w,
                          int surface_h) {
   if (pane_w <= 0 || pane_h <= 0) return {};
-  auto mx = [&](int x) { return even(static_cast<int>(static_cast<long long>(surface_w) * x / pane_w)); };
-  auto my = [&](int y) { return even(static_cast<int>(static_cast<long long>(surface_h) * y / pane_h)); };
+  auto mx = [&](int x) {
+    return even(static_cast<int>(static_cast<long long>(surface_w) * x / pane_w));
+  };
+  auto my = [&](int y) {
+    return even(static_cast<int>(static_cast<long long>(surface_h) * y / pane_h));
+  };
   const int ax = mx(x1), bx = mx(x2), ay = my(y1), by = my(y2);
   SourceRect r;
   r.left = std::min(ax, bx);
@@ -70,7 +75,8 @@ void player_set_pane_size(int channel, int width, int height) {
         EngineShared& s = engine();
         // The channel's own primary and the other channel's secondary draw into this pane.
         if (IRenderable* r = s.renderer[channel].get()) r->SetWindowSize(width, height);
-        if (IRenderable* r = s.secondary_renderer[(channel + 1) % 2].get()) r->SetWindowSize(width, height);
+        if (IRenderable* r = s.secondary_renderer[(channel + 1) % 2].get())
+          r->SetWindowSize(width, height);
       },
       false);
 }
@@ -81,8 +87,8 @@ void player_set_zoom(int mode, VideoState* is, int x1, int y1, int x2, int y2) {
   const int ch = is->channel;
   is->zoom_on.store(mode == 1 ? 1 : 0);
   if (mode == 1) {
-    const SourceRect r = map_pane_rect(x1, y1, x2, y2, e.pane_width[ch].load(), e.pane_height[ch].load(),
-                                       e.surface_width, e.surface_height);
+    const SourceRect r = map_pane_rect(x1, y1, x2, y2, e.pane_width[ch].load(),
+                                       e.pane_height[ch].load(), e.surface_width, e.surface_height);
     if (e.suspended[ch].load()) {
       e.render_skipped[ch].store(1);
       return;
@@ -126,8 +132,8 @@ void player_draw_selection(VideoState* is, int x1, int y1, int x2, int y2) {
         },
         true);
   }
-  const SourceRect r = map_pane_rect(x1, y1, x2, y2, e.pane_width[ch].load(), e.pane_height[ch].load(),
-                                     e.surface_width, e.surface_height);
+  const SourceRect r = map_pane_rect(x1, y1, x2, y2, e.pane_width[ch].load(),
+                                     e.pane_height[ch].load(), e.surface_width, e.surface_height);
   if (e.suspended[ch].load()) {
     e.render_skipped[ch].store(1);
     return;
@@ -152,7 +158,8 @@ void device_loss_watch() {
     raise_alarm();
   } else {
     IRenderable* front = e.renderer[0].get();
-    if (front && front->IsDeviceLost() && !e.suspended[0].load() && !e.suspended[1].load()) raise_alarm();
+    if (front && front->IsDeviceLost() && !e.suspended[0].load() && !e.suspended[1].load())
+      raise_alarm();
   }
 }
 
@@ -176,9 +183,12 @@ void player_reset_renderers() {
         struct Step {
           std::unique_ptr<IRenderable>* slot;
           int pane;
+          int channel;  // whose pictures it receives
         };
-        const Step steps[4] = {{&s.renderer[0], 0}, {&s.secondary_renderer[0], 1},
-                               {&s.renderer[1], 1}, {&s.secondary_renderer[1], 0}};
+        const Step steps[4] = {{&s.renderer[0], 0, 0},
+                               {&s.secondary_renderer[0], 1, 0},
+                               {&s.renderer[1], 1, 1},
+                               {&s.secondary_renderer[1], 0, 1}};
         int n = 1;
         ok = true;
         for (const Step& st : steps) {
@@ -188,19 +198,20 @@ void player_reset_renderers() {
             ok = false;
             break;
           }
-          std::printf("[*%d] hr = 0x%08X\n", n++, static_cast<unsigned>(hr));
+          std::fprintf(s.trace_out.load(), "[*%d] hr = 0x%08X\n", n++, static_cast<unsigned>(hr));
           hr = r->CreateVideoSurfaces(s.surface_width, s.surface_height, s.surface_format);
           if (Failed(hr)) {
             ok = false;
             break;
           }
-          std::printf("[*%d] hr = 0x%08X\n", n++, static_cast<unsigned>(hr));
+          std::fprintf(s.trace_out.load(), "[*%d] hr = 0x%08X\n", n++, static_cast<unsigned>(hr));
           r->SetFillWindow(1);
           if (s.pane_width[st.pane].load() > 0)
             r->SetWindowSize(s.pane_width[st.pane].load(), s.pane_height[st.pane].load());
+          std::lock_guard<std::mutex> lk(s.upload_lock[st.channel]);
           *st.slot = std::move(r);
         }
-        std::fflush(stdout);
+        std::fflush(s.trace_out.load());
         if (!ok) destroy_renderers();
       },
       true);

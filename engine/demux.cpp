@@ -136,9 +136,9 @@ DemuxResult demux_loop(VideoState* is) {
         // With video, the end is when the decoder has delivered its last picture: empty
         // queues alone leave the pictures still inside a (threaded) decoder unshown, and
         // a file shorter than its stated duration would never end.
-        const bool at_end = video_open(is)
-                                ? is->video_drained.load() == 1
-                                : duration - static_cast<std::int64_t>(next * 1000000.0) < kEndWindowUs;
+        const bool at_end =
+            video_open(is) ? is->video_drained.load() == 1
+                           : duration - static_cast<std::int64_t>(next * 1000000.0) < kEndWindowUs;
         if (at_end) {
           e.eof[ch].store(1);
           if (audio_open(is)) {
@@ -209,18 +209,18 @@ int SDLCALL demux_thread(void* arg) {
     const bool avi = ic->iformat && std::strcmp(ic->iformat->name, "avi") == 0;
     is->demuxer_is_avi.store(avi ? 1 : 0);
     if (avi && avi_frame_count[ch].load() != -1)
-      ic->duration = static_cast<std::int64_t>(avi_frame_count[ch].load()) * 1000000 /
-                     kAssumedAviFrameRate;
+      ic->duration =
+          static_cast<std::int64_t>(avi_frame_count[ch].load()) * 1000000 / kAssumedAviFrameRate;
     is->duration_us.store(ic->duration);
     if (ic->pb) ic->pb->eof_reached = 0;
     for (unsigned i = 0; i < ic->nb_streams; i++) ic->streams[i]->discard = AVDISCARD_ALL;
 
-    const int wanted = avi ? avi_video_stream[ch].load()
-                           : e.stream_choice_any_format.load() ? is->requested_stream : -1;
+    const int wanted = avi                                 ? avi_video_stream[ch].load()
+                       : e.stream_choice_any_format.load() ? is->requested_stream
+                                                           : -1;
     int video = av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, wanted, -1, nullptr, 0);
     int audio = -1;
-    if (!is->audio_off)
-      audio = av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, -1, video, nullptr, 0);
+    if (!is->audio_off) audio = av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, -1, video, nullptr, 0);
     if (audio >= 0) stream_component_open(is, audio);
     if (video >= 0) stream_component_open(is, video);
     if (e.display_steps.load())
@@ -277,7 +277,8 @@ VideoState* player_open(const std::string& folder, const std::string& file_name,
   }
   e.near_end_mute_armed.store(true);
 
-  VideoState* is = engine_allocation_should_fail(AllocSite::kPlayer) ? nullptr : new (std::nothrow) VideoState;
+  VideoState* is =
+      engine_allocation_should_fail(AllocSite::kPlayer) ? nullptr : new (std::nothrow) VideoState;
   if (!is) {
     std::fputs("Failed to initialize VideoState!\n", stderr);
     return nullptr;

@@ -119,7 +119,8 @@ void video_refresh(VideoState* is) {
     SDL_LockMutex(is->pictures_lock);
     set_video_clock(is, s->pts, s->pos);
     const int n = is->pictures_queued;
-    const double next_gap = n > 1 ? is->pictures[(is->read_slot + 1) % 2].pts - s->pts : s->duration;
+    const double next_gap =
+        n > 1 ? is->pictures[(is->read_slot + 1) % 2].pts - s->pts : s->duration;
     SDL_UnlockMutex(is->pictures_lock);
     if (player_has_audio(is) && now > is->due_time.load() + next_gap && n > 1) {
       is->pictures_dropped.fetch_add(1);
@@ -128,6 +129,7 @@ void video_refresh(VideoState* is) {
     }
     show_picture(is, false);
     is->pictures_presented.fetch_add(1);
+    if (is->present_log) is->present_log->push_back({s->pts, engine_now_s(), before});
     advance_read_slot(is);
     return;
   }

@@ -12,7 +12,8 @@ namespace {
 bool g_video_subsystem = false;
 
 void print_hr(const char* tag, int n, HRESULT hr) {
-  std::printf("[%s%d] hr = 0x%08X\n", tag, n, static_cast<unsigned>(hr));
+  std::fprintf(engine().trace_out.load(), "[%s%d] hr = 0x%08X\n", tag, n,
+               static_cast<unsigned>(hr));
 }
 
 int desktop_bits() {
@@ -32,7 +33,8 @@ int desktop_bits() {
 int create_renderers() {
   EngineShared& e = engine();
   if (!e.renderer_factory) return 0;
-  auto make = [&](std::unique_ptr<IRenderable>* slot, NativeWindow pane, int n, bool first) -> bool {
+  auto make = [&](std::unique_ptr<IRenderable>* slot, int channel, NativeWindow pane, int n,
+                  bool first) -> bool {
     std::unique_ptr<IRenderable> r = e.renderer_factory();
     HRESULT hr = r ? r->Initialize(pane, true) : E_FAIL_;
     print_hr("", n, hr);
@@ -51,22 +53,24 @@ int create_renderers() {
       if (Failed(hr)) return false;
     }
     if (r) r->SetFillWindow(1);
+    std::lock_guard<std::mutex> lk(e.upload_lock[channel]);
     *slot = std::move(r);
     return true;
   };
-  bool ok = make(&e.renderer[0], e.pane_window[0], 0, true);
+  bool ok = make(&e.renderer[0], 0, e.pane_window[0], 0, true);
   if (ok) {
-    make(&e.secondary_renderer[0], e.pane_window[1], 3, false);
-    make(&e.renderer[1], e.pane_window[1], 5, false);
-    make(&e.secondary_renderer[1], e.pane_window[0], 7, false);
+    make(&e.secondary_renderer[0], 0, e.pane_window[1], 3, false);
+    make(&e.renderer[1], 1, e.pane_window[1], 5, false);
+    make(&e.secondary_renderer[1], 1, e.pane_window[0], 7, false);
   }
-  std::fflush(stdout);
+  std::fflush(e.trace_out.load());
   return ok ? 1 : 0;
 }
 
 void destroy_all_renderers() {
   EngineShared& e = engine();
   for (int ch = 0; ch < 2; ch++) {
+    std::lock_guard<std::mutex> lk(e.upload_lock[ch]);
     if (e.renderer[ch]) e.renderer[ch]->ClearOverlays();
     e.renderer[ch].reset();
     e.secondary_renderer[ch].reset();
@@ -97,7 +101,8 @@ int player_engine_start_core() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) return 0;
   // Without a sound device the players go on without sound.
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) std::fprintf(stderr, "SDL audio: %s\n", SDL_GetError());
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    std::fprintf(stderr, "SDL audio: %s\n", SDL_GetError());
   SDL_EventState(SDL_WINDOWEVENT, SDL_IGNORE);
   SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
   if (engine_event_thread_start() < 0) return 0;

@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -39,6 +41,9 @@ using MessageSink = bool (*)(WindowHandle window, std::uint32_t message, WPARAM_
 struct EngineShared {
   std::unique_ptr<IRenderable> renderer[2];
   std::unique_ptr<IRenderable> secondary_renderer[2];
+  // Held by a decode thread while it uploads to the channel's renderers, and while the
+  // event thread replaces them, so an upload never meets a destroyed renderer.
+  std::mutex upload_lock[2];
   NativeWindow pane_window[2] = {0, 0};
   std::atomic<WindowHandle> view_window{0};
   std::atomic<MessageSink> post_message{nullptr};
@@ -79,6 +84,9 @@ struct EngineShared {
   // Client sizes of the two panes, forwarded by the view on every resize.
   std::atomic<int> pane_width[2] = {0, 0};
   std::atomic<int> pane_height[2] = {0, 0};
+
+  // Where the numbered renderer results go (standard output unless a tool needs it).
+  std::atomic<FILE*> trace_out{stdout};
 
   // Tools that pick streams themselves: the stream index given to player_open is used
   // for every container, not only AVI.

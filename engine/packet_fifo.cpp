@@ -17,7 +17,9 @@ void free_link(PacketLink* link) {
   delete link;
 }
 
-int payload_bytes(const AVPacket* p) { return (is_flush_packet(p) ? 0 : p->size) + kPacketLinkBytes; }
+int payload_bytes(const AVPacket* p) {
+  return (is_flush_packet(p) ? 0 : p->size) + kPacketLinkBytes;
+}
 
 int put_locked(PacketFifo* q, const AVPacket* packet) {
   if (engine_allocation_should_fail(AllocSite::kPacketNode)) return -1;

@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <vector>
 
+#include "engine/coordination.h"
 #include "engine/player.h"
 #include "engine/player_internal.h"
 
@@ -16,7 +19,8 @@ namespace {
 double cpu_seconds() {
   rusage r{};
   getrusage(RUSAGE_SELF, &r);
-  return r.ru_utime.tv_sec + r.ru_utime.tv_usec / 1e6 + r.ru_stime.tv_sec + r.ru_stime.tv_usec / 1e6;
+  return r.ru_utime.tv_sec + r.ru_utime.tv_usec / 1e6 + r.ru_stime.tv_sec +
+         r.ru_stime.tv_usec / 1e6;
 }
 
 struct StreamChoice {
@@ -41,7 +45,9 @@ bool choose_streams(const std::string& path, StreamChoice* c, std::string* error
   int n = 0;
   for (unsigned i = 0; i < ic->nb_streams && n < 2; i++) {
     const AVStream* st = ic->streams[i];
-    if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || (st->disposition & AV_DISPOSITION_ATTACHED_PIC)) continue;
+    if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO ||
+        (st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+      continue;
     c->stream[n] = static_cast<int>(i);
     c->frames[n] = st->nb_frames > 0 ? static_cast<int>(st->nb_frames) : -1;
     n++;
@@ -53,6 +59,24 @@ bool choose_streams(const std::string& path, StreamChoice* c, std::string* error
     return false;
   }
   return true;
+}
+
+// Differences in presentation time of the same moment on both channels, once both are
+// paced (more than 90 display steps since the last seek or open), sorted.
+std::vector<double> front_rear_gaps(const std::vector<VideoState::PresentRecord>& front,
+                                    const std::vector<VideoState::PresentRecord>& rear,
+                                    double rear_offset) {
+  std::map<long long, double> shown;
+  for (const auto& r : front)
+    if (r.steps > kPacingStartSteps) shown[std::llround(r.pts * 1000)] = r.wall;
+  std::vector<double> gaps;
+  for (const auto& r : rear) {
+    if (r.steps <= kPacingStartSteps) continue;
+    auto it = shown.find(std::llround((r.pts + rear_offset) * 1000));
+    if (it != shown.end()) gaps.push_back(std::fabs(it->second - r.wall));
+  }
+  std::sort(gaps.begin(), gaps.end());
+  return gaps;
 }
 
 }  // namespace
@@ -79,6 +103,7 @@ int play_session(const PlayOptions& o, PlayReport* rep) {
   player_clear_frames();
   e.rear_offset.store(0);
   VideoState* players[2] = {nullptr, nullptr};
+  std::vector<VideoState::PresentRecord> logs[2];
   if (c.stream[1] >= 0) players[1] = player_open(folder, name, 1, 1, c.stream[1], c.frames[1]);
   players[0] = player_open(folder, name, 0, 0, c.stream[0], c.frames[0]);
   if (!players[0]) {
@@ -91,15 +116,18 @@ int play_session(const PlayOptions& o, PlayReport* rep) {
     rep->channels[ch].opened = players[ch] != nullptr;
     rep->channels[ch].stream = players[ch] ? c.stream[ch] : -1;
     if (!players[ch]) continue;
+    players[ch]->present_log = &logs[ch];
     players[ch]->display_enabled.store(1);
     if (o.speed_n != 1) player_set_speed(players[ch], o.speed_n, o.faster);
   }
   if (o.seek_fraction >= 0) {
     // Seeks need the duration the stream analysis finds.
     for (VideoState* p : players)
-      for (int i = 0; p && i < 2000 && p->video_index.load() < 0 && p->has_demuxer.load(); i++) SDL_Delay(1);
+      for (int i = 0; p && i < 2000 && p->video_index.load() < 0 && p->has_demuxer.load(); i++)
+        SDL_Delay(1);
     player_seek_to_fraction(players[0], o.seek_fraction);
-    player_seek_to_us(players[1], static_cast<std::int64_t>(players[0]->duration_us.load() * o.seek_fraction));
+    player_seek_to_us(players[1],
+                      static_cast<std::int64_t>(players[0]->duration_us.load() * o.seek_fraction));
   }
 
   const bool normal_speed = o.speed_n == 1;
@@ -116,14 +144,9 @@ int play_session(const PlayOptions& o, PlayReport* rep) {
       break;
     }
     VideoState* f = players[0];
-    VideoState* r = players[1];
-    if (r && e.eof[0].load() == 0 && e.eof[1].load() == 0 && f->frames_since_seek.load() > 91 &&
-        r->frames_since_seek.load() > 91) {
-      const double gap = std::fabs(f->last_shown_pts.load() - (r->last_shown_pts.load() + e.rear_offset.load()));
-      rep->max_front_rear_gap_s = std::max(rep->max_front_rear_gap_s, gap);
-    }
     if (normal_speed && now > measure_from && player_has_audio(f) && !f->paused.load() &&
-        e.eof[0].load() == 0 && f->device_call_time.load() > 0 && f->last_shown_pts.load() != kNoPts) {
+        e.eof[0].load() == 0 && f->device_call_time.load() > 0 &&
+        f->last_shown_pts.load() != kNoPts) {
       const double drift = std::fabs(get_video_clock(f) - get_audio_clock(f));
       rep->max_av_drift_s = std::max(rep->max_av_drift_s, drift);
     }
@@ -137,6 +160,11 @@ int play_session(const PlayOptions& o, PlayReport* rep) {
   }
   player_close(players[1]);
   player_close(players[0]);
+  const std::vector<double> gaps = front_rear_gaps(logs[0], logs[1], e.rear_offset.load());
+  if (!gaps.empty()) {
+    rep->max_front_rear_gap_s = gaps.back();
+    rep->front_rear_gap_p95_s = gaps[gaps.size() * 95 / 100];
+  }
   rep->wall_s = engine_now_s() - t0;
   rep->cpu_s = cpu_seconds() - cpu0;
   player_engine_shutdown();

@@ -7,7 +7,7 @@ namespace kavrin {
 
 struct PlayOptions {
   std::string path;
-  int speed_n = 1;      // speed n, or 1/n when !faster
+  int speed_n = 1;  // speed n, or 1/n when !faster
   int faster = 1;
   double seek_fraction = -1;  // < 0: from the start
   double seconds = 0;         // 0: until the clip ends
@@ -24,8 +24,10 @@ struct PlayChannelReport {
 
 struct PlayReport {
   PlayChannelReport channels[2];
-  double max_front_rear_gap_s = 0;  // on the common time line, once pacing started
-  double max_av_drift_s = -1;       // |video clock - audio clock| of the front; -1: not measured
+  // Presentation-time difference of the same moment on both channels, once paced.
+  double max_front_rear_gap_s = 0;
+  double front_rear_gap_p95_s = 0;
+  double max_av_drift_s = -1;  // |video clock - audio clock| of the front; -1: not measured
   bool ended = false;
   double wall_s = 0, cpu_s = 0;
   double clip_seconds = 0;

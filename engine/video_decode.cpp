@@ -43,6 +43,7 @@ double frame_duration(VideoState* is, const AVFrame* frame) {
 void upload_to_renderers(VideoState* is, const std::uint8_t* pixels) {
   EngineShared& e = engine();
   const int ch = is->channel;
+  std::lock_guard<std::mutex> lk(e.upload_lock[ch]);
   IRenderable* targets[2] = {e.renderer[ch].get(), e.secondary_renderer[ch].get()};
   for (IRenderable* r : targets) {
     if (!r) continue;
@@ -92,16 +93,13 @@ int queue_picture(VideoState* is, AVFrame* frame, double pts, std::int64_t pos) 
   const double d = frame_duration(is, frame);
   is->next_pts.store(is->next_pts.load() + d);
 
-  SDL_LockMutex(is->pictures_lock);
-  while (is->pictures_queued >= 1 && !queue_aborted(is))
-    SDL_CondWait(is->pictures_cond, is->pictures_lock);
-  SDL_UnlockMutex(is->pictures_lock);
-  if (queue_aborted(is)) return -1;
-
+  // The slot at write_slot is free while at most one picture waits, so the picture is
+  // converted before the wait and only uploaded once the waiting one was shown: the
+  // renderers present their newest upload.
   PictureSlot* slot = &is->pictures[is->write_slot];
   slot->duration = d;
   if (!slot->pixels && wait_for_allocation(is, slot) < 0) return -1;
-
+  bool converted = false;
   if (slot->pixels && frame->pict_type != AV_PICTURE_TYPE_NONE) {
     slot->width = e.surface_width;
     slot->height = e.surface_height;
@@ -109,17 +107,24 @@ int queue_picture(VideoState* is, AVFrame* frame, double pts, std::int64_t pos) 
     // midway must not be read with the layout it had when the slot was made.
     is->scaler = sws_getCachedContext(is->scaler, frame->width, frame->height,
                                       static_cast<AVPixelFormat>(frame->format), e.surface_width,
-                                      e.surface_height, target_format(), SWS_FAST_BILINEAR,
-                                      nullptr, nullptr, nullptr);
+                                      e.surface_height, target_format(), SWS_FAST_BILINEAR, nullptr,
+                                      nullptr, nullptr);
     if (!is->scaler) {
       std::fputs("Cannot initialize the conversion context\n", stderr);
     } else {
       std::uint8_t* dst[4] = {slot->pixels.get(), nullptr, nullptr, nullptr};
       int dst_stride[4] = {e.surface_width * target_bytes_per_pixel(), 0, 0, 0};
       sws_scale(is->scaler, frame->data, frame->linesize, 0, frame->height, dst, dst_stride);
-      upload_to_renderers(is, slot->pixels.get());
+      converted = true;
     }
   }
+
+  SDL_LockMutex(is->pictures_lock);
+  while (is->pictures_queued >= 1 && !queue_aborted(is))
+    SDL_CondWait(is->pictures_cond, is->pictures_lock);
+  SDL_UnlockMutex(is->pictures_lock);
+  if (queue_aborted(is)) return -1;
+  if (converted) upload_to_renderers(is, slot->pixels.get());
 
   slot->pts = pts;
   slot->pos = pos;
@@ -183,7 +188,8 @@ int handle_frame(VideoState* is, AVFrame* frame) {
     if (r > 0 && is->flush_serial == is->seek_serial.load()) {
       // The packet's decoding time in ms (in the stream's time base units it would not
       // be comparable with the target).
-      std::int64_t dts = frame->pkt_dts != AV_NOPTS_VALUE ? frame->pkt_dts : frame->best_effort_timestamp;
+      std::int64_t dts =
+          frame->pkt_dts != AV_NOPTS_VALUE ? frame->pkt_dts : frame->best_effort_timestamp;
       double dts_ms = dts == AV_NOPTS_VALUE ? 0 : dts * av_q2d(is->video_track->time_base) * 1000.0;
       if (is->demuxer_is_avi.load() || is->seek_target_us.load() / 1000.0 - dts_ms < 100)
         is->seek_settle.store(3);
@@ -216,7 +222,9 @@ void alloc_picture(VideoState* is) {
   slot->height = e.surface_height;
   const std::size_t bytes = static_cast<std::size_t>(e.surface_width) * e.surface_height *
                             static_cast<std::size_t>(target_bytes_per_pixel());
-  slot->pixels.reset(engine_allocation_should_fail(AllocSite::kPicture) ? nullptr : new (std::nothrow) std::uint8_t[bytes]);
+  slot->pixels.reset(engine_allocation_should_fail(AllocSite::kPicture) ? nullptr
+                                                                        : new (std::nothrow)
+                                                                              std::uint8_t[bytes]);
   if (!slot->pixels)
     std::fprintf(stderr, "[%d] Cannot allocate a picture of %zu bytes\n", is->channel, bytes);
   else

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -127,6 +128,14 @@ struct VideoState {
   std::atomic<int> show_immediately{0};
   std::atomic<int> ticker_done{0};
   std::atomic<int> redraw_pending{0};
+
+  // When set (by tools, before playing), the display step notes every picture it shows.
+  struct PresentRecord {
+    double pts;
+    double wall;
+    int steps;  // display steps since the last seek or open
+  };
+  std::vector<PresentRecord>* present_log = nullptr;
 
   // Counters for tools and tests.
   std::atomic<int> pictures_presented{0};

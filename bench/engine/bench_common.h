@@ -24,7 +24,8 @@ inline double Now() {
 }
 
 inline double CpuSeconds(const rusage& r) {
-  return r.ru_utime.tv_sec + r.ru_utime.tv_usec / 1e6 + r.ru_stime.tv_sec + r.ru_stime.tv_usec / 1e6;
+  return r.ru_utime.tv_sec + r.ru_utime.tv_usec / 1e6 + r.ru_stime.tv_sec +
+         r.ru_stime.tv_usec / 1e6;
 }
 
 // Runs a command and measures it as a child process.
@@ -50,18 +51,22 @@ inline Usage RunMeasured(const std::vector<std::string>& argv) {
 }
 
 // A 1920x1080, 30 fps recorder-layout AVI (front video, sound, rear video) of `seconds`,
-// made once with the ffmpeg tool and kept beside the build.
+// made once with the ffmpeg tool and kept beside the build. The sound is 32 kHz: SDL's
+// dummy audio driver sleeps whole milliseconds per 1024-frame buffer, which is exact at
+// 32 kHz but 1.6 % fast at 48 kHz, and that would show up as A/V drift.
 inline std::string TwoCameraClip(int seconds) {
   std::string dir = "bench-data";
   std::filesystem::create_directories(dir);
-  std::string path = dir + "/two_cam_1080p_" + std::to_string(seconds) + "s.avi";
+  std::string path = dir + "/two_cam_1080p_" + std::to_string(seconds) + "s_a32k.avi";
   if (std::filesystem::exists(path)) return path;
   std::string d = std::to_string(seconds);
-  std::string cmd =
-      "ffmpeg -v error -y -f lavfi -i testsrc2=s=1920x1080:r=30:d=" + d +
-      " -f lavfi -i sine=f=440:r=48000:d=" + d + " -f lavfi -i mandelbrot=s=1920x1080:r=30,trim=duration=" + d +
-      " -map 0:v -map 1:a -map 2:v -c:v libx264 -preset veryfast -b:v 8M -g 30 -bf 0 -pix_fmt yuv420p"
-      " -c:a pcm_s16le -ac 2 " + path + ".tmp.avi && mv " + path + ".tmp.avi " + path;
+  std::string cmd = "ffmpeg -v error -y -f lavfi -i testsrc2=s=1920x1080:r=30:d=" + d +
+                    " -f lavfi -i sine=f=440:r=32000:d=" + d +
+                    " -f lavfi -i mandelbrot=s=1920x1080:r=30,trim=duration=" + d +
+                    " -map 0:v -map 1:a -map 2:v -c:v libx264 -preset veryfast -b:v 8M -g 30 -bf 0 "
+                    "-pix_fmt yuv420p"
+                    " -c:a pcm_s16le -ac 2 " +
+                    path + ".tmp.avi && mv " + path + ".tmp.avi " + path;
   std::fprintf(stderr, "generating %s ...\n", path.c_str());
   if (std::system(cmd.c_str()) != 0) return {};
   return path;

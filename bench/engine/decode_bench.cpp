@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
   if (clip.empty()) return 1;
   setenv("SDL_AUDIODRIVER", "dummy", 0);
 
-  const bench::Usage ff = bench::RunMeasured({"ffmpeg", "-nostdin", "-i", clip, "-map", "0:v", "-f", "null", "-"});
+  const bench::Usage ff =
+      bench::RunMeasured({"ffmpeg", "-nostdin", "-i", clip, "-map", "0:v", "-f", "null", "-"});
 
   engine().display_steps.store(0);
   if (!player_engine_start_core()) return 1;
@@ -72,10 +73,13 @@ int main(int argc, char** argv) {
   const double cpu = bench::CpuSeconds(r1) - bench::CpuSeconds(r0);
 
   std::printf("clip %s\n", clip.c_str());
-  std::printf("engine  decode+convert (YUYV %dx%d) both channels: %d + %d pictures, wall %.2f s, cpu %.2f s, peak rss %ld MiB\n",
-              engine().surface_width, engine().surface_height, counts[0], counts[1], wall, cpu, r1.ru_maxrss / 1024);
-  std::printf("ffmpeg  -map 0:v -f null: wall %.2f s, cpu %.2f s, peak rss %ld MiB\n", ff.wall_s, ff.cpu_s,
-              ff.peak_rss_kb / 1024);
+  std::printf(
+      "engine  decode+convert (YUYV %dx%d) both channels: %d + %d pictures, wall %.2f s, cpu %.2f "
+      "s, peak rss %ld MiB\n",
+      engine().surface_width, engine().surface_height, counts[0], counts[1], wall, cpu,
+      r1.ru_maxrss / 1024);
+  std::printf("ffmpeg  -map 0:v -f null: wall %.2f s, cpu %.2f s, peak rss %ld MiB\n", ff.wall_s,
+              ff.cpu_s, ff.peak_rss_kb / 1024);
   std::printf("ratio engine/ffmpeg: wall %.2f, cpu %.2f\n", wall / ff.wall_s, cpu / ff.cpu_s);
   return 0;
 }

@@ -17,9 +17,9 @@ TEST(AudioLayoutTest, WantedChannelCounts) {
     int wanted;
   };
   const Case cases[] = {
-      {nullptr, 1, 1}, {nullptr, 2, 2}, {nullptr, 3, 2}, {nullptr, 4, 4}, {nullptr, 5, 4},
-      {nullptr, 6, 6}, {nullptr, 7, 6}, {nullptr, 8, 6}, {"2", 6, 2},     {"1", 2, 1},
-      {"junk", 6, 6},  {"0", 5, 4},
+      {nullptr, 1, 1}, {nullptr, 2, 2}, {nullptr, 3, 2}, {nullptr, 4, 4},
+      {nullptr, 5, 4}, {nullptr, 6, 6}, {nullptr, 7, 6}, {nullptr, 8, 6},
+      {"2", 6, 2},     {"1", 2, 1},     {"junk", 6, 6},  {"0", 5, 4},
   };
   for (const Case& c : cases) {
     AVChannelLayout src = default_layout(c.source_channels);
@@ -60,7 +60,8 @@ class AudioTest : public EngineTest {
     EngineTest::TearDown();
   }
   VideoState* OpenFront(const std::string& path) {
-    return player_open(path.substr(0, path.rfind('/')), path.substr(path.rfind('/') + 1), 0, 0, -1, -1);
+    return player_open(path.substr(0, path.rfind('/')), path.substr(path.rfind('/') + 1), 0, 0, -1,
+                       -1);
   }
   static std::string Clip(int channels, double seconds = 1.0, int rate = 48000) {
     MediaSpec s;

@@ -78,7 +78,8 @@ class ControlTest : public ::testing::Test {
   }
   static VideoState* Open(const std::string& path, int channel, int stream = -1) {
     VideoState* is = player_open(path.substr(0, path.rfind('/')), path.substr(path.rfind('/') + 1),
-                                 channel == 1 ? 1 : 0, channel, stream < 0 ? (channel == 1 ? 2 : 0) : stream, -1);
+                                 channel == 1 ? 1 : 0, channel,
+                                 stream < 0 ? (channel == 1 ? 2 : 0) : stream, -1);
     if (is) is->display_enabled.store(1);
     return is;
   }
@@ -92,7 +93,8 @@ TEST_F(ControlTest, PicturesArePresentedAtTheirPace) {
   VideoState* front = Open(clip, 0);
   const int p0 = Primary(0)->presents.load(), p1 = Primary(1)->presents.load();
   const double t0 = engine_now_s();
-  ASSERT_TRUE(WaitFor([&] { return player_get_fraction(front) < 0 && player_get_fraction(rear) < 0; }, 6.0));
+  ASSERT_TRUE(WaitFor(
+      [&] { return player_get_fraction(front) < 0 && player_get_fraction(rear) < 0; }, 6.0));
   const double took = engine_now_s() - t0;
   EXPECT_GT(took, 1.7);  // real time, not as fast as possible
   for (VideoState* p : {front, rear}) EXPECT_GE(p->pictures_presented.load(), 57) << p->channel;
@@ -101,6 +103,23 @@ TEST_F(ControlTest, PicturesArePresentedAtTheirPace) {
   EXPECT_EQ(player_get_position_seconds(front), -1);
   player_close(rear);
   player_close(front);
+}
+
+TEST_F(ControlTest, RearEndingFirstNoLongerHoldsTheFront) {
+  const std::string front_clip = Clip("ctl_two_cam.avi", 2.0);
+  const std::string rear_clip = Clip("ctl_rear_1s.avi", 1.0, 1, 0);
+  VideoState* rear = Open(rear_clip, 1, 0);
+  VideoState* front = Open(front_clip, 0);
+  const double t0 = engine_now_s();
+  ASSERT_TRUE(WaitFor([] { return engine().eof[1].load() == 1; }, 3.0));
+  EXPECT_EQ(engine().ended[0].load(), 0);
+  ASSERT_TRUE(WaitFor([&] { return player_get_fraction(front) < 0; }, 4.0));
+  EXPECT_LT(engine_now_s() - t0, 2.8);  // the front ran on at its own pace
+  EXPECT_GE(front->pictures_presented.load(), 57);
+  EXPECT_GE(rear->pictures_presented.load(), 27);
+  EXPECT_EQ(engine().ended[1].load(), 1);
+  player_close(front);
+  player_close(rear);
 }
 
 TEST_F(ControlTest, ResumeRestartsTheDueTimeFromTheResume) {
@@ -130,7 +149,9 @@ TEST_F(ControlTest, StepShowsExactlyOnePictureAndLeavesThePlayerPaused) {
     }
     const int before = front->pictures_presented.load();
     player_step(front);
-    ASSERT_TRUE(WaitFor([&] { return front->paused.load() == 1 && front->pictures_presented.load() > before; }, 2.0))
+    ASSERT_TRUE(WaitFor(
+        [&] { return front->paused.load() == 1 && front->pictures_presented.load() > before; },
+        2.0))
         << paused_first;
     SDL_Delay(200);
     // Playing, a picture may already wait in the queue; paused, exactly one is shown.
@@ -156,7 +177,8 @@ TEST_F(ControlTest, SeekTargetsOnTheCommonTimeLine) {
     std::int64_t target_us;
     std::int64_t expected;
   };
-  const Case by_time[] = {{&rear, 5000000, 3000000}, {&rear, 1500000, 0}, {&front, 1500000, 1500000}, {&front, -5, 0}};
+  const Case by_time[] = {
+      {&rear, 5000000, 3000000}, {&rear, 1500000, 0}, {&front, 1500000, 1500000}, {&front, -5, 0}};
   for (const Case& c : by_time) {
     c.p->seek_pending.store(0);
     player_seek_to_us(c.p, c.target_us);
@@ -365,7 +387,8 @@ TEST_F(ControlTest, ZRebuildThatFailsAtTheRearPrimaryRetriesAfter2000Events) {
   testing::internal::CaptureStdout();
   player_reset_renderers();
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_THAT(out, HasSubstr("[*1] hr = 0x00000000\n[*2] hr = 0x00000000\n[*3] hr = 0x00000000\n[*4] hr = 0x00000000\n"));
+  EXPECT_THAT(out, HasSubstr("[*1] hr = 0x00000000\n[*2] hr = 0x00000000\n[*3] hr = "
+                             "0x00000000\n[*4] hr = 0x00000000\n"));
   EXPECT_THAT(out, Not(HasSubstr("[*5]")));
   for (int ch = 0; ch < 2; ch++) {
     EXPECT_EQ(e.renderer[ch], nullptr);
@@ -401,7 +424,7 @@ TEST(RgbSettingsTest, SurfaceWidthIsPaddedToTheDesktopDepth) {
     std::uint32_t format;
   };
   const Case cases[] = {
-      {32, 1920, 0, FMT_A8R8G8B8}, {16, 1920, 0, FMT_R5G6B5}, {24, 1920, 0, FMT_R5G6B5},
+      {32, 1920, 0, FMT_A8R8G8B8},  {16, 1920, 0, FMT_R5G6B5}, {24, 1920, 0, FMT_R5G6B5},
       {32, 1000, 24, FMT_A8R8G8B8}, {16, 1000, 8, FMT_R5G6B5},
   };
   for (const Case& c : cases) {

@@ -1,11 +1,12 @@
 #include "tests/engine/engine_fixture.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <cstring>
 #include <map>
-#include <unistd.h>
 
 namespace kavrin::test {
 
@@ -44,8 +45,8 @@ HRESULT RecordingRenderer::AddRectangleOverlay(std::uint16_t id, int l, int t, i
                                                std::uint32_t, std::uint8_t) {
   CallGuard g(this);
   std::lock_guard<std::mutex> lk(mutex_);
-  calls_.push_back("rect " + std::to_string(id) + " " + std::to_string(l) + "," + std::to_string(t) +
-                   "," + std::to_string(r) + "," + std::to_string(b));
+  calls_.push_back("rect " + std::to_string(id) + " " + std::to_string(l) + "," +
+                   std::to_string(t) + "," + std::to_string(r) + "," + std::to_string(b));
   return S_OK_;
 }
 
@@ -180,7 +181,8 @@ std::string EngineTest::Media(const std::string& name, const MediaSpec& spec) {
   std::string path = TempDir() + "/" + name;
   if (!std::filesystem::exists(path)) {
     // Test programs run in parallel: write privately, then rename into place.
-    std::string tmp = path + ".tmp" + std::to_string(getpid()) + "." + name.substr(name.rfind('.') + 1);
+    std::string tmp =
+        path + ".tmp" + std::to_string(getpid()) + "." + name.substr(name.rfind('.') + 1);
     std::string err = WriteTestMedia(tmp, spec);
     EXPECT_EQ(err, "") << name;
     std::filesystem::rename(tmp, path);

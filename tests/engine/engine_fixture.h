@@ -28,22 +28,37 @@ class RecordingRenderer : public IRenderable {
   }
   HRESULT CheckSurfaceFormat(std::uint32_t) override { return S_OK_; }
   HRESULT CreateVideoSurfaces(int w, int h, std::uint32_t format) override;
-  HRESULT ShowFrame(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*) override { return S_OK_; }
+  HRESULT ShowFrame(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*) override {
+    return S_OK_;
+  }
   HRESULT CaptureDisplay(std::uint8_t*, int*, int*, int*) override { return S_OK_; }
-  HRESULT CapturePicture(std::unique_ptr<std::uint8_t[]>* pixels, int* w, int* h, int* stride) override;
+  HRESULT CapturePicture(std::unique_ptr<std::uint8_t[]>* pixels, int* w, int* h,
+                         int* stride) override;
   void SetFillWindow(int flag) override { fill_ = flag; }
   int GetFillWindow() override { return fill_; }
-  HRESULT AddLineOverlay(std::uint16_t, int, int, int, int, float, std::uint32_t, std::uint8_t) override { return S_OK_; }
+  HRESULT AddLineOverlay(std::uint16_t, int, int, int, int, float, std::uint32_t,
+                         std::uint8_t) override {
+    return S_OK_;
+  }
   HRESULT AddRectangleOverlay(std::uint16_t id, int l, int t, int r, int b, float, std::uint32_t,
                               std::uint8_t) override;
-  HRESULT AddPolygonOverlay(std::uint16_t, const int*, int, float, std::uint32_t, std::uint8_t) override { return S_OK_; }
+  HRESULT AddPolygonOverlay(std::uint16_t, const int*, int, float, std::uint32_t,
+                            std::uint8_t) override {
+    return S_OK_;
+  }
   HRESULT AddTextOverlay(std::uint16_t, const std::string&, int, int, int, int, int, std::uint32_t,
-                         const std::string&, std::uint8_t) override { return S_OK_; }
-  HRESULT AddBitmapOverlay(std::uint16_t, int, int, int, int, const std::uint32_t*, std::uint8_t) override { return S_OK_; }
+                         const std::string&, std::uint8_t) override {
+    return S_OK_;
+  }
+  HRESULT AddBitmapOverlay(std::uint16_t, int, int, int, int, const std::uint32_t*,
+                           std::uint8_t) override {
+    return S_OK_;
+  }
   HRESULT RemoveOverlay(std::uint16_t id) override;
   HRESULT ClearOverlays() override { return S_OK_; }
   HRESULT PresentNext(int) override;
-  HRESULT UploadPicture(int, const std::uint8_t* pixels, const std::uint8_t*, const std::uint8_t*, int mirror) override;
+  HRESULT UploadPicture(int, const std::uint8_t* pixels, const std::uint8_t*, const std::uint8_t*,
+                        int mirror) override;
   HRESULT Redraw() override;
   void ResetFrames() override { resets++; }
   void SetSourceRect(const SourceRect& r) override;

@@ -23,7 +23,8 @@ struct InitCase {
 TEST(EngineInitTest, YuyTwoFirstThenRgbWithPaddedWidth) {
   const InitCase cases[] = {
       {false, false, 32, 1920, 1, 0, 1920, "[0] hr = 0x00000000\n[1] hr = 0x00000000\n[3] hr"},
-      {true, false, 32, 1000, 1, 1, 1024, "[0] hr = 0x00000000\n[1] hr = 0x80004005\n[2] hr = 0x00000000\n[3] hr"},
+      {true, false, 32, 1000, 1, 1, 1024,
+       "[0] hr = 0x00000000\n[1] hr = 0x80004005\n[2] hr = 0x00000000\n[3] hr"},
       {true, false, 16, 1000, 1, 1, 1008, "[1] hr = 0x80004005\n[2] hr = 0x00000000\n"},
       {true, false, 16, 1920, 1, 1, 1920, "[2] hr = 0x00000000\n"},
       {false, true, 32, 1920, 0, 1, 1920, "[1] hr = 0x80004005\n[2] hr = 0x80004005\n"},
@@ -51,7 +52,8 @@ TEST(EngineInitTest, YuyTwoFirstThenRgbWithPaddedWidth) {
       auto* rec = static_cast<RecordingRenderer*>(e.renderer[1].get());
       ASSERT_NE(rec, nullptr);
       EXPECT_EQ(rec->SurfaceWidth(), c.surface_width);
-      EXPECT_EQ(rec->surface_format, c.rgb_mode ? (c.desktop_bits == 32 ? FMT_A8R8G8B8 : FMT_R5G6B5) : FMT_YUY2);
+      EXPECT_EQ(rec->surface_format,
+                c.rgb_mode ? (c.desktop_bits == 32 ? FMT_A8R8G8B8 : FMT_R5G6B5) : FMT_YUY2);
       EXPECT_EQ(e.render_skipped[0].load(), 1);
       player_engine_shutdown();
     }
@@ -78,7 +80,8 @@ TEST(EngineInitTest, RgbModePicturesReachTheRenderersAtTheSurfaceStride) {
   MediaSpec s;
   s.seconds = 0.5;
   const std::string clip = EngineTest::Media("init_rgb.avi", s);
-  VideoState* is = player_open(clip.substr(0, clip.rfind('/')), clip.substr(clip.rfind('/') + 1), 1, 0, 0, -1);
+  VideoState* is =
+      player_open(clip.substr(0, clip.rfind('/')), clip.substr(clip.rfind('/') + 1), 1, 0, 0, -1);
   ASSERT_NE(is, nullptr);
   is->display_enabled.store(1);
   ASSERT_TRUE(WaitFor([&] { return player_get_fraction(is) < 0; }, 5.0));

@@ -37,7 +37,8 @@ TEST_F(PlayerTest, MissingFileGivesNullAndTheMessage) {
   testing::internal::CaptureStderr();
   VideoState* is = player_open(TempDir(), "no-such-clip.avi", 0, 0, 0, 10);
   EXPECT_EQ(is, nullptr);
-  EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("Failed to initialize VideoState!\n"));
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              HasSubstr("Failed to initialize VideoState!\n"));
   EXPECT_EQ(engine().eof[0].load(), 1);
 }
 
@@ -72,7 +73,8 @@ TEST_F(PlayerTest, BothChannelsOfATwoCameraAviComeOutInStepAndEndTogether) {
     }
   }
   EXPECT_EQ(rear->audio_index.load(), -1);
-  EXPECT_TRUE(WaitFor([] { return engine().ended[0].load() == 1 && engine().ended[1].load() == 1; }, 5.0));
+  EXPECT_TRUE(
+      WaitFor([] { return engine().ended[0].load() == 1 && engine().ended[1].load() == 1; }, 5.0));
   player_close(rear);
   player_close(front);
   EXPECT_EQ(engine().current_player[0].load(), nullptr);
@@ -136,7 +138,8 @@ TEST_F(PlayerTest, ChannelThatEndsFirstWaitsForTheOther) {
   EXPECT_EQ(engine().ended[0].load(), 0);
   EXPECT_EQ(engine().eof[1].load(), 0);
   EXPECT_EQ(DrainPictures(rear, 1000, 5.0).size(), 60u);
-  EXPECT_TRUE(WaitFor([] { return engine().ended[0].load() == 1 && engine().ended[1].load() == 1; }, 3.0));
+  EXPECT_TRUE(
+      WaitFor([] { return engine().ended[0].load() == 1 && engine().ended[1].load() == 1; }, 3.0));
   player_close(front);
   player_close(rear);
 }
@@ -211,7 +214,8 @@ TEST_F(PlayerTest, PlayerAllocationFailureGivesNull) {
   testing::internal::CaptureStderr();
   engine_fail_next_allocations(AllocSite::kPlayer, 1);
   EXPECT_EQ(Open(Media("two_cam.avi", TwoCameraSpec()), 0, 0, 60), nullptr);
-  EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("Failed to initialize VideoState!\n"));
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              HasSubstr("Failed to initialize VideoState!\n"));
 }
 
 TEST_F(PlayerTest, OpenAndCloseAtAnyMomentNeverHangs) {

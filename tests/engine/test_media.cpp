@@ -123,7 +123,8 @@ void fill_audio(Output& o, double amplitude) {
     double v = amplitude * std::sin(2 * M_PI * 440.0 * (o.next + i) / o.enc->sample_rate);
     for (int c = 0; c < ch; c++) {
       if (fmt == AV_SAMPLE_FMT_S16)
-        reinterpret_cast<std::int16_t*>(o.frame->data[0])[i * ch + c] = static_cast<std::int16_t>(v * 32767);
+        reinterpret_cast<std::int16_t*>(o.frame->data[0])[i * ch + c] =
+            static_cast<std::int16_t>(v * 32767);
       else if (fmt == AV_SAMPLE_FMT_FLTP)
         reinterpret_cast<float*>(o.frame->data[c])[i] = static_cast<float>(v);
       else if (fmt == AV_SAMPLE_FMT_S16P)

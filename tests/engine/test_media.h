@@ -5,7 +5,7 @@
 namespace kavrin::test {
 
 struct MediaSpec {
-  std::string container = "avi";  // avi, mp4, matroska
+  std::string container = "avi";        // avi, mp4, matroska
   std::string video_codec = "libx264";  // or mpeg4
   int width = 160;
   int height = 96;

@@ -1,0 +1,75 @@
+// kavrin-cli play, run as a separate process the way other tools use it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "tests/engine/engine_fixture.h"
+
+namespace kavrin::test {
+namespace {
+
+struct CliRun {
+  int status;
+  std::string out;
+};
+
+CliRun Cli(const std::string& args) {
+  const std::string cmd = std::string(KAVRIN_CLI) + " play " + args + " 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  CliRun r{-1, {}};
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+std::string Clip() {
+  MediaSpec s;
+  s.seconds = 2.0;
+  s.video_streams = 2;
+  s.audio_channels = 2;
+  return EngineTest::Media("two_cam.avi", s);
+}
+
+TEST(CliPlayTest, PlaysBothChannelsToTheEndAndReportsJson) {
+  CliRun r = Cli(Clip() + " --json");
+  ASSERT_EQ(r.status, 0) << r.out;
+  auto j = nlohmann::json::parse(r.out);
+  ASSERT_EQ(j["channels"].size(), 2u);
+  for (int ch = 0; ch < 2; ch++) {
+    EXPECT_EQ(j["channels"][ch]["channel"], ch);
+    EXPECT_GE(j["channels"][ch]["presented"].get<int>(), 57);
+    EXPECT_EQ(j["channels"][ch]["dropped"].get<int>(), 0);
+  }
+  EXPECT_TRUE(j["ended"].get<bool>());
+  EXPECT_GT(j["wall_s"].get<double>(), 1.7);  // real-time pace
+  EXPECT_LT(j["max_front_rear_gap_s"].get<double>(), 0.1);
+  EXPECT_LT(j["max_av_drift_s"].get<double>(), 0.1);
+}
+
+TEST(CliPlayTest, StopsAfterTheGivenSecondsAndChecksItsArguments) {
+  struct Case {
+    std::string args;
+    int status;
+  };
+  const Case cases[] = {
+      {Clip() + " --speed 5", 2},
+      {Clip() + " --seek 1.5", 2},
+      {TempDir() + "/missing.avi", 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Cli(c.args).status, c.status) << c.args;
+  CliRun r = Cli(Clip() + " --seconds 0.5 --speed 1/2 --json");
+  ASSERT_EQ(r.status, 0);
+  auto j = nlohmann::json::parse(r.out);
+  EXPECT_FALSE(j["ended"].get<bool>());
+  EXPECT_LT(j["wall_s"].get<double>(), 1.5);
+  EXPECT_TRUE(j["max_av_drift_s"].is_null());  // no sound away from normal speed
+}
+
+}  // namespace
+}  // namespace kavrin::test

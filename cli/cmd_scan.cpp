@@ -1,0 +1,108 @@
+// kavrin-cli scan FOLDER [--json]: the clip list the viewer builds for a folder.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "cli/cli_command.h"
+#include "cli/library_cli.h"
+#include "library/data_dir.h"
+
+namespace kavrin::cli {
+namespace {
+
+// Rows are not shown; the list is printed from the records in key order.
+class NoRows : public ClipListControl {
+ public:
+  int InsertItem(const std::string&) override { return rows_++; }
+  void SetItemText(int, int, const std::string&) override {}
+  void SetItemData(int, const std::string*) override {}
+
+ private:
+  int rows_ = 0;
+};
+
+nlohmann::json StreamJson(const VideoStreamEntry& e) {
+  return {{"stream_index", e.stream_index},
+          {"frame_count", e.frame_count},
+          {"frame_rate", e.frame_rate}};
+}
+
+int RunScan(const std::string& arg, bool json) {
+  const std::string folder = AbsolutePath(arg);
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    std::fprintf(stderr, "kavrin-cli scan: %s is not a folder\n", arg.c_str());
+    return kExitUnusable;
+  }
+  DataDirStruct lib;
+  {
+    DiagnosticsToStderr quiet;
+    if (DataDirStruct::IsRecorderRoot(folder)) {
+      lib.ScanRecorderFolders(folder);
+    } else {
+      NoRows rows;
+      lib.AddFolderEntries(folder, &rows);
+    }
+  }
+  KindCounts counts = lib.CountKinds();
+
+  if (json) {
+    nlohmann::json clips = nlohmann::json::array();
+    for (const auto& [key, rec] : lib.clips()) {
+      clips.push_back({
+          {"key", key},
+          {"front_path", rec->front_path},
+          {"rear_path", rec->rear_path},
+          {"flags", rec->flags},
+          {"kind", KindName(rec->flags)},
+          {"start",
+           StartTimeText(rec->year, rec->month, rec->day, rec->hour, rec->minute, rec->second)},
+          {"duration", DurationText(rec->flags, rec->telemetry.total_frames, rec->container,
+                                    rec->video_streams[0].frame_rate)},
+          {"container", rec->container},
+          {"header_telemetry", rec->header_telemetry},
+          {"video_stream_count", rec->video_stream_count},
+          {"video_streams", {StreamJson(rec->video_streams[0]), StreamJson(rec->video_streams[1])}},
+          {"total_frames", rec->telemetry.total_frames},
+          {"text_stream_index", rec->telemetry.text_stream_index},
+      });
+    }
+    nlohmann::json out = {{"clips", clips},
+                          {"counts",
+                           {{"normal", counts.normal},
+                            {"event", counts.event},
+                            {"manual", counts.manual},
+                            {"parking", counts.parking}}}};
+    std::printf("%s\n", out.dump(2).c_str());
+    return kExitOk;
+  }
+  for (const auto& [key, rec] : lib.clips()) {
+    std::printf(
+        "%s  %6s  %-7s  %s%s%s\n",
+        StartTimeText(rec->year, rec->month, rec->day, rec->hour, rec->minute, rec->second).c_str(),
+        DurationText(rec->flags, rec->telemetry.total_frames, rec->container,
+                     rec->video_streams[0].frame_rate)
+            .c_str(),
+        KindName(rec->flags), rec->front_path.c_str(), rec->rear_path.empty() ? "" : "  ",
+        rec->rear_path.c_str());
+  }
+  std::printf("%s %d  %s %d  %s %d  %s %d\n", KindCountLabel(KIND_NORMAL), counts.normal,
+              KindCountLabel(KIND_EVENT), counts.event, KindCountLabel(KIND_MANUAL), counts.manual,
+              KindCountLabel(KIND_PARKING), counts.parking);
+  return kExitOk;
+}
+
+CommandRegistration scan_command(
+    "scan", "List the clips of a recorder card or a folder (repairs interrupted files)",
+    [](CLI::App& sub) {
+      auto folder = std::make_shared<std::string>();
+      auto json = std::make_shared<bool>(false);
+      sub.add_option("FOLDER", *folder, "card root or folder")->required();
+      sub.add_flag("--json", *json, "print JSON");
+      return [folder, json]() { return RunScan(*folder, *json); };
+    });
+
+}  // namespace
+}  // namespace kavrin::cli

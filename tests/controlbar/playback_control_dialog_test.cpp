@@ -16,6 +16,7 @@
 #include "shell/shell_shared.h"
 #include "skin/button_ex.h"
 #include "skin/res_storage.h"
+#include "skin/resource_library.h"
 #include "skin/skin_messages.h"
 #include "skin/slider_ctrl_ex.h"
 #include "skin/static_ex.h"
@@ -433,4 +434,65 @@ TEST_F(ControlBar, ScreenshotOverAFullScreenPane) {
   // The bar's play button is on the screen where the bar was placed: 490 + 46 + 16, 828 + 48.
   const COLORREF icon = PixelAt(screen, 490 + 46 + 18 - 450, 828 + 48 - 800);
   EXPECT_GT(GetRValue(icon), 150) << std::hex << icon;
+}
+
+TEST_F(ControlBar, ShippedSkinInEveryLanguage) {
+  std::string error;
+  auto library = ResourceLibrary::Open(KAVRIN_BUILT_LIBRARY, &error);
+  ASSERT_TRUE(library) << error;
+  std::unique_ptr<ResStorage> english;
+  PlaybackControlDialog* shown = nullptr;
+  for (int language : {1033, 1041, 1042, 1049}) {
+    auto shipped = std::make_unique<ResStorage>(library.get(), language);
+    shipped->LoadSkin();
+    auto* b = new PlaybackControlDialog;
+    ASSERT_TRUE(b->Create(167, view));
+    b->skin = shipped.get();
+    ASSERT_EQ(b->BuildControls(100, 5), 1) << language;
+    EXPECT_FALSE(b->GetClientSize().x <= 0 || b->GetClientSize().y <= 0) << language;
+    EXPECT_TRUE(b->background->piece(CStaticEx::START).IsOk()) << language;
+    for (CButtonEx* button : {b->previous_button, b->play_button, b->pause_button, b->stop_button,
+                              b->step_button, b->next_button, b->capture_button, b->defog_button}) {
+      EXPECT_TRUE(button->image(CButtonEx::IMG_NORMAL).IsOk())
+          << language << " " << button->GetId();
+      EXPECT_FALSE(button->GetRect().IsEmpty()) << language << " " << button->GetId();
+    }
+    for (CSliderCtrlEx* slider : {b->position_slider, b->volume_slider, b->speed_slider}) {
+      EXPECT_GT(slider->Geometry().thumb_width, 0) << language << " " << slider->GetId();
+      EXPECT_GT(slider->Geometry().track_length(), 0) << language << " " << slider->GetId();
+    }
+    for (CStaticEx* s : {b->speed_readout, b->speed_label, b->kmh_unit, b->mph_unit})
+      EXPECT_FALSE(s->GetRect().IsEmpty()) << language << " " << s->GetId();
+    if (language == 1033) {
+      english = std::move(shipped);
+      shown = b;
+    } else {
+      b->Destroy();
+    }
+  }
+  ASSERT_NE(shown, nullptr);
+  frame->SetBackgroundColour(*wxBLACK);
+  frame->SetSize(0, 0, 1600, 900);
+  view->SetSize(0, 0, 1600, 900);
+  view->SetBackgroundColour(wxColour(20, 60, 40));
+  shown->play_button->Hide();
+  shown->mph_unit->Hide();
+  shown->position_slider->SetRange(0, 1800);
+  shown->position_slider->SetPos(1100);
+  shown->ShowSpeed(64);
+  shown->PlaceForFullScreen();
+  shown->Show();
+  shown->Raise();
+  Pump(20);
+  wxMilliSleep(200);
+  Pump(10);
+  const wxRect r = shown->GetRect();
+  const std::string path = TestTempDir("screenshots").string() + "/control_bar_shipped_skin.png";
+  std::remove(path.c_str());
+  const std::string cmd = "import -window root -crop " + std::to_string(r.width + 40) + "x" +
+                          std::to_string(r.height + 20) + "+" + std::to_string(r.x - 20) + "+" +
+                          std::to_string(r.y - 20) + " +repage '" + path + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_TRUE(wxImage(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG).IsOk());
+  shown->Destroy();
 }

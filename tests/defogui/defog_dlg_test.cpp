@@ -12,6 +12,7 @@
 #include "shell/snapshot.h"
 #include "skin/button_ex.h"
 #include "skin/res_storage.h"
+#include "skin/resource_library.h"
 #include "skin/skin_messages.h"
 #include "skin/slider_ctrl_ex.h"
 #include "skin/static_ex.h"
@@ -403,4 +404,65 @@ TEST(DefogBitmaps, CapturedPixelsAndShownImages) {
   DibBitmap odd = dib;
   odd.bits_per_pixel = 16;
   EXPECT_FALSE(ImageFromDib(odd).IsOk());
+}
+
+TEST_F(DefogWindow, ShippedSkinInEveryLanguage) {
+  std::string error;
+  auto library = ResourceLibrary::Open(KAVRIN_BUILT_LIBRARY, &error);
+  ASSERT_TRUE(library) << error;
+  std::unique_ptr<ResStorage> english;
+  DefogDlg* shown = nullptr;
+  for (int language : {1033, 1041, 1042, 1049}) {
+    auto shipped = std::make_unique<ResStorage>(library.get(), language);
+    shipped->LoadSkin();
+    auto* d = new DefogDlg;
+    ASSERT_TRUE(d->Create(frame));
+    d->skin = shipped.get();
+    d->strings = library.get();
+    d->language = language;
+    d->SetupDefogWindow();
+    ASSERT_NE(d->save_button, nullptr) << language;
+    for (CButtonEx* b : {d->save_button, d->print_button, d->close_button, d->panes[0].zoom_in,
+                         d->panes[0].zoom_out, d->panes[0].fit, d->panes[1].zoom_in,
+                         d->panes[1].zoom_out, d->panes[1].fit}) {
+      EXPECT_TRUE(b->image(CButtonEx::IMG_NORMAL).IsOk()) << language << " " << b->GetId();
+      ASSERT_NE(b->GetToolTip(), nullptr) << language << " " << b->GetId();
+      EXPECT_FALSE(b->GetToolTip()->GetTip().empty()) << language << " " << b->GetId();
+    }
+    for (CStaticEx* piece : d->pieces)
+      EXPECT_TRUE(piece->piece(CStaticEx::START).IsOk()) << language << " " << piece->GetId();
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_FALSE(d->PaneRect(i).IsEmpty()) << language;
+      EXPECT_GT(d->panes[i].level_slider->Geometry().track_length(), 0) << language;
+    }
+    if (language == 1033) {
+      english = std::move(shipped);
+      shown = d;
+    } else {
+      d->Destroy();
+    }
+  }
+  ASSERT_NE(shown, nullptr);
+  shown->SetPictures(HazyPicture(1280, 720), HazyPicture(1280, 720, 1));
+  shown->ChangeLevel(0, 3);
+  shown->RunFilter(0);
+  shown->ChangeLevel(1, 8);
+  shown->RunFilter(1);
+  shown->ZoomIn(1);
+  shown->ZoomIn(1);
+  shown->panes[1].offset = wxPoint(-80, -30);
+  shown->Move(20, 20);
+  shown->Show();
+  shown->Raise();
+  Pump(20);
+  wxMilliSleep(200);
+  Pump(10);
+  const wxSize size = shown->GetSize();
+  const std::string path = TestTempDir("screenshots").string() + "/defog_window_shipped_skin.png";
+  std::remove(path.c_str());
+  const std::string cmd = "import -window root -crop " + std::to_string(size.x + 40) + "x" +
+                          std::to_string(size.y + 40) + "+0+0 +repage '" + path + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_TRUE(wxImage(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG).IsOk());
+  shown->Destroy();
 }

@@ -68,13 +68,16 @@ class ControlBar : public ::testing::Test {
     static std::unique_ptr<ResourceLibrary> library = BarSkin().Open("controlbar_skin");
     skin = std::make_unique<ResStorage>(library.get(), 1033);
     skin->LoadSkin();
-    frame = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(0, 0), wxSize(800, 600));
+    // Small and off the middle and the top-left corner, where other tests on the shared
+    // display look at the screen.
+    frame = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(1290, 20), wxSize(300, 200));
     view = new FakeView(frame);
     frame->Show();
     wxTheApp->SetTopWindow(frame);
     bar = new PlaybackControlDialog;
     ASSERT_TRUE(bar->Create(167, view));
     bar->skin = skin.get();
+    bar->Move(960, 700);
     shell_shared.fullscreen_left = 0;
     shell_shared.fullscreen_top = 0;
     shell_shared.fullscreen_width = 1600;
@@ -110,6 +113,29 @@ class ControlBar : public ::testing::Test {
     e.m_altDown = alt;
     e.SetEventObject(bar->play_button);
     return bar->play_button->GetEventHandler()->ProcessEvent(e);
+  }
+
+  // Shows `b` on the bottom of the full-screen area over a dark backdrop of its own and
+  // writes the screen around it to `path`.
+  void Shoot(PlaybackControlDialog* b, const std::string& path) {
+    b->PlaceForFullScreen();
+    const wxRect r = b->GetRect().Inflate(20, 20);
+    auto* backdrop = new wxFrame(nullptr, wxID_ANY, "pane", r.GetPosition(), r.GetSize(),
+                                 wxBORDER_NONE | wxFRAME_NO_TASKBAR);
+    backdrop->SetBackgroundColour(wxColour(20, 60, 40));
+    backdrop->Show();
+    Pump(5);
+    b->Show();
+    b->Raise();
+    Pump(20);
+    wxMilliSleep(200);
+    Pump(10);
+    std::remove(path.c_str());
+    const std::string cmd = "import -window root -crop " + std::to_string(r.width) + "x" +
+                            std::to_string(r.height) + "+" + std::to_string(r.x) + "+" +
+                            std::to_string(r.y) + " +repage '" + path + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    backdrop->Destroy();
   }
 
   std::unique_ptr<ResStorage> skin;
@@ -399,21 +425,13 @@ TEST_F(ControlBar, PlacesOnTheFullScreenAreaAndShowsTheSpeed) {
 
 TEST_F(ControlBar, ScreenshotOverAFullScreenPane) {
   ASSERT_EQ(bar->BuildControls(90, 4), 1);
-  frame->SetBackgroundColour(*wxBLACK);
-  frame->SetSize(0, 0, 1600, 900);
-  view->SetSize(0, 0, 1600, 900);
-  view->SetBackgroundColour(wxColour(20, 60, 40));
   bar->pause_button->Hide();
   bar->mph_unit->Hide();
   bar->position_slider->SetRange(0, 1800);
   bar->position_slider->SetPos(640);
   bar->ShowSpeed(87);
-  bar->PlaceForFullScreen();
-  bar->Show();
-  bar->Raise();
-  Pump(20);
-  wxMilliSleep(200);
-  Pump(10);
+  const std::string path = TestTempDir("screenshots").string() + "/control_bar.png";
+  Shoot(bar, path);
 
   // What the bar shows, from its own paint: background gradient and the play icon.
   wxBitmap shot(bar->GetClientSize());
@@ -424,15 +442,10 @@ TEST_F(ControlBar, ScreenshotOverAFullScreenPane) {
   const wxImage img = shot.ConvertToImage();
   EXPECT_NE(PixelAt(img, 300, 60), RGB(0, 0, 0));
   EXPECT_NE(PixelAt(img, 300, 60), RGB(255, 0, 255));
-  const std::string dir = TestTempDir("screenshots").string();
-  const std::string path = dir + "/control_bar.png";
-  std::remove(path.c_str());
-  const std::string cmd = "import -window root -crop 700x110+450+800 +repage '" + path + "'";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
   wxImage screen(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
   ASSERT_TRUE(screen.IsOk());
   // The bar's play button is on the screen where the bar was placed: 490 + 46 + 16, 828 + 48.
-  const COLORREF icon = PixelAt(screen, 490 + 46 + 18 - 450, 828 + 48 - 800);
+  const COLORREF icon = PixelAt(screen, 20 + 46 + 18, 20 + 48);
   EXPECT_GT(GetRValue(icon), 150) << std::hex << icon;
 }
 
@@ -471,28 +484,13 @@ TEST_F(ControlBar, ShippedSkinInEveryLanguage) {
     }
   }
   ASSERT_NE(shown, nullptr);
-  frame->SetBackgroundColour(*wxBLACK);
-  frame->SetSize(0, 0, 1600, 900);
-  view->SetSize(0, 0, 1600, 900);
-  view->SetBackgroundColour(wxColour(20, 60, 40));
   shown->play_button->Hide();
   shown->mph_unit->Hide();
   shown->position_slider->SetRange(0, 1800);
   shown->position_slider->SetPos(1100);
   shown->ShowSpeed(64);
-  shown->PlaceForFullScreen();
-  shown->Show();
-  shown->Raise();
-  Pump(20);
-  wxMilliSleep(200);
-  Pump(10);
-  const wxRect r = shown->GetRect();
   const std::string path = TestTempDir("screenshots").string() + "/control_bar_shipped_skin.png";
-  std::remove(path.c_str());
-  const std::string cmd = "import -window root -crop " + std::to_string(r.width + 40) + "x" +
-                          std::to_string(r.height + 20) + "+" + std::to_string(r.x - 20) + "+" +
-                          std::to_string(r.y - 20) + " +repage '" + path + "'";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  Shoot(shown, path);
   EXPECT_TRUE(wxImage(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG).IsOk());
   shown->Destroy();
 }

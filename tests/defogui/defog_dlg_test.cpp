@@ -45,6 +45,8 @@ class DefogWindow : public ::testing::Test {
     dlg->language = 1033;
     dlg->view = frame;
     dlg->SetupDefogWindow();
+    // The top-left corner: tests that look at the middle of the shared display run meanwhile.
+    dlg->Move(20, 20);
   }
   void TearDown() override {
     dlg->Destroy();
@@ -417,6 +419,7 @@ TEST_F(DefogWindow, ShippedSkinInEveryLanguage) {
     shipped->LoadSkin();
     auto* d = new DefogDlg;
     ASSERT_TRUE(d->Create(frame));
+    d->Move(20, 20);
     d->skin = shipped.get();
     d->strings = library.get();
     d->language = language;

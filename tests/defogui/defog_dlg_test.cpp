@@ -45,8 +45,9 @@ class DefogWindow : public ::testing::Test {
     dlg->language = 1033;
     dlg->view = frame;
     dlg->SetupDefogWindow();
-    // The top-left corner: tests that look at the middle of the shared display run meanwhile.
-    dlg->Move(20, 20);
+    // Low on the left: other tests look at the top-left corner and the middle of the shared
+    // display meanwhile.
+    dlg->Move(20, 520);
   }
   void TearDown() override {
     dlg->Destroy();
@@ -349,7 +350,7 @@ TEST_F(DefogWindow, ScreenshotWithBothPictures) {
   dlg->ZoomIn(1);
   dlg->ZoomIn(1);
   dlg->panes[1].offset = wxPoint(-60, -20);
-  dlg->Move(20, 20);
+  dlg->Move(20, 520);
   dlg->Show();
   dlg->Raise();
   Pump(20);
@@ -358,7 +359,7 @@ TEST_F(DefogWindow, ScreenshotWithBothPictures) {
   const std::string path = TestTempDir("screenshots").string() + "/defog_window.png";
   std::remove(path.c_str());
   const std::string cmd = "import -window root -crop " + std::to_string(kDefogWidth + 40) + "x" +
-                          std::to_string(kDefogHeight + 40) + "+0+0 +repage '" + path + "'";
+                          std::to_string(kDefogHeight + 40) + "+0+500 +repage '" + path + "'";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   const wxImage screen(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
   ASSERT_TRUE(screen.IsOk());
@@ -419,7 +420,7 @@ TEST_F(DefogWindow, ShippedSkinInEveryLanguage) {
     shipped->LoadSkin();
     auto* d = new DefogDlg;
     ASSERT_TRUE(d->Create(frame));
-    d->Move(20, 20);
+    d->Move(20, 520);
     d->skin = shipped.get();
     d->strings = library.get();
     d->language = language;
@@ -454,7 +455,7 @@ TEST_F(DefogWindow, ShippedSkinInEveryLanguage) {
   shown->ZoomIn(1);
   shown->ZoomIn(1);
   shown->panes[1].offset = wxPoint(-80, -30);
-  shown->Move(20, 20);
+  shown->Move(20, 520);
   shown->Show();
   shown->Raise();
   Pump(20);
@@ -464,7 +465,7 @@ TEST_F(DefogWindow, ShippedSkinInEveryLanguage) {
   const std::string path = TestTempDir("screenshots").string() + "/defog_window_shipped_skin.png";
   std::remove(path.c_str());
   const std::string cmd = "import -window root -crop " + std::to_string(size.x + 40) + "x" +
-                          std::to_string(size.y + 40) + "+0+0 +repage '" + path + "'";
+                          std::to_string(size.y + 40) + "+0+500 +repage '" + path + "'";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_TRUE(wxImage(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG).IsOk());
   shown->Destroy();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "defog/defog_dlg.h"
 #include "engine/controlbar/control_bar_rules.h"
 #include "engine/coordination.h"
 #include "engine/player.h"
@@ -66,6 +67,7 @@ CChildView::~CChildView() {
     if (m_playlist) m_playlist->Destroy();
     if (m_sensor) m_sensor->Destroy();
     if (m_mapFrame) m_mapFrame->Destroy();
+    if (m_defog) m_defog->Destroy();
   }
   UnregisterWindow(m_handle);
 }
@@ -128,6 +130,14 @@ bool CChildView::Create(wxWindow* parent, wxWindowID id) {
                                                       ? HandleOfWindow(m_positionSlider)
                                                       : RegisterWindow(m_positionSlider);
   }
+
+  m_defog = new DefogDlg;
+  m_defog->Create(this);
+  m_defog->skin = m_skin.get();
+  m_defog->strings = shell_shared.resource_library;
+  m_defog->language = m_languageId;
+  m_defog->view = this;
+  m_defog->SetupDefogWindow();
 
   m_playlist = new PlaylistDlg;
   m_playlist->Create(this);

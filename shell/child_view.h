@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/controlbar/playback_control_dialog.h"
@@ -24,6 +25,7 @@ class wxFileDialog;
 namespace kavrin {
 
 class CButtonEx;
+class DefogDlg;
 class CSliderCtrlEx;
 class CStaticEx;
 class MapBGDlg;
@@ -32,7 +34,11 @@ class PlaylistDlg;
 class ResStorage;
 class SensorDlg;
 class WindowMessageEvent;
+struct DibBitmap;
 struct VideoState;
+
+// The picture a channel shows; nothing while its renderer is suspended or nothing is shown.
+std::optional<DibBitmap> CaptureBitmap(VideoState* player);
 
 // Control ids of the main window.
 enum : int {
@@ -171,6 +177,7 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   MovieWndDlg m_frontPane, m_rearPane;
   MapBGDlg* m_mapFrame = nullptr;
   SensorDlg* m_sensor = nullptr;
+  DefogDlg* m_defog = nullptr;
   // Controls of the main window (owned by their parents).
   CStaticEx *m_titleBar = nullptr, *m_leftBorder = nullptr, *m_divider = nullptr,
             *m_rightBorder = nullptr, *m_bottomPanel = nullptr, *m_volumeBox = nullptr,

@@ -8,6 +8,7 @@
 #include <wx/menu.h>
 #include <wx/utils.h>
 
+#include "defog/defog_dlg.h"
 #include "engine/coordination.h"
 #include "engine/player.h"
 #include "engine/video_state.h"
@@ -29,6 +30,7 @@ namespace kavrin {
 
 void CChildView::OnButton(wxCommandEvent& e) {
   // The defog window is modal in effect.
+  if (m_defog && m_defog->IsShown()) return;
   switch (e.GetId()) {
     case IDC_CLOSE:
       KeepScreenSaverAway(false);
@@ -242,7 +244,13 @@ void CChildView::OpenDefog() {
   }
   SetFullScreen(false, static_cast<int>(engine().fullscreen_state.load() >> 16));
   Pause();
-  // The defog window is not part of this program yet; the pictures stay paused.
+  if (!m_defog) return;
+  std::optional<DibBitmap> front = CaptureBitmap(m_frontPlayer);
+  std::optional<DibBitmap> rear = CaptureBitmap(m_rearPlayer);
+  m_defog->SetPictures(std::move(front), std::move(rear));
+  m_defog->Refresh();
+  m_defog->Show();
+  m_defog->Raise();
 }
 
 void CChildView::ShowCaptureMenu() {
@@ -291,7 +299,7 @@ void CChildView::DetectCard() {
 // Full screen
 
 void CChildView::HideSecondaryWindows() {
-  wxWindow* const windows[4] = {m_mapFrame, m_sensor, nullptr, m_playlist};
+  wxWindow* const windows[4] = {m_mapFrame, m_sensor, m_defog, m_playlist};
   for (int i = 0; i < 4; ++i) {
     m_secondaryShown[i] = windows[i] && windows[i]->IsShown();
     if (windows[i]) windows[i]->Hide();
@@ -299,9 +307,10 @@ void CChildView::HideSecondaryWindows() {
 }
 
 void CChildView::RestoreSecondaryWindows() {
-  wxWindow* const windows[4] = {m_mapFrame, m_sensor, nullptr, m_playlist};
+  wxWindow* const windows[4] = {m_mapFrame, m_sensor, m_defog, m_playlist};
   for (int i = 0; i < 4; ++i)
     if (windows[i] && m_secondaryShown[i]) windows[i]->Show();
+  if (m_defog && m_secondaryShown[2]) m_defog->Raise();
 }
 
 int CChildView::SetFullScreen(bool on, int channel) {

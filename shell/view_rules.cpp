@@ -17,27 +17,6 @@ int SpeedValueFor(double v, bool has_record, int container, int header_telemetry
   return static_cast<int>(std::trunc(v));
 }
 
-namespace {
-// Offsets where the characters of a UTF-8 text begin, plus its length at the end.
-std::vector<std::size_t> CharacterStarts(const std::string& s) {
-  std::vector<std::size_t> starts;
-  for (std::size_t i = 0; i < s.size(); ++i)
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) starts.push_back(i);
-  starts.push_back(s.size());
-  return starts;
-}
-}  // namespace
-
-SnapshotNames SnapshotFileNames(const std::string& chosen) {
-  // Counted in characters, so a name is never cut inside one.
-  const std::vector<std::size_t> at = CharacterStarts(chosen);
-  const int n = static_cast<int>(at.size()) - 1;
-  const int base_chars = std::max(0, std::min(n, 254) - 4);
-  const std::string base = chosen.substr(0, at[base_chars]);
-  const std::string ext = chosen.substr(at[std::max(0, n - 3)]);
-  return {base + "-CH1." + ext, base + "-CH2." + ext};
-}
-
 LayoutResult ComputeLayout(const LayoutInput& in) {
   LayoutResult out;
   const int W = in.width, H = in.height;

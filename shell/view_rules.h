@@ -1,6 +1,6 @@
 #pragma once
-// Rules of the main view that need no window: speed rates and read-out values, snapshot file
-// names, the re-layout of panes and controls, the border drag, and the choice of the card.
+// Rules of the main view that need no window: speed rates and read-out values, the re-layout
+// of panes and controls, the border drag, and the choice of the card.
 #include <string>
 #include <vector>
 
@@ -14,12 +14,6 @@ int SpeedRate(int position);
 // What ShowSpeed displays for a fix speed `v` (−1: none): knots turned into rounded km/h for
 // MOV clips and header telemetry, the number as written otherwise; negative means "    ---".
 int SpeedValueFor(double v, bool has_record, int container, int header_telemetry);
-
-// The front and rear file names of a snapshot saved under `chosen`.
-struct SnapshotNames {
-  std::string front, rear;
-};
-SnapshotNames SnapshotFileNames(const std::string& chosen);
 
 // Where the panes and controls go for a client size (window coordinates except where noted).
 struct LayoutInput {

@@ -36,15 +36,24 @@ bool BarForwardsScroll(BarSlider slider, int code) {
 
 BarAction BarActionForCommand(int id) {
   switch (id) {
-    case 23003: return BarAction::PlayPrevious;
-    case 23004: return BarAction::Play;
-    case 23005: return BarAction::Pause;
-    case 23006: return BarAction::Stop;
-    case 23007: return BarAction::StepFrame;
-    case 23008: return BarAction::PlayNext;
-    case 23009: return BarAction::ShowCaptureMenu;
-    case 23010: return BarAction::OpenDefog;
-    default: return BarAction::None;
+    case 23003:
+      return BarAction::PlayPrevious;
+    case 23004:
+      return BarAction::Play;
+    case 23005:
+      return BarAction::Pause;
+    case 23006:
+      return BarAction::Stop;
+    case 23007:
+      return BarAction::StepFrame;
+    case 23008:
+      return BarAction::PlayNext;
+    case 23009:
+      return BarAction::ShowCaptureMenu;
+    case 23010:
+      return BarAction::OpenDefog;
+    default:
+      return BarAction::None;
   }
 }
 

@@ -91,7 +91,7 @@ bool PlaybackControlDialog::Show(bool show) {
 }
 
 CButtonEx* PlaybackControlDialog::MakeButton(int id, std::uint32_t component,
-                                              const wxPoint& origin) {
+                                             const wxPoint& origin) {
   auto* b = new CButtonEx;
   b->Create(background, id, ToWx(skin->GetComponentRect(component, origin.x, origin.y)));
   b->notify_window = this;
@@ -100,7 +100,7 @@ CButtonEx* PlaybackControlDialog::MakeButton(int id, std::uint32_t component,
 }
 
 CStaticEx* PlaybackControlDialog::MakeStatic(int id, std::uint32_t component,
-                                              const wxPoint& origin) {
+                                             const wxPoint& origin) {
   auto* s = new CStaticEx;
   // Pictures and texts lie on the bar's background; magenta in them shows it.
   s->style_flags |= BASE_ASK_BACKGROUND;
@@ -111,7 +111,7 @@ CStaticEx* PlaybackControlDialog::MakeStatic(int id, std::uint32_t component,
 }
 
 CSliderCtrlEx* PlaybackControlDialog::MakeSlider(int id, std::uint32_t component,
-                                                  std::uint32_t images, const wxPoint& origin) {
+                                                 std::uint32_t images, const wxPoint& origin) {
   auto* s = new CSliderCtrlEx;
   s->Create(background, id, ToWx(skin->GetComponentRect(component, origin.x, origin.y)));
   s->notify_window = this;
@@ -196,8 +196,8 @@ void PlaybackControlDialog::PlaceForFullScreen() {
     const Rect bg = skin->GetComponentRect(COMP_BACKGROUND);
     size = wxSize(bg.width(), bg.height());
   }
-  const BarPoint p = FullScreenBarPosition(
-      BarArea{area.x, area.y, area.width, area.height}, size.x, size.y);
+  const BarPoint p =
+      FullScreenBarPosition(BarArea{area.x, area.y, area.width, area.height}, size.x, size.y);
   SetSize(p.x, p.y, size.x, size.y);
 }
 
@@ -208,8 +208,7 @@ void PlaybackControlDialog::ShowSpeed(int value) {
   speed_readout->Refresh(false);
 }
 
-void PlaybackControlDialog::SetViewSliders(wxWindow* position, wxWindow* volume,
-                                           wxWindow* speed) {
+void PlaybackControlDialog::SetViewSliders(wxWindow* position, wxWindow* volume, wxWindow* speed) {
   view_sliders = {position ? RegisterWindow(position) : 0, volume ? RegisterWindow(volume) : 0,
                   speed ? RegisterWindow(speed) : 0};
 }
@@ -228,15 +227,32 @@ void PlaybackControlDialog::OnCommand(wxCommandEvent& event) {
   RestartHideTimer();
   if (!target) return;
   switch (BarActionForCommand(event.GetId())) {
-    case BarAction::PlayPrevious: target->PlayPrevious(); break;
-    case BarAction::Play: target->Play(); break;
-    case BarAction::Pause: target->Pause(); break;
-    case BarAction::Stop: target->Stop(false); break;
-    case BarAction::StepFrame: target->StepFrame(); break;
-    case BarAction::PlayNext: target->PlayNext(); break;
-    case BarAction::ShowCaptureMenu: target->ShowCaptureMenu(); break;
-    case BarAction::OpenDefog: target->OpenDefog(); break;
-    case BarAction::None: break;
+    case BarAction::PlayPrevious:
+      target->PlayPrevious();
+      break;
+    case BarAction::Play:
+      target->Play();
+      break;
+    case BarAction::Pause:
+      target->Pause();
+      break;
+    case BarAction::Stop:
+      target->Stop(false);
+      break;
+    case BarAction::StepFrame:
+      target->StepFrame();
+      break;
+    case BarAction::PlayNext:
+      target->PlayNext();
+      break;
+    case BarAction::ShowCaptureMenu:
+      target->ShowCaptureMenu();
+      break;
+    case BarAction::OpenDefog:
+      target->OpenDefog();
+      break;
+    case BarAction::None:
+      break;
   }
 }
 
@@ -244,10 +260,17 @@ void PlaybackControlDialog::OnScroll(wxCommandEvent& event) {
   event.Skip();
   int index;
   switch (event.GetId()) {
-    case IDC_BAR_POSITION: index = 0; break;
-    case IDC_BAR_VOLUME: index = 1; break;
-    case IDC_BAR_SPEED: index = 2; break;
-    default: return;
+    case IDC_BAR_POSITION:
+      index = 0;
+      break;
+    case IDC_BAR_VOLUME:
+      index = 1;
+      break;
+    case IDC_BAR_SPEED:
+      index = 2;
+      break;
+    default:
+      return;
   }
   const int code = event.GetInt() & 0xFFFF;
   if (!BarForwardsScroll(static_cast<BarSlider>(index), code) || !owner) return;

@@ -17,7 +17,7 @@ inline void Triangle(wxDC& dc, int x, int y, int w, int h, bool left) {
 enum class Icon { Previous, Play, Pause, Stop, Step, Next, Capture, Defog };
 
 inline std::string ButtonBmp(Icon icon, int state) {
-  const wxColour face = state == 0 ? wxColour(205, 215, 225)
+  const wxColour face = state == 0   ? wxColour(205, 215, 225)
                         : state == 1 ? wxColour(255, 255, 255)
                                      : wxColour(120, 190, 255);
   return DrawnBmp(32, 32, [&](wxDC& dc) {
@@ -27,12 +27,28 @@ inline std::string ButtonBmp(Icon icon, int state) {
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(face));
     switch (icon) {
-      case Icon::Previous: dc.DrawRectangle(9, 10, 3, 12); Triangle(dc, 12, 10, 11, 12, true); break;
-      case Icon::Play: Triangle(dc, 12, 9, 11, 14, false); break;
-      case Icon::Pause: dc.DrawRectangle(11, 10, 4, 12); dc.DrawRectangle(18, 10, 4, 12); break;
-      case Icon::Stop: dc.DrawRectangle(10, 10, 12, 12); break;
-      case Icon::Step: Triangle(dc, 9, 10, 10, 12, false); dc.DrawRectangle(20, 10, 3, 12); break;
-      case Icon::Next: Triangle(dc, 9, 10, 11, 12, false); dc.DrawRectangle(20, 10, 3, 12); break;
+      case Icon::Previous:
+        dc.DrawRectangle(9, 10, 3, 12);
+        Triangle(dc, 12, 10, 11, 12, true);
+        break;
+      case Icon::Play:
+        Triangle(dc, 12, 9, 11, 14, false);
+        break;
+      case Icon::Pause:
+        dc.DrawRectangle(11, 10, 4, 12);
+        dc.DrawRectangle(18, 10, 4, 12);
+        break;
+      case Icon::Stop:
+        dc.DrawRectangle(10, 10, 12, 12);
+        break;
+      case Icon::Step:
+        Triangle(dc, 9, 10, 10, 12, false);
+        dc.DrawRectangle(20, 10, 3, 12);
+        break;
+      case Icon::Next:
+        Triangle(dc, 9, 10, 11, 12, false);
+        dc.DrawRectangle(20, 10, 3, 12);
+        break;
       case Icon::Capture:
         dc.DrawRectangle(8, 12, 16, 11);
         dc.DrawRectangle(12, 9, 6, 3);
@@ -48,14 +64,22 @@ inline std::string ButtonBmp(Icon icon, int state) {
 
 inline const char* IconName(Icon icon) {
   switch (icon) {
-    case Icon::Previous: return "prev_file";
-    case Icon::Play: return "play";
-    case Icon::Pause: return "pause";
-    case Icon::Stop: return "stop";
-    case Icon::Step: return "next_frame";
-    case Icon::Next: return "next_file";
-    case Icon::Capture: return "capture";
-    case Icon::Defog: return "defog";
+    case Icon::Previous:
+      return "prev_file";
+    case Icon::Play:
+      return "play";
+    case Icon::Pause:
+      return "pause";
+    case Icon::Stop:
+      return "stop";
+    case Icon::Step:
+      return "next_frame";
+    case Icon::Next:
+      return "next_file";
+    case Icon::Capture:
+      return "capture";
+    case Icon::Defog:
+      return "defog";
   }
   return "";
 }
@@ -76,7 +100,7 @@ inline SkinArchive BarSkin(const BarLayout& l = {}) {
              dc.SetPen(wxPen(wxColour(96, 104, 120)));
              dc.DrawLine(0, 0, kBarWidth, 0);
            }));
-  const Icon icons[] = {Icon::Previous, Icon::Play, Icon::Pause, Icon::Stop,
+  const Icon icons[] = {Icon::Previous, Icon::Play, Icon::Pause,   Icon::Stop,
                         Icon::Step,     Icon::Next, Icon::Capture, Icon::Defog};
   static const char* const states[] = {"normal", "hover", "press"};
   for (Icon icon : icons)
@@ -109,9 +133,9 @@ inline SkinArchive BarSkin(const BarLayout& l = {}) {
   const int ox = l.origin_x, oy = l.origin_y;
   auto button = [&](unsigned id, int x, Icon icon) {
     const std::string n = std::string("button_") + IconName(icon);
-    return SkinItem("button", id, ox + x, oy + 32, 32, 32,
-                    {{"normal", n + "_normal.bmp"}, {"hover", n + "_hover.bmp"},
-                     {"press", n + "_press.bmp"}});
+    return SkinItem(
+        "button", id, ox + x, oy + 32, 32, 32,
+        {{"normal", n + "_normal.bmp"}, {"hover", n + "_hover.bmp"}, {"press", n + "_press.bmp"}});
   };
   std::string xml = "<component>\n";
   xml += SkinItem("static", 0x10000001, ox, oy, kBarWidth, kBarHeight,
@@ -130,10 +154,10 @@ inline SkinArchive BarSkin(const BarLayout& l = {}) {
   xml += SkinItem("slider", 0x10000049, ox + 290, oy + 38, 100, 16,
                   {{"thumb_normal", "slider_volume_thumb.bmp"}, {"blank", "slider_volume.bmp"}});
   // The main window's speed slider lends the bar its thumb; the bar's own entry has a track.
-  xml += SkinItem("slider", 0x10000009, 0, 0, 90, 16,
-                  {{"thumb_normal", "slider_volume_thumb.bmp"}});
-  xml += SkinItem("slider", 0x1000004a, ox + 404, oy + 34, 84, 16,
-                  {{"blank", "slider_volume.bmp"}});
+  xml +=
+      SkinItem("slider", 0x10000009, 0, 0, 90, 16, {{"thumb_normal", "slider_volume_thumb.bmp"}});
+  xml +=
+      SkinItem("slider", 0x1000004a, ox + 404, oy + 34, 84, 16, {{"blank", "slider_volume.bmp"}});
   xml += SkinItem("static", 0x1000004b, ox + 404, oy + 52, 84, 16);
   xml += SkinItem("static", 0x1000005e, ox + 496, oy + 32, 80, 34);
   xml += SkinItem("static", 0x1000002c, ox + 576, oy + 44, 36, 14, {{"start", "kmh.bmp"}});

@@ -48,9 +48,11 @@ TEST(ControlBarRules, ForwardedScrollCodes) {
 }
 
 TEST(ControlBarRules, CommandIdsToViewOperations) {
-  const BarAction actions[] = {BarAction::PlayPrevious, BarAction::Play,      BarAction::Pause,
-                               BarAction::Stop,         BarAction::StepFrame, BarAction::PlayNext,
+  const BarAction actions[] = {BarAction::PlayPrevious,    BarAction::Play,
+                               BarAction::Pause,           BarAction::Stop,
+                               BarAction::StepFrame,       BarAction::PlayNext,
                                BarAction::ShowCaptureMenu, BarAction::OpenDefog};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(BarActionForCommand(23003 + i), actions[i]);
-  for (int id : {23001, 23002, 23011, 23500, 20008}) EXPECT_EQ(BarActionForCommand(id), BarAction::None);
+  for (int id : {23001, 23002, 23011, 23500, 20008})
+    EXPECT_EQ(BarActionForCommand(id), BarAction::None);
 }

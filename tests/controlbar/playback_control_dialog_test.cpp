@@ -16,6 +16,7 @@
 #include "shell/shell_shared.h"
 #include "skin/button_ex.h"
 #include "skin/res_storage.h"
+#include "skin/resource_library.h"
 #include "skin/skin_messages.h"
 #include "skin/slider_ctrl_ex.h"
 #include "skin/static_ex.h"
@@ -67,13 +68,16 @@ class ControlBar : public ::testing::Test {
     static std::unique_ptr<ResourceLibrary> library = BarSkin().Open("controlbar_skin");
     skin = std::make_unique<ResStorage>(library.get(), 1033);
     skin->LoadSkin();
-    frame = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(0, 0), wxSize(800, 600));
+    // Small and off the middle and the top-left corner, where other tests on the shared
+    // display look at the screen.
+    frame = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(1290, 20), wxSize(300, 200));
     view = new FakeView(frame);
     frame->Show();
     wxTheApp->SetTopWindow(frame);
     bar = new PlaybackControlDialog;
     ASSERT_TRUE(bar->Create(167, view));
     bar->skin = skin.get();
+    bar->Move(960, 700);
     shell_shared.fullscreen_left = 0;
     shell_shared.fullscreen_top = 0;
     shell_shared.fullscreen_width = 1600;
@@ -109,6 +113,29 @@ class ControlBar : public ::testing::Test {
     e.m_altDown = alt;
     e.SetEventObject(bar->play_button);
     return bar->play_button->GetEventHandler()->ProcessEvent(e);
+  }
+
+  // Shows `b` on the bottom of the full-screen area over a dark backdrop of its own and
+  // writes the screen around it to `path`.
+  void Shoot(PlaybackControlDialog* b, const std::string& path) {
+    b->PlaceForFullScreen();
+    const wxRect r = b->GetRect().Inflate(20, 20);
+    auto* backdrop = new wxFrame(nullptr, wxID_ANY, "pane", r.GetPosition(), r.GetSize(),
+                                 wxBORDER_NONE | wxFRAME_NO_TASKBAR);
+    backdrop->SetBackgroundColour(wxColour(20, 60, 40));
+    backdrop->Show();
+    Pump(5);
+    b->Show();
+    b->Raise();
+    Pump(20);
+    wxMilliSleep(200);
+    Pump(10);
+    std::remove(path.c_str());
+    const std::string cmd = "import -window root -crop " + std::to_string(r.width) + "x" +
+                            std::to_string(r.height) + "+" + std::to_string(r.x) + "+" +
+                            std::to_string(r.y) + " +repage '" + path + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    backdrop->Destroy();
   }
 
   std::unique_ptr<ResStorage> skin;
@@ -199,9 +226,9 @@ TEST_F(ControlBar, CommandsCallTheMainView) {
     wxCommandEvent e(wxEVT_BUTTON, id);
     bar->GetEventHandler()->ProcessEvent(e);
   }
-  EXPECT_EQ(view->calls, (std::vector<std::string>{"PlayPrevious", "Play", "Pause", "Stop(false)",
-                                                   "StepFrame", "PlayNext", "ShowCaptureMenu",
-                                                   "OpenDefog"}));
+  EXPECT_EQ(view->calls,
+            (std::vector<std::string>{"PlayPrevious", "Play", "Pause", "Stop(false)", "StepFrame",
+                                      "PlayNext", "ShowCaptureMenu", "OpenDefog"}));
   // A real click on the pause button: pressed, then released over it.
   view->calls.clear();
   bar->Show();
@@ -336,8 +363,10 @@ TEST_F(ControlBar, KeysBeforeTheDialogSeesThem) {
   struct Case {
     std::uint32_t state;
     const char* call;
-  } cases[] = {{0x00010000u, "SetFullScreen(0,1)"}, {0x00000001u, "SetFullScreen(0,0)"},
-               {0xFFFF0000u, nullptr}, {0x00020000u, nullptr}};
+  } cases[] = {{0x00010000u, "SetFullScreen(0,1)"},
+               {0x00000001u, "SetFullScreen(0,0)"},
+               {0xFFFF0000u, nullptr},
+               {0x00020000u, nullptr}};
   for (const Case& c : cases) {
     view->calls.clear();
     engine().fullscreen_state = c.state;
@@ -396,21 +425,13 @@ TEST_F(ControlBar, PlacesOnTheFullScreenAreaAndShowsTheSpeed) {
 
 TEST_F(ControlBar, ScreenshotOverAFullScreenPane) {
   ASSERT_EQ(bar->BuildControls(90, 4), 1);
-  frame->SetBackgroundColour(*wxBLACK);
-  frame->SetSize(0, 0, 1600, 900);
-  view->SetSize(0, 0, 1600, 900);
-  view->SetBackgroundColour(wxColour(20, 60, 40));
   bar->pause_button->Hide();
   bar->mph_unit->Hide();
   bar->position_slider->SetRange(0, 1800);
   bar->position_slider->SetPos(640);
   bar->ShowSpeed(87);
-  bar->PlaceForFullScreen();
-  bar->Show();
-  bar->Raise();
-  Pump(20);
-  wxMilliSleep(200);
-  Pump(10);
+  const std::string path = TestTempDir("screenshots").string() + "/control_bar.png";
+  Shoot(bar, path);
 
   // What the bar shows, from its own paint: background gradient and the play icon.
   wxBitmap shot(bar->GetClientSize());
@@ -421,14 +442,55 @@ TEST_F(ControlBar, ScreenshotOverAFullScreenPane) {
   const wxImage img = shot.ConvertToImage();
   EXPECT_NE(PixelAt(img, 300, 60), RGB(0, 0, 0));
   EXPECT_NE(PixelAt(img, 300, 60), RGB(255, 0, 255));
-  const std::string dir = TestTempDir("screenshots").string();
-  const std::string path = dir + "/control_bar.png";
-  std::remove(path.c_str());
-  const std::string cmd = "import -window root -crop 700x110+450+800 +repage '" + path + "'";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
   wxImage screen(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
   ASSERT_TRUE(screen.IsOk());
   // The bar's play button is on the screen where the bar was placed: 490 + 46 + 16, 828 + 48.
-  const COLORREF icon = PixelAt(screen, 490 + 46 + 18 - 450, 828 + 48 - 800);
+  const COLORREF icon = PixelAt(screen, 20 + 46 + 18, 20 + 48);
   EXPECT_GT(GetRValue(icon), 150) << std::hex << icon;
+}
+
+TEST_F(ControlBar, ShippedSkinInEveryLanguage) {
+  std::string error;
+  auto library = ResourceLibrary::Open(KAVRIN_BUILT_LIBRARY, &error);
+  ASSERT_TRUE(library) << error;
+  std::unique_ptr<ResStorage> english;
+  PlaybackControlDialog* shown = nullptr;
+  for (int language : {1033, 1041, 1042, 1049}) {
+    auto shipped = std::make_unique<ResStorage>(library.get(), language);
+    shipped->LoadSkin();
+    auto* b = new PlaybackControlDialog;
+    ASSERT_TRUE(b->Create(167, view));
+    b->skin = shipped.get();
+    ASSERT_EQ(b->BuildControls(100, 5), 1) << language;
+    EXPECT_FALSE(b->GetClientSize().x <= 0 || b->GetClientSize().y <= 0) << language;
+    EXPECT_TRUE(b->background->piece(CStaticEx::START).IsOk()) << language;
+    for (CButtonEx* button : {b->previous_button, b->play_button, b->pause_button, b->stop_button,
+                              b->step_button, b->next_button, b->capture_button, b->defog_button}) {
+      EXPECT_TRUE(button->image(CButtonEx::IMG_NORMAL).IsOk())
+          << language << " " << button->GetId();
+      EXPECT_FALSE(button->GetRect().IsEmpty()) << language << " " << button->GetId();
+    }
+    for (CSliderCtrlEx* slider : {b->position_slider, b->volume_slider, b->speed_slider}) {
+      EXPECT_GT(slider->Geometry().thumb_width, 0) << language << " " << slider->GetId();
+      EXPECT_GT(slider->Geometry().track_length(), 0) << language << " " << slider->GetId();
+    }
+    for (CStaticEx* s : {b->speed_readout, b->speed_label, b->kmh_unit, b->mph_unit})
+      EXPECT_FALSE(s->GetRect().IsEmpty()) << language << " " << s->GetId();
+    if (language == 1033) {
+      english = std::move(shipped);
+      shown = b;
+    } else {
+      b->Destroy();
+    }
+  }
+  ASSERT_NE(shown, nullptr);
+  shown->play_button->Hide();
+  shown->mph_unit->Hide();
+  shown->position_slider->SetRange(0, 1800);
+  shown->position_slider->SetPos(1100);
+  shown->ShowSpeed(64);
+  const std::string path = TestTempDir("screenshots").string() + "/control_bar_shipped_skin.png";
+  Shoot(shown, path);
+  EXPECT_TRUE(wxImage(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG).IsOk());
+  shown->Destroy();
 }

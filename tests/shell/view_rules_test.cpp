@@ -36,26 +36,6 @@ TEST(SpeedReadout, KnotsBecomeKilometresForMovAndHeaderTelemetry) {
   EXPECT_EQ(FormatSpeedReadout(SpeedValueFor(10, true, 2, 0)), "    19");
 }
 
-TEST(SnapshotNames, ChannelSuffixBeforeTheChosenExtension) {
-  const SnapshotNames png = SnapshotFileNames("/home/u/a.png");
-  EXPECT_EQ(png.front, "/home/u/a-CH1.png");
-  EXPECT_EQ(png.rear, "/home/u/a-CH2.png");
-  // Four characters go and three stay, whatever the extension's length.
-  EXPECT_EQ(SnapshotFileNames("shot.jpeg").front, "shot.-CH1.peg");
-
-  // Longer than 254 characters: cut to 250 before the suffix.
-  const std::string long_name = std::string(300, 'x') + ".bmp";
-  const SnapshotNames cut = SnapshotFileNames(long_name);
-  EXPECT_EQ(cut.front, std::string(250, 'x') + "-CH1.bmp");
-
-  // Counted in characters: a name of Korean letters is never cut inside one.
-  const std::string korean = "/tmp/사진.jpg";
-  EXPECT_EQ(SnapshotFileNames(korean).front, "/tmp/사진-CH1.jpg");
-
-  // Shorter than an extension: nothing is cut below the start.
-  EXPECT_EQ(SnapshotFileNames("ab").front, "-CH1.ab");
-}
-
 LayoutInput SkinLike(int width, int height) {
   LayoutInput in;
   in.width = width;

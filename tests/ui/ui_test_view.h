@@ -30,8 +30,14 @@ class FakeView : public MainViewLink {
   wxWindow* ViewWindow() override { return panel; }
   const int* HighlightIndexField() override { return &highlight; }
   bool AnyPaneFullScreen() override { return full_screen; }
-  void PlayItem(int row) override { calls.push_back("PlayItem " + std::to_string(row)); }
-  void DeleteSelectedItems() override { calls.push_back("DeleteSelectedItems"); }
+  int PlayItem(int row) override {
+    calls.push_back("PlayItem " + std::to_string(row));
+    return 1;
+  }
+  int DeleteSelectedItems() override {
+    calls.push_back("DeleteSelectedItems");
+    return 0;
+  }
   void ShowPlaylistButton() override { calls.push_back("ShowPlaylistButton"); }
   int OpenFolder(const std::string& path) override {
     calls.push_back("OpenFolder " + path);

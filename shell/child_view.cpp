@@ -2,7 +2,6 @@
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
-#include <wx/dcscreen.h>
 #include <wx/frame.h>
 #include <wx/settings.h>
 
@@ -281,10 +280,8 @@ void CChildView::BuildControls(int volume, int speed) {
   m_skinBottom = m_skin->GetComponentRect(kBottomPanel);
 
   const Rect origin{};
-  m_titleBar = MakeStatic(IDC_TITLE_BAR, kTitleBar, this, origin, 7, STATIC_THREE_PIECE);
-  m_closeButton = MakeButton(IDC_CLOSE, kClose, m_titleBar, m_skinTitle);
-  m_minimiseButton = MakeButton(IDC_MINIMISE, kMinimise, m_titleBar, m_skinTitle);
-  m_aboutButton = MakeButton(IDC_ABOUT, kAbout, m_titleBar, m_skinTitle);
+  // GTK stacks sibling windows in creation order, so the full-height divider and borders come
+  // before the title bar that covers their tops.
   m_leftBorder = MakeStatic(IDC_LEFT_BORDER, kLeftBorder, this, origin, 1, STATIC_TILE_VERTICAL);
   m_divider = MakeStatic(IDC_DIVIDER, kDivider, this, origin, 0x100000, STATIC_TILE_VERTICAL);
   m_rightBorder = MakeStatic(IDC_RIGHT_BORDER, kRightBorder, this, origin, 2, STATIC_TILE_VERTICAL);
@@ -310,6 +307,10 @@ void CChildView::BuildControls(int volume, int speed) {
   m_kmh = MakeStatic(IDC_KMH, kKmh, m_bottomPanel, bp, 0, 0);
   m_mph = MakeStatic(IDC_MPH, kMph, m_bottomPanel, bp, 0, 0);
   m_speedFactor = MakeStatic(IDC_SPEED_FACTOR, kSpeedFactor, m_bottomPanel, bp, 0, STATIC_TEXT);
+  m_titleBar = MakeStatic(IDC_TITLE_BAR, kTitleBar, this, origin, 7, STATIC_THREE_PIECE);
+  m_closeButton = MakeButton(IDC_CLOSE, kClose, m_titleBar, m_skinTitle);
+  m_minimiseButton = MakeButton(IDC_MINIMISE, kMinimise, m_titleBar, m_skinTitle);
+  m_aboutButton = MakeButton(IDC_ABOUT, kAbout, m_titleBar, m_skinTitle);
   RegisterWindow(m_positionSlider);
   RegisterWindow(m_volumeSlider);
   RegisterWindow(m_speedSlider);
@@ -386,8 +387,6 @@ void CChildView::Relayout() {
   m_rearPane.Enable();
   m_frontPane.Raise();
   m_rearPane.Raise();
-  // The divider runs the full height; the title bar stays above it.
-  m_titleBar->Raise();
 
   const std::pair<wxWindow*, std::uint32_t> row[] = {
       {m_previousButton, kPrevious}, {m_playButton, kPlay},       {m_stopButton, kStop},
@@ -433,31 +432,20 @@ void CChildView::FollowOwnerWindows() {
 // ---------------------------------------------------------------------------------------------
 // Border drag
 
-void CChildView::DrawDragBand(const Rect& r) {
-  if (r.empty()) return;
-  // An XOR band on the whole screen, as a rubber band over other windows.
-  wxScreenDC dc;
-  dc.SetLogicalFunction(wxXOR);
-  dc.SetPen(wxPen(wxColour(125, 125, 125), 1));
-  dc.SetBrush(*wxTRANSPARENT_BRUSH);
-  dc.DrawRectangle(ToWx(r));
-}
-
 void CChildView::OnHandleMove(int hit_code, const wxPoint& screen) {
   if (hit_code < DRAG_LEFT || hit_code > DRAG_BOTTOM_RIGHT) return;
   if (!wxGetMouseState().LeftIsDown()) return;
   shell_shared.drag_edge = hit_code;
-  DrawDragBand(m_dragRect);
   m_dragRect = DragBand(FromWx(GetScreenRect()), hit_code, screen.x, screen.y);
-  DrawDragBand(m_dragRect);
+  m_dragBand.ShowAt(ToWx(m_dragRect));
 }
 
 void CChildView::OnHandleUp() {
+  m_dragBand.Hide();
   if (m_dragRect.width() <= 0 || m_dragRect.height() <= 0) {
     m_dragRect = Rect{};
     return;
   }
-  DrawDragBand(m_dragRect);
   DragLimits limits;
   limits.skin_width = shell_shared.skin_width;
   limits.skin_height = shell_shared.skin_height;

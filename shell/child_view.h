@@ -18,6 +18,7 @@
 #include "platform/message.h"
 #include "shell/movie_wnd_dlg.h"
 #include "skin/geometry.h"
+#include "skin/rubber_band.h"
 #include "views/map_feed.h"
 
 class wxFileDialog;
@@ -253,11 +254,10 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   void OnHandleMove(int hit_code, const wxPoint& screen);
   void OnHandleUp();
   void HandleScroll(int id, int position, int code);
-  void DrawDragBand(const Rect& r);
 
   WindowHandle m_handle = 0;
   bool m_started = false;
-  std::unique_ptr<wxWindow> m_dragOverlay;
+  CRubberBand m_dragBand;  // the desktop takes no XOR drawing here
   int m_screenSaverTimeout = 0;
   bool m_inWindowsDeferred = false;
 };

@@ -29,7 +29,9 @@ CAboutDlg::CAboutDlg(wxWindow* parent, std::uint16_t language_id, const Resource
   const wxIconBundle icons = ProgramIcons(IDR_MAINFRAME);
   const wxIcon icon = icons.GetIcon(32, wxIconBundle::FALLBACK_NEAREST_LARGER);
   if (icon.IsOk()) new wxStaticBitmap(this, wxID_ANY, icon, at(14, 14));
-  auto load = [&](int id) { return library ? library->LoadString(id, language_id) : std::string(); };
+  auto load = [&](int id) {
+    return library ? library->LoadString(id, language_id) : std::string();
+  };
   m_title = new wxStaticText(this, 1010, wxString::FromUTF8(TitleLine(load(240))), at(50, 12),
                              size(114, 8));
   m_modelCaption = new wxStaticText(this, 1011, wxString::FromUTF8(ModelLine(load(241))),

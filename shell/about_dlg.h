@@ -15,8 +15,7 @@ class CAboutDlg : public wxDialog {
   static constexpr int kTemplateId = 100;
   static constexpr char kVersion[] = "1.0.0";
 
-  CAboutDlg(wxWindow* parent, std::uint16_t language_id,
-            const ResourceLibrary* library = nullptr);
+  CAboutDlg(wxWindow* parent, std::uint16_t language_id, const ResourceLibrary* library = nullptr);
 
   // The texts of statics 1010 … 1013 for the given strings 240 and 241.
   static std::string TitleLine(const std::string& string240);

@@ -108,8 +108,9 @@ bool CChildView::Create(wxWindow* parent, wxWindowID id) {
   CBaseWnd::SetMainView(this);
   CBaseWnd::SetDefaultModule(shell_shared.resource_library);
   m_dataDir.string_loader = [](int string_id, std::uint16_t language) {
-    return shell_shared.resource_library ? shell_shared.resource_library->LoadString(string_id, language)
-                                         : std::string();
+    return shell_shared.resource_library
+               ? shell_shared.resource_library->LoadString(string_id, language)
+               : std::string();
   };
 
   BuildSecondaryWindows();
@@ -196,8 +197,8 @@ void CChildView::BuildSecondaryWindows() {
   m_sensor->slide_counter = 0;
   m_sensor->Show();
 
-  m_mapFrame = new MapBGDlg(shell_shared.resource_library,
-                            ReadMapTileSettings(RegistryStore::User()));
+  m_mapFrame =
+      new MapBGDlg(shell_shared.resource_library, ReadMapTileSettings(RegistryStore::User()));
   m_mapFrame->m_skin = m_skin.get();
   m_mapFrame->m_language = m_languageId;
   m_mapFrame->Create(this);
@@ -228,7 +229,8 @@ CButtonEx* CChildView::MakeButton(int id, std::uint32_t component, wxWindow* par
 }
 
 CStaticEx* CChildView::MakeStatic(int id, std::uint32_t component, wxWindow* parent,
-                                  const Rect& parent_rect, unsigned edge_mask, std::uint32_t style) {
+                                  const Rect& parent_rect, unsigned edge_mask,
+                                  std::uint32_t style) {
   auto* s = new CStaticEx;
   const Rect r = m_skin->GetComponentRect(component, parent_rect.left, parent_rect.top);
   s->style_flags |= style;
@@ -327,11 +329,10 @@ void CChildView::BuildControls(int volume, int speed) {
   m_speedFactor->SetLabel(FormatSpeedLabel(m_speedSlider->GetPos()));
 
   const std::pair<wxWindow*, int> tips[] = {
-      {m_closeButton, 193},    {m_minimiseButton, 192}, {m_aboutButton, 239},
-      {m_previousButton, 181}, {m_playButton, 183},     {m_pauseButton, 182},
-      {m_stopButton, 184},     {m_stepButton, 185},     {m_nextButton, 186},
-      {m_captureButton, 187},  {m_defogButton, 189},    {m_mapButton, 188},
-      {m_sensorButton, 190},   {m_playlistButton, 197}};
+      {m_closeButton, 193},  {m_minimiseButton, 192}, {m_aboutButton, 239}, {m_previousButton, 181},
+      {m_playButton, 183},   {m_pauseButton, 182},    {m_stopButton, 184},  {m_stepButton, 185},
+      {m_nextButton, 186},   {m_captureButton, 187},  {m_defogButton, 189}, {m_mapButton, 188},
+      {m_sensorButton, 190}, {m_playlistButton, 197}};
   for (const auto& [control, string_id] : tips) AddToolTip(control, string_id);
 
   wxWindow* const order[] = {m_titleBar, m_bottomPanel, m_leftBorder, m_rightBorder, m_divider};
@@ -388,12 +389,21 @@ void CChildView::Relayout() {
   m_frontPane.Raise();
   m_rearPane.Raise();
 
-  const std::pair<wxWindow*, std::uint32_t> row[] = {
-      {m_previousButton, kPrevious}, {m_playButton, kPlay},       {m_stopButton, kStop},
-      {m_stepButton, kStep},         {m_nextButton, kNext},       {m_captureButton, kCapture},
-      {m_sensorButton, kSensor},     {m_defogButton, kDefog},     {m_mapButton, kMap},
-      {m_volumeBox, kVolumeSpeedBox}, {m_speedValue, kSpeedValue}, {m_kmh, kKmh},
-      {m_mph, kMph},                 {m_speedFactor, kSpeedFactor}, {m_pauseButton, kPlay}};
+  const std::pair<wxWindow*, std::uint32_t> row[] = {{m_previousButton, kPrevious},
+                                                     {m_playButton, kPlay},
+                                                     {m_stopButton, kStop},
+                                                     {m_stepButton, kStep},
+                                                     {m_nextButton, kNext},
+                                                     {m_captureButton, kCapture},
+                                                     {m_sensorButton, kSensor},
+                                                     {m_defogButton, kDefog},
+                                                     {m_mapButton, kMap},
+                                                     {m_volumeBox, kVolumeSpeedBox},
+                                                     {m_speedValue, kSpeedValue},
+                                                     {m_kmh, kKmh},
+                                                     {m_mph, kMph},
+                                                     {m_speedFactor, kSpeedFactor},
+                                                     {m_pauseButton, kPlay}};
   for (const auto& [w, component] : row) PlaceControl(w, component, out.row_dx);
   if (m_playlistButton) {
     const Rect r = m_skin->GetComponentRect(kPlaylist, m_skinBottom.left, m_skinBottom.top);

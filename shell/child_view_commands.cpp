@@ -46,17 +46,33 @@ void CChildView::OnButton(wxCommandEvent& e) {
       if (m_playlist && !m_playlist->IsShown())
         ToggleSlideWindow(m_playlist, skin_id::kPlaylistWindow, TIMER_PLAYLIST_PLACE);
       break;
-    case IDC_PREVIOUS: PlayPrevious(); break;
-    case IDC_PLAY: Play(); break;
-    case IDC_PAUSE: Pause(); break;
-    case IDC_STOP: Stop(false); break;
-    case IDC_NEXT: PlayNext(); break;
-    case IDC_STEP: StepFrame(); break;
-    case IDC_CAPTURE: ShowCaptureMenu(); break;
+    case IDC_PREVIOUS:
+      PlayPrevious();
+      break;
+    case IDC_PLAY:
+      Play();
+      break;
+    case IDC_PAUSE:
+      Pause();
+      break;
+    case IDC_STOP:
+      Stop(false);
+      break;
+    case IDC_NEXT:
+      PlayNext();
+      break;
+    case IDC_STEP:
+      StepFrame();
+      break;
+    case IDC_CAPTURE:
+      ShowCaptureMenu();
+      break;
     case IDC_MAP:
       ToggleSlideWindow(m_mapFrame, skin_id::kMapFrame, TIMER_MAP_PLACE);
       break;
-    case IDC_DEFOG: OpenDefog(); break;
+    case IDC_DEFOG:
+      OpenDefog();
+      break;
     case IDC_ABOUT: {
       CAboutDlg about(this, m_languageId);
       about.ShowModal();
@@ -69,17 +85,36 @@ void CChildView::OnButton(wxCommandEvent& e) {
 
 void CChildView::OnMenu(wxCommandEvent& e) {
   switch (e.GetId()) {
-    case ID_KIND_NORMAL: ShowKind(KIND_NORMAL); break;
-    case ID_KIND_EVENT: ShowKind(KIND_EVENT); break;
+    case ID_KIND_NORMAL:
+      ShowKind(KIND_NORMAL);
+      break;
+    case ID_KIND_EVENT:
+      ShowKind(KIND_EVENT);
+      break;
     case ID_KIND_PARKING:
-    case ID_KIND_PARKING2: ShowKind(KIND_PARKING); break;
-    case ID_KIND_ALL: ShowKind(KIND_ALL); break;
-    case ID_KIND_MANUAL: ShowKind(KIND_MANUAL); break;
-    case ID_BROWSE_FOLDER: BrowseForFolder(); break;
-    case ID_OPEN_VIDEO_FILES: OpenVideoFiles(); break;
-    case ID_SAVE_SNAPSHOT: SaveSnapshot(); break;
-    case ID_PRINT_SNAPSHOT: PrintSnapshot(); break;
-    default: e.Skip();
+    case ID_KIND_PARKING2:
+      ShowKind(KIND_PARKING);
+      break;
+    case ID_KIND_ALL:
+      ShowKind(KIND_ALL);
+      break;
+    case ID_KIND_MANUAL:
+      ShowKind(KIND_MANUAL);
+      break;
+    case ID_BROWSE_FOLDER:
+      BrowseForFolder();
+      break;
+    case ID_OPEN_VIDEO_FILES:
+      OpenVideoFiles();
+      break;
+    case ID_SAVE_SNAPSHOT:
+      SaveSnapshot();
+      break;
+    case ID_PRINT_SNAPSHOT:
+      PrintSnapshot();
+      break;
+    default:
+      e.Skip();
   }
 }
 
@@ -175,10 +210,9 @@ void CChildView::ShowDeferredWindows() {
 
 void CChildView::ShowSecondaryWindows() {
   // Docked below the main window, as their buttons bring them.
-  const std::pair<CSlideSon*, std::uint32_t> windows[] = {
-      {m_sensor, skin_id::kSensorWindow},
-      {m_mapFrame, skin_id::kMapFrame},
-      {m_playlist, skin_id::kPlaylistWindow}};
+  const std::pair<CSlideSon*, std::uint32_t> windows[] = {{m_sensor, skin_id::kSensorWindow},
+                                                          {m_mapFrame, skin_id::kMapFrame},
+                                                          {m_playlist, skin_id::kPlaylistWindow}};
   for (const auto& [son, component] : windows) {
     if (!son) continue;
     son->PlaceAt(m_skin->GetComponentWxRect(component));

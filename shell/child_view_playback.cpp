@@ -77,7 +77,8 @@ void CChildView::RepaintPlaylist() {
 void CChildView::SelectRow(int row) {
   if (!m_playlist || !m_playlist->list) return;
   CSkinListCtrl* list = m_playlist->list;
-  for (int r = list->GetNextSelected(-1); r >= 0; r = list->GetNextSelected(r)) list->Select(r, false);
+  for (int r = list->GetNextSelected(-1); r >= 0; r = list->GetNextSelected(r))
+    list->Select(r, false);
   list->Select(row, true);
   list->EnsureVisible(row);
 }
@@ -96,7 +97,7 @@ int CChildView::PlayItem(int row) {
     const std::string key = *key_ref;
     const std::string* path = m_dataDir.GetClipPath(key);
     if (!path) return 0;
-    struct stat st{};
+    struct stat st {};
     if (::stat(path->c_str(), &st) != 0) {
       SetFocus();
       ShowMessageBox(String(errno == EBUSY || errno == ETXTBSY ? 215 : 213));
@@ -145,7 +146,8 @@ int CChildView::PlayItem(int row) {
 
     if (m_currentRecord->container == 3) {
       if (stream_count == 2) {
-        m_rearPlayer = player_open(folder, name, 1, 1, streams[1].stream_index, streams[1].frame_count);
+        m_rearPlayer =
+            player_open(folder, name, 1, 1, streams[1].stream_index, streams[1].frame_count);
         if (m_rearPlayer) m_rearPlayer->display_enabled.store(1);
       }
       if (stream_count >= 1) {
@@ -332,7 +334,8 @@ void CChildView::SeekFraction(double x) {
   VideoState* basis = m_frontPlayer ? m_frontPlayer : m_rearPlayer;
   std::int64_t target = -1;
   if (basis->has_demuxer.load())
-    target = static_cast<std::int64_t>(std::trunc(static_cast<double>(basis->duration_us.load()) * x));
+    target =
+        static_cast<std::int64_t>(std::trunc(static_cast<double>(basis->duration_us.load()) * x));
   player_seek_to_us(m_rearPlayer, target);
 }
 

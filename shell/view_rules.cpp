@@ -28,7 +28,8 @@ LayoutResult ComputeLayout(const LayoutInput& in) {
   out.front_pane = {in.front_pane.left, in.front_pane.top, in.front_pane.left + half,
                     in.front_pane.top + pane_h};
   out.divider = {wL + half, 0, wL + half + wD, H};
-  out.rear_pane = {wL + wD + half, in.front_pane.top, wL + wD + 2 * half, in.front_pane.top + pane_h};
+  out.rear_pane = {wL + wD + half, in.front_pane.top, wL + wD + 2 * half,
+                   in.front_pane.top + pane_h};
   out.row_dx = (W - in.skin_width) / 2;
   out.left_border = {0, 0, wL, H};
   out.right_border = {W - wR, 0, W, H};

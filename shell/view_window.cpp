@@ -4,7 +4,9 @@
 
 namespace kavrin {
 
-void SetViewWindow(WindowHandle view) { engine().view_window.store(view, std::memory_order_relaxed); }
+void SetViewWindow(WindowHandle view) {
+  engine().view_window.store(view, std::memory_order_relaxed);
+}
 WindowHandle ViewWindow() { return engine().view_window.load(std::memory_order_relaxed); }
 void SetFullscreenState(std::uint32_t state) {
   engine().fullscreen_state.store(state, std::memory_order_relaxed);

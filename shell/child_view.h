@@ -259,7 +259,6 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   bool m_started = false;
   CRubberBand m_dragBand;  // the desktop takes no XOR drawing here
   int m_screenSaverTimeout = 0;
-  bool m_inWindowsDeferred = false;
 };
 
 }  // namespace kavrin

@@ -171,7 +171,6 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   int PlaylistRowCount() const;
 
   // Members, in construction order.
-  std::unique_ptr<wxToolTip> m_toolTip;
   PlaybackControlDialog m_controlBar;
   DataDirStruct m_dataDir;
   std::unique_ptr<ResStorage> m_skin;

@@ -44,6 +44,24 @@ void publish_shown(VideoState* is, int steps_before) {
   engine_wake_refresh(1 - ch);
 }
 
+// When the rear starts its paced run, its schedule is moved onto the front's time line:
+// the two channels start showing pictures at independent moments, and an offset within
+// the pacing tolerance would otherwise stay for the whole clip.
+void align_rear_start(VideoState* is, int steps_before, double now) {
+  if (is->channel != 1 || steps_before != kPacingStartSteps + 1 || player_has_audio(is)) return;
+  EngineShared& e = engine();
+  VideoState* front = e.current_player[0].load();
+  if (!front || front == is || e.eof[0].load() != 0 || front->paused.load() || is->paused.load())
+    return;
+  const double mine = is->last_shown_pts.load();
+  if (mine == kNoPts || front->last_shown_pts.load() == kNoPts) return;
+  const double speed = is->speed.load();
+  if (speed <= 0) return;
+  // How long until the front reaches the picture the rear shows now.
+  const double lead = (mine + e.rear_offset.load() - get_video_clock(front)) / speed;
+  if (std::fabs(lead) < kMaxAcceptedGap) is->due_time.store(now + lead);
+}
+
 void set_video_clock(VideoState* is, double pts, std::int64_t pos) {
   const double now = engine_now_s();
   is->video_clock_time.store(pts);
@@ -122,6 +140,7 @@ void video_refresh(VideoState* is) {
     // Neither wait sleeps on the event thread, which serves the other channel too: the
     // ticker queues the next step when the other channel has shown a picture, or when
     // this one is due.
+    align_rear_start(is, before, now);
     if (pacing_holds_back(is, before)) return;
     const double due = is->due_time.load();
     if (!is->show_immediately.load() && now < due + delay) {

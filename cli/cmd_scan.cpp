@@ -7,21 +7,11 @@
 
 #include "cli/cli_command.h"
 #include "cli/library_cli.h"
+#include "cli/library_clips.h"
 #include "library/data_dir.h"
 
 namespace kavrin::cli {
 namespace {
-
-// Rows are not shown; the list is printed from the records in key order.
-class NoRows : public ClipListControl {
- public:
-  int InsertItem(const std::string&) override { return rows_++; }
-  void SetItemText(int, int, const std::string&) override {}
-  void SetItemData(int, const std::string*) override {}
-
- private:
-  int rows_ = 0;
-};
 
 nlohmann::json StreamJson(const VideoStreamEntry& e) {
   return {{"stream_index", e.stream_index},
@@ -42,7 +32,7 @@ int RunScan(const std::string& arg, bool json) {
     if (DataDirStruct::IsRecorderRoot(folder)) {
       lib.ScanRecorderFolders(folder);
     } else {
-      NoRows rows;
+      CountingRows rows;  // rows are not shown; the list is printed from the records
       lib.AddFolderEntries(folder, &rows);
     }
   }

@@ -27,20 +27,6 @@ std::vector<std::uint8_t> ReadUpTo(WindowReader& r, std::uint64_t at, std::uint6
   return out;
 }
 
-void ReadSamples(ClipTelemetry& t, const std::vector<std::uint8_t>& payload) {
-  const std::size_t n = payload.size() / 12;
-  t.g_samples.resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    float v[3];
-    for (int k = 0; k < 3; ++k) {
-      std::uint32_t u = Le32(payload.data() + 12 * i + 4 * k);
-      std::memcpy(&v[k], &u, 4);
-    }
-    t.g_samples[i] = GSample{v[0], v[1], v[2]};
-  }
-  t.g_count = static_cast<int>(n);
-}
-
 // The atoms at the start of a "strd" chunk: "GPSR", then "SENS". An atom is read only as
 // far as the chunk (and the file) holds, whatever its size claims.
 void ReadHeaderAtoms(ClipTelemetry& t, WindowReader& r, std::uint64_t at, std::uint64_t end) {
@@ -60,7 +46,10 @@ void ReadHeaderAtoms(ClipTelemetry& t, WindowReader& r, std::uint64_t at, std::u
   }
   if (FourCc(h + 4, "SENS") && size >= 8) {
     std::uint64_t want = within(at + 8, std::uint64_t(size) - 8) / 12 * 12;
-    ReadSamples(t, ReadUpTo(r, at + 8, want));
+    {
+      auto payload = ReadUpTo(r, at + 8, want);
+      ParseSensSamples(t, payload.data(), payload.size());
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Which file names are recordings, and what a name tells: start time, container, kind.
+#include "skin/string_ids.h"  // kind label ids (header only, no window code)
 #include <string>
 #include <string_view>
 
@@ -16,11 +17,6 @@ constexpr int KIND_ALL = 127;
 constexpr int CONTAINER_AVI = 3;
 constexpr int CONTAINER_MOV = 2;
 
-// Resource-library string ids of the kind labels.
-constexpr int IDS_KIND_NORMAL = 165;
-constexpr int IDS_KIND_EVENT = 166;
-constexpr int IDS_KIND_MANUAL = 167;
-constexpr int IDS_KIND_PARKING = 204;
 
 struct ClipName {
   int container = 0;

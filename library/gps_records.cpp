@@ -140,4 +140,18 @@ void ParseGpsRecords(ClipTelemetry& t, const std::uint8_t* payload, std::size_t 
   }
 }
 
+void ParseSensSamples(ClipTelemetry& t, const std::uint8_t* payload, std::size_t size) {
+  const std::size_t n = size / 12;
+  t.g_samples.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    float v[3];
+    for (int k = 0; k < 3; ++k) {
+      std::uint32_t u = Le32(payload + 12 * i + 4 * k);
+      std::memcpy(&v[k], &u, 4);
+    }
+    t.g_samples[i] = GSample{v[0], v[1], v[2]};
+  }
+  t.g_count = static_cast<int>(n);
+}
+
 }  // namespace kavrin

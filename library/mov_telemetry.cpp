@@ -84,17 +84,7 @@ void LoadMovTelemetry(ClipTelemetry& t, const std::string& path) {
       ParseGpsRecords(t, payload.data(), payload.size(), false);
     } else if (FourCc(type, "SENS")) {
       std::vector<std::uint8_t> payload = ReadUpTo(fd, file_size, body, (size - header) / 12 * 12);
-      const std::size_t n = payload.size() / 12;
-      t.g_samples.resize(n);
-      for (std::size_t i = 0; i < n; ++i) {
-        float v[3];
-        for (int k = 0; k < 3; ++k) {
-          std::uint32_t u = Le32(payload.data() + 12 * i + 4 * k);
-          std::memcpy(&v[k], &u, 4);
-        }
-        t.g_samples[i] = GSample{v[0], v[1], v[2]};
-      }
-      t.g_count = static_cast<int>(n);
+      ParseSensSamples(t, payload.data(), payload.size());
     }
     if (size > file_size - pos) break;  // reaches past the end of the file
     pos += size;

@@ -29,6 +29,10 @@ int ParseNmeaSentence(std::string_view sentence, GpsFix* fix, bool with_time_and
 void ParseGpsRecords(ClipTelemetry& t, const std::uint8_t* payload, std::size_t size,
                      bool with_time_and_date);
 
+// Samples of a "SENS" payload: three little-endian floats each; a partial sample is dropped.
+// Replaces the clip's samples.
+void ParseSensSamples(ClipTelemetry& t, const std::uint8_t* payload, std::size_t size);
+
 enum TextLineResult {
   TEXT_LINE_IGNORED,   // broke off before the seconds: no sample slot
   TEXT_LINE_SAMPLE,    // filled the next sample slot (and the fix of its second)

@@ -1,32 +1,263 @@
 #pragma once
-// CChildView: the main view, the single child window that fills the main frame. It will own
-// every control, pane and secondary window of the main window; for now it is an empty
-// window with a message handle, which the frame publishes as the view window.
+// CChildView: the main view, the single child window that fills the main frame. It owns every
+// control of the main window, both video panes, the secondary windows, the recording library,
+// the skin and all state of the current playback.
+#include <wx/timer.h>
+#include <wx/tooltip.h>
 #include <wx/window.h>
 
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "engine/controlbar/playback_control_dialog.h"
+#include "library/data_dir.h"
+#include "library/ui/main_view_link.h"
 #include "platform/message.h"
+#include "shell/movie_wnd_dlg.h"
+#include "skin/geometry.h"
+#include "skin/rubber_band.h"
+#include "views/map_feed.h"
+
+class wxFileDialog;
 
 namespace kavrin {
 
-class CChildView : public wxWindow {
+class CButtonEx;
+class DefogDlg;
+class CSliderCtrlEx;
+class CStaticEx;
+class MapBGDlg;
+class MapDlg;
+class PlaylistDlg;
+class ResStorage;
+class SensorDlg;
+class WindowMessageEvent;
+struct DibBitmap;
+struct VideoState;
+
+// The picture a channel shows; nothing while its renderer is suspended or nothing is shown.
+std::optional<DibBitmap> CaptureBitmap(VideoState* player);
+
+// Control ids of the main window.
+enum : int {
+  IDC_CLOSE = 20001,
+  IDC_MINIMISE = 20002,
+  IDC_VOLUME = 20004,
+  IDC_SENSOR = 20005,
+  IDC_PLAYLIST = 20006,
+  IDC_PREVIOUS = 20007,
+  IDC_PLAY = 20008,
+  IDC_PAUSE = 20009,
+  IDC_STOP = 20010,
+  IDC_NEXT = 20011,
+  IDC_STEP = 20012,
+  IDC_CAPTURE = 20013,
+  IDC_MAP = 20015,
+  IDC_DEFOG = 20016,
+  IDC_POSITION = 20017,
+  IDC_SPEED = 20018,
+  IDC_ABOUT = 20019,
+  IDC_TITLE_BAR = 20020,
+  IDC_LEFT_BORDER = 20021,
+  IDC_DIVIDER = 20022,
+  IDC_RIGHT_BORDER = 20023,
+  IDC_BOTTOM_PANEL = 20024,
+  IDC_SPEED_VALUE = 20025,
+  IDC_SPEED_FACTOR = 20027,
+  IDC_KMH = 20028,
+  IDC_MPH = 20029,
+  kFirstButtonCommand = 19999,
+  kLastButtonCommand = 22000,
+};
+// Menu commands.
+enum : int {
+  ID_KIND_NORMAL = 32771,
+  ID_KIND_EVENT = 32772,
+  ID_KIND_PARKING = 32773,
+  ID_KIND_PARKING2 = 32774,
+  ID_KIND_ALL = 32775,
+  ID_KIND_MANUAL = 32776,
+  ID_BROWSE_FOLDER = 32777,
+  ID_OPEN_VIDEO_FILES = 32778,
+  ID_SAVE_SNAPSHOT = 32779,
+  ID_PRINT_SNAPSHOT = 32780,
+};
+// Timer ids.
+enum : int {
+  TIMER_PLAY = 0x20000001,
+  TIMER_SENSOR_PLACE = 0x20000005,
+  TIMER_MAP_PLACE = 0x20000006,
+  TIMER_PLAYLIST_PLACE = 0x20000007,
+  TIMER_SCREEN_SAVER = 0x20000012,
+};
+
+class CChildView : public wxWindow, public MainViewLink, public PlaybackControlTarget {
  public:
-  CChildView() = default;
+  CChildView();
   ~CChildView() override;
 
+  // Creates the view and does all start-up work (panes, engine, skin, windows, settings,
+  // card). Without a resource library (tests of the frame alone) only the bare window is made.
   bool Create(wxWindow* parent, wxWindowID id);
   WindowHandle handle() const { return m_handle; }
 
   // Lets the secondary windows keep their place beside the main window after it moved or
-  // changed size. The view has no secondary windows yet.
-  void FollowOwnerWindows() {}
+  // changed size.
+  void FollowOwnerWindows();
 
   // A folder named as the only command-line argument; empty when none was given.
   std::string m_commandLineFolder;
 
+  // Layout and controls.
+  void BuildControls(int volume, int speed);
+  void Relayout();
+  void AddToolTip(wxWindow* control, int string_id);
+
+  // Playback.
+  int PlayItem(int row) override;
+  void Play() override;
+  void Pause() override;
+  void Stop(bool keep_row) override;
+  int ClosePlayback(bool show_play);
+  void PlayPrevious() override;
+  void PlayNext() override;
+  void StepFrame() override;
+  void SetSpeedPosition(int p);
+  void SetVolume(int p);
+  void SeekToSlider(int pos);
+  void SeekFraction(double x);
+  void KeepScreenSaverAway(bool on);
+
+  // Update tick.
+  void OnPlayTick();
+  void ShowSpeed(double v);
+
+  // Card detection.
+  void DetectCard();
+
+  // Panes and full screen.
+  int SetFullScreen(bool on, int channel) override;
+
+  // Commands.
+  void ToggleSlideWindow(wxWindow* window, std::uint32_t component, int timer);
+  void ShowKind(int mask);
+  void ShowKindMenu(int x, int y);
+  void ReselectCurrent();
+  void RefreshPlaylist() override;
+  int OpenFolder(const std::string& path) override;
+  int AddFolderFiles(const std::string& path) override;
+  void AddDialogFiles(wxFileDialog* dialog) override;
+  void BrowseForFolder();
+  void OpenVideoFiles();
+  int DeleteSelectedItems() override;
+  void OpenDefog() override;
+  void ShowCaptureMenu() override;
+  void SaveSnapshot();
+  void PrintSnapshot();
+
+  // MainViewLink.
+  wxWindow* ViewWindow() override { return this; }
+  const int* HighlightIndexField() override { return &m_highlightIndex; }
+  bool AnyPaneFullScreen() override;
+  void ShowPlaylistButton() override;
+
+  // The string of the resource library with this id, in the skin's language.
+  std::string String(int id) const;
+  void EnterBusy();
+  void LeaveBusy();
+  int PlaylistRowCount() const;
+
+  // Members, in construction order.
+  PlaybackControlDialog m_controlBar;
+  DataDirStruct m_dataDir;
+  std::unique_ptr<ResStorage> m_skin;
+  MovieWndDlg m_frontPane, m_rearPane;
+  MapBGDlg* m_mapFrame = nullptr;
+  SensorDlg* m_sensor = nullptr;
+  DefogDlg* m_defog = nullptr;
+  // Controls of the main window (owned by their parents).
+  CStaticEx *m_titleBar = nullptr, *m_leftBorder = nullptr, *m_divider = nullptr,
+            *m_rightBorder = nullptr, *m_bottomPanel = nullptr, *m_volumeBox = nullptr,
+            *m_speedValue = nullptr, *m_kmh = nullptr, *m_mph = nullptr, *m_speedFactor = nullptr;
+  CButtonEx *m_closeButton = nullptr, *m_minimiseButton = nullptr, *m_aboutButton = nullptr,
+            *m_previousButton = nullptr, *m_playButton = nullptr, *m_pauseButton = nullptr,
+            *m_stopButton = nullptr, *m_stepButton = nullptr, *m_nextButton = nullptr,
+            *m_captureButton = nullptr, *m_defogButton = nullptr, *m_mapButton = nullptr,
+            *m_sensorButton = nullptr, *m_playlistButton = nullptr;
+  CSliderCtrlEx *m_volumeSlider = nullptr, *m_speedSlider = nullptr, *m_positionSlider = nullptr;
+  PlaylistDlg* m_playlist = nullptr;
+
+  // View state.
+  VideoState* m_frontPlayer = nullptr;
+  VideoState* m_rearPlayer = nullptr;
+  int m_paused = 1;
+  int m_currentIndex = -1;
+  int m_highlightIndex = -1;
+  std::string m_currentKey;
+  ClipRecord* m_currentRecord = nullptr;
+  std::uint16_t m_languageId = 1042;
+  const GpsFix* m_gpsTrack = nullptr;
+  int m_gpsCount = 0;
+  int m_lastGpsIndex = -1;
+  MapFeed m_mapFeed;  // m_mapTrackState, m_pendingTrack, m_pendingMarkers
+  const GSample* m_gSamples = nullptr;
+  int m_gCount = 0;
+  int m_gLoaded = 0;
+  int m_sliderPos = 0;
+  int m_endTicks = 0;
+  int m_stepRefresh = 0;
+  int m_windowsDeferred = 0;
+  Rect m_savedWindowRect;
+  int m_placeX = 0, m_placeY = 0;
+  Rect m_dragRect;
+  std::array<int, 4> m_secondaryShown{};  // map frame, sensor, defog, playlist
+  std::string m_browsePath;
+  wxTimer m_playTimer, m_screenSaverTimer, m_sensorTimer, m_mapTimer, m_playlistTimer;
+
+  // Skin rectangles kept for the re-layout.
+  Rect m_skinFront, m_skinRear, m_skinTitle, m_skinLeft, m_skinDivider, m_skinRight, m_skinBottom;
+
+  // Waits of the playback operations; tests may shorten them.
+  int resume_wait_ms = 50, seek_resume_wait_ms = 100, seek_pause_wait_ms = 50;
+
  private:
+  void BuildSecondaryWindows();
+  CButtonEx* MakeButton(int id, std::uint32_t component, wxWindow* parent, const Rect& parent_rect);
+  CStaticEx* MakeStatic(int id, std::uint32_t component, wxWindow* parent, const Rect& parent_rect,
+                        unsigned edge_mask, std::uint32_t style);
+  CSliderCtrlEx* MakeSlider(int id, std::uint32_t component, wxWindow* parent,
+                            const Rect& parent_rect, int max, int pos);
+  void PlaceControl(wxWindow* w, std::uint32_t component, int dx);
+  void ShowPlayButton(bool play);
+  void SetPositionSliders(int pos);
+  void SetPositionRange(int max);
+  void HideSecondaryWindows();
+  void RestoreSecondaryWindows();
+  void ShowDeferredWindows();
+  void ShowSecondaryWindows();
+  void RunFolderLoading(const std::string& path);
+  void FollowPlaylistSelection(int row);
+  void RepaintPlaylist();
+  void SelectRow(int row);
+
+  void OnWindowMessage(WindowMessageEvent& e);
+  void OnButton(wxCommandEvent& e);
+  void OnMenu(wxCommandEvent& e);
+  void OnScroll(wxCommandEvent& e);
+  void OnTimer(wxTimerEvent& e);
+  void OnSize(wxSizeEvent& e);
+  void OnPaint(wxPaintEvent& e);
+  void OnHandleMove(int hit_code, const wxPoint& screen);
+  void OnHandleUp();
+  void HandleScroll(int id, int position, int code);
+
   WindowHandle m_handle = 0;
+  bool m_started = false;
+  CRubberBand m_dragBand;  // the desktop takes no XOR drawing here
+  int m_screenSaverTimeout = 0;
 };
 
 }  // namespace kavrin

@@ -89,7 +89,10 @@ void CMainFrame::ShowAndRaise() {
 
 void CMainFrame::UpdateWindowRegion() {
   const wxSize size = GetSize();
-  if (!FrameWantsShape(IsMaximized(), GetMenuBar() != nullptr, m_created)) {
+  // A full-screen pane covers the whole monitor, corners included.
+  const int channel = FullscreenChannel();
+  const bool full_screen = channel == 0 || channel == 1;
+  if (full_screen || !FrameWantsShape(IsMaximized(), GetMenuBar() != nullptr, m_created)) {
     SetShape(wxRegion());
     return;
   }

@@ -1,7 +1,6 @@
 #pragma once
 // The main view's window handle and the full-screen state, which every window and the engine
-// read to address the view. They belong with the engine's shared table; until that table
-// exists the shell keeps them here, behind these accessors.
+// read to address the view: accessors over the engine's shared table.
 #include <cstdint>
 
 #include "platform/message.h"

@@ -10,6 +10,7 @@
 
 #include "kavrin_version.h"
 #include "platform/message.h"
+#include "views/gdk_keys.h"
 #include "views/map_keys.h"
 #include "views/network_state.h"
 #include "views/res_address.h"
@@ -21,31 +22,9 @@ namespace {
 // Script dialogs (alert, confirm, prompt) never show: the page runs silently.
 gboolean SwallowScriptDialog(GtkWidget*, gpointer, gpointer) { return TRUE; }
 
-int VirtualKeyOf(const GdkEventKey* e) {
-  switch (e->keyval) {
-    case GDK_KEY_Escape:
-      return VK_ESCAPE_;
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-      return VK_RETURN_;
-    case GDK_KEY_space:
-    case GDK_KEY_KP_Space:
-      return VK_SPACE_;
-    case GDK_KEY_F4:
-      return VK_F4_;
-    case GDK_KEY_Cancel:
-    case GDK_KEY_Break:
-      return VK_CANCEL_;
-    case GDK_KEY_Pause:
-      return (e->state & GDK_CONTROL_MASK) ? VK_CANCEL_ : 0;
-    default:
-      return 0;
-  }
-}
-
 // Runs before the browser's own key handling, so a consumed key never reaches the page.
 gboolean OnBrowserKeyPress(GtkWidget*, GdkEventKey* event, gpointer) {
-  switch (FilterMapKeyDown(VirtualKeyOf(event), (event->state & GDK_MOD1_MASK) != 0)) {
+  switch (FilterMapKeyDown(VirtualKeyOf(event), AltHeld(event))) {
     case MapKeyAction::kCloseMainWindow:
       // Not from inside the toolkit's key handler: the main window owns this one.
       if (wxTheApp)

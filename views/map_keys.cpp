@@ -15,4 +15,18 @@ MapKeyAction FilterMapKeyDown(int virtual_key, bool alt) {
   }
 }
 
+MapFrameKeyAction FilterMapFrameKey(bool key_up, int virtual_key, bool alt) {
+  if (key_up)
+    return virtual_key == VK_SPACE_ ? MapFrameKeyAction::kTogglePlay : MapFrameKeyAction::kPass;
+  switch (FilterMapKeyDown(virtual_key, alt)) {
+    case MapKeyAction::kCloseMainWindow:
+      return MapFrameKeyAction::kCloseMainWindow;
+    case MapKeyAction::kConsume:
+      return MapFrameKeyAction::kConsume;
+    case MapKeyAction::kPass:
+      break;
+  }
+  return MapFrameKeyAction::kPass;
+}
+
 }  // namespace kavrin

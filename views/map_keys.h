@@ -17,4 +17,15 @@ inline constexpr int VK_F4_ = 115;
 
 MapKeyAction FilterMapKeyDown(int virtual_key, bool alt);
 
+// The map frame filters the same key-downs and turns a Space key-up into play/pause; that
+// key-up still goes on to the window.
+enum class MapFrameKeyAction {
+  kPass,
+  kConsume,
+  kCloseMainWindow,
+  kTogglePlay,  // not consumed
+};
+
+MapFrameKeyAction FilterMapFrameKey(bool key_up, int virtual_key, bool alt);
+
 }  // namespace kavrin

@@ -36,8 +36,10 @@ export DISPLAY=":$display_number"
 wait_window() {
   local end=$((SECONDS + $3)) id
   while [ $SECONDS -lt "$end" ]; do
-    id=$(xdotool search --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null | head -n1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
+    # xdotool also lists untitled windows for a name pattern; only the exact title counts.
+    for id in $(xdotool search --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null); do
+      [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$2" ] && { echo "$id"; return 0; }
+    done
     kill -0 "$1" 2>/dev/null || return 1
     sleep 0.1
   done
@@ -56,7 +58,9 @@ wait_exit() {
 }
 
 start_first() {
-  "$kavrin" 2>"$work/first.err" &
+  # A folder to open, so that the view does not ask for one before its window shows.
+  mkdir -p "$work/folder"
+  "$kavrin" "$work/folder" 2>"$work/first.err" &
   first=$!
   started+=("$first")
   first_window=$(wait_window "$first" Ardentia 30) || fail "the first copy shows no window"

@@ -1,0 +1,78 @@
+#include "library/ui/playlist_rules.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace kavrin {
+
+std::string KindCountsText(int normal, int event, int manual, int parking) {
+  char text[160];
+  std::snprintf(text, sizeof text, "상시: %d  이벤트: %d  수동: %d  주차: %d", normal, event,
+                manual, parking);
+  return text;
+}
+
+Rect RubberBandRect(const Rect& w, int hit, int x, int y) {
+  Rect r = w;
+  switch (hit) {
+    case HIT_LEFT:
+      r.left = x;
+      break;
+    case HIT_RIGHT:
+      r.right = x;
+      break;
+    case HIT_TOP:
+      r.top = y;
+      break;
+    case HIT_TOP_LEFT:
+      r.top = y;
+      r.left = x;
+      break;
+    case HIT_TOP_RIGHT:
+      r.top = y;
+      r.right = x;
+      break;
+    case HIT_BOTTOM:
+      r.bottom = y;
+      break;
+    case HIT_BOTTOM_LEFT:
+      r.bottom = y;
+      r.left = x;
+      break;
+    case HIT_BOTTOM_RIGHT:
+      r.bottom = y;
+      r.right = x;
+      break;
+    default:
+      break;
+  }
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  return r;
+}
+
+bool ResizeResult(const Rect& band, int hit, int skin_width, int skin_height, Rect* out) {
+  if (band.width() <= 0 || band.height() <= 0) return false;
+  Rect r = band;
+  r.right = r.left + skin_width;
+  if (r.height() < skin_height) {
+    if (hit == HIT_BOTTOM || hit == HIT_BOTTOM_LEFT || hit == HIT_BOTTOM_RIGHT)
+      r.bottom = r.top + skin_height;
+    else
+      r.top = r.bottom - skin_height;
+  }
+  *out = r;
+  return true;
+}
+
+PlaylistLayout LayoutPlaylist(int width, int height, int bar_height, const Rect& skin_list,
+                              int skin_window_height) {
+  PlaylistLayout l;
+  l.background = Rect{0, 0, width, std::max(height - bar_height, 0)};
+  l.bar = Rect{0, height - bar_height, width, height};
+  const int list_height = std::max(skin_list.height() + height - skin_window_height, 0);
+  l.list = Rect{skin_list.left, skin_list.top, skin_list.right, skin_list.top + list_height};
+  return l;
+}
+
+}  // namespace kavrin

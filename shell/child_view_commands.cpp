@@ -1,0 +1,414 @@
+// Commands of the main view: buttons, menus, the clip list, the secondary windows, memory-card
+// detection and full screen.
+#include <wx/app.h>
+#include <wx/dirdlg.h>
+#include <wx/display.h>
+#include <wx/filedlg.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/utils.h>
+
+#include "defog/defog_dlg.h"
+#include "engine/coordination.h"
+#include "engine/player.h"
+#include "engine/video_state.h"
+#include "library/ui/loading_dialogs.h"
+#include "library/ui/playlist_dlg.h"
+#include "platform/drives.h"
+#include "platform/message_box.h"
+#include "shell/about_dlg.h"
+#include "shell/child_view.h"
+#include "shell/shell_shared.h"
+#include "shell/view_rules.h"
+#include "skin/button_ex.h"
+#include "skin/res_storage.h"
+#include "skin/skin_components.h"
+#include "views/map_bg_dlg.h"
+#include "views/sensor_dlg.h"
+
+namespace kavrin {
+
+void CChildView::OnButton(wxCommandEvent& e) {
+  // The defog window is modal in effect.
+  if (m_defog && m_defog->IsShown()) return;
+  switch (e.GetId()) {
+    case IDC_CLOSE:
+      KeepScreenSaverAway(false);
+      if (wxWindow* top = wxTheApp->GetTopWindow()) top->Close();
+      break;
+    case IDC_MINIMISE:
+      if (auto* frame = dynamic_cast<wxTopLevelWindow*>(GetParent())) frame->Iconize(true);
+      break;
+    case IDC_SENSOR:
+      ToggleSlideWindow(m_sensor, skin_id::kSensorWindow, TIMER_SENSOR_PLACE);
+      break;
+    case IDC_PLAYLIST:
+      if (m_playlist && !m_playlist->IsShown())
+        ToggleSlideWindow(m_playlist, skin_id::kPlaylistWindow, TIMER_PLAYLIST_PLACE);
+      break;
+    case IDC_PREVIOUS:
+      PlayPrevious();
+      break;
+    case IDC_PLAY:
+      Play();
+      break;
+    case IDC_PAUSE:
+      Pause();
+      break;
+    case IDC_STOP:
+      Stop(false);
+      break;
+    case IDC_NEXT:
+      PlayNext();
+      break;
+    case IDC_STEP:
+      StepFrame();
+      break;
+    case IDC_CAPTURE:
+      ShowCaptureMenu();
+      break;
+    case IDC_MAP:
+      ToggleSlideWindow(m_mapFrame, skin_id::kMapFrame, TIMER_MAP_PLACE);
+      break;
+    case IDC_DEFOG:
+      OpenDefog();
+      break;
+    case IDC_ABOUT: {
+      CAboutDlg about(this, m_languageId);
+      about.ShowModal();
+      break;
+    }
+    default:
+      e.Skip();
+  }
+}
+
+void CChildView::OnMenu(wxCommandEvent& e) {
+  switch (e.GetId()) {
+    case ID_KIND_NORMAL:
+      ShowKind(KIND_NORMAL);
+      break;
+    case ID_KIND_EVENT:
+      ShowKind(KIND_EVENT);
+      break;
+    case ID_KIND_PARKING:
+    case ID_KIND_PARKING2:
+      ShowKind(KIND_PARKING);
+      break;
+    case ID_KIND_ALL:
+      ShowKind(KIND_ALL);
+      break;
+    case ID_KIND_MANUAL:
+      ShowKind(KIND_MANUAL);
+      break;
+    case ID_BROWSE_FOLDER:
+      BrowseForFolder();
+      break;
+    case ID_OPEN_VIDEO_FILES:
+      OpenVideoFiles();
+      break;
+    case ID_SAVE_SNAPSHOT:
+      SaveSnapshot();
+      break;
+    case ID_PRINT_SNAPSHOT:
+      PrintSnapshot();
+      break;
+    default:
+      e.Skip();
+  }
+}
+
+void CChildView::ToggleSlideWindow(wxWindow* window, std::uint32_t component, int timer) {
+  auto* son = dynamic_cast<CSlideSon*>(window);
+  if (!son) return;
+  if (son->IsShown()) {
+    son->Hide();
+    return;
+  }
+  son->PlaceAt(m_skin->GetComponentWxRect(component));
+  wxTimer* t = timer == TIMER_SENSOR_PLACE ? &m_sensorTimer
+               : timer == TIMER_MAP_PLACE  ? &m_mapTimer
+                                           : &m_playlistTimer;
+  t->StartOnce(1);
+}
+
+void CChildView::ShowKind(int mask) {
+  if (!m_playlist || !m_playlist->list) return;
+  m_playlist->list->DeleteAllItems();
+  m_dataDir.FillPlaylist(m_playlist, mask);
+  ReselectCurrent();
+}
+
+void CChildView::ReselectCurrent() {
+  m_highlightIndex = -1;
+  if (!m_playlist || !m_playlist->list) return;
+  const int rows = m_playlist->list->GetItemCount();
+  for (int r = 0; r < rows && !m_currentKey.empty(); ++r) {
+    const std::string* key = m_playlist->ItemKey(r);
+    if (key && *key == m_currentKey) {
+      m_highlightIndex = r;
+      SelectRow(r);
+      break;
+    }
+  }
+  RepaintPlaylist();
+}
+
+void CChildView::RefreshPlaylist() {
+  ShowKind(KIND_ALL);
+  const KindCounts c = m_dataDir.CountKinds();
+  if (m_playlist) m_playlist->SetKindCounts(c.normal, c.event, c.manual, c.parking);
+}
+
+void CChildView::ShowKindMenu(int x, int y) {
+  wxMenu menu;
+  menu.Append(ID_KIND_ALL, wxString::FromUTF8(String(175)));
+  menu.Append(ID_KIND_NORMAL, wxString::FromUTF8(String(165)));
+  menu.Append(ID_KIND_EVENT, wxString::FromUTF8(String(166)));
+  menu.Append(ID_KIND_MANUAL, wxString::FromUTF8(String(167)));
+  // The fifth item names the parking recordings, so it shows them.
+  menu.Append(ID_KIND_PARKING, wxString::FromUTF8(String(228)));
+  PopupMenu(&menu, ScreenToClient(wxPoint(x, y)));
+}
+
+int CChildView::OpenFolder(const std::string& path) {
+  if (path.empty()) return 0;
+  Stop(false);
+  if (!DataDirStruct::IsRecorderRoot(path)) return 0;
+  if (!m_dataDir.ScanRecorderFolders(path)) return 0;
+  RefreshPlaylist();
+  return 1;
+}
+
+int CChildView::AddFolderFiles(const std::string& path) {
+  if (path.empty()) return 0;
+  m_dataDir.AddFolderEntries(path, m_playlist);
+  return 1;
+}
+
+void CChildView::AddDialogFiles(wxFileDialog* dialog) {
+  if (!dialog) return;
+  wxArrayString paths;
+  dialog->GetPaths(paths);
+  for (const wxString& p : paths) m_dataDir.AddRecording(p.utf8_string(), m_playlist);
+  RefreshPlaylist();
+}
+
+void CChildView::RunFolderLoading(const std::string& path) {
+  CFileLoading loading(this);
+  loading.view = this;
+  loading.mode = LOAD_FOLDER;
+  loading.folder_path = path;
+  loading.ShowModal();
+}
+
+void CChildView::ShowDeferredWindows() {
+  if (m_windowsDeferred != 1) return;
+  m_windowsDeferred = 0;
+  ShowSecondaryWindows();
+}
+
+void CChildView::ShowSecondaryWindows() {
+  // Docked below the main window, as their buttons bring them.
+  const std::pair<CSlideSon*, std::uint32_t> windows[] = {{m_sensor, skin_id::kSensorWindow},
+                                                          {m_mapFrame, skin_id::kMapFrame},
+                                                          {m_playlist, skin_id::kPlaylistWindow}};
+  for (const auto& [son, component] : windows) {
+    if (!son) continue;
+    son->PlaceAt(m_skin->GetComponentWxRect(component));
+    son->SlideIn();
+    // A window centred before it was first shown is centred again when it maps; once shown
+    // it stays where it is put.
+    const wxPoint docked = son->GetPosition();
+    son->Move(docked + wxPoint(0, 1));
+    son->Move(docked);
+  }
+  if (m_playlistButton && m_playlist && m_playlist->IsShown()) m_playlistButton->Hide();
+}
+
+void CChildView::BrowseForFolder() {
+  m_browsePath.clear();
+  wxDirDialog dialog(this, wxString::FromUTF8(String(160)), wxEmptyString,
+                     wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+  const int result = dialog.ShowModal();
+  if (!HasFocus()) SetFocus();
+  if (result == wxID_OK) {
+    m_browsePath = dialog.GetPath().utf8_string();
+    RunFolderLoading(m_browsePath);
+  }
+  ShowDeferredWindows();
+}
+
+void CChildView::OpenVideoFiles() {
+  wxFileDialog dialog(this, wxEmptyString, wxEmptyString, "*.avi",
+                      "Video File (*.avi)|*.avi|AVI File (*.avi)|*.avi",
+                      wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
+  const int result = dialog.ShowModal();
+  if (!HasFocus()) SetFocus();
+  if (result != wxID_OK) return;
+  CFileLoading loading(this);
+  loading.view = this;
+  loading.mode = LOAD_DIALOG_FILES;
+  loading.file_dialog = &dialog;
+  loading.ShowModal();
+}
+
+int CChildView::DeleteSelectedItems() {
+  if (!m_playlist || !m_playlist->list) return 1;
+  CSkinListCtrl* list = m_playlist->list;
+  if (list->GetSelectedCount() == 0) return 1;
+  EnterBusy();
+  for (int r = list->GetNextSelected(-1); r >= 0; r = list->GetNextSelected(-1)) {
+    const std::string* key_ref = m_playlist->ItemKey(r);
+    const std::string key = key_ref ? *key_ref : std::string();
+    if (!key.empty() && key == m_currentKey && (m_frontPlayer || m_rearPlayer)) Stop(false);
+    // The row goes first: it refers to the key the library frees.
+    list->DeleteItem(r);
+    if (!key.empty()) m_dataDir.RemoveClip(key);
+  }
+  RefreshPlaylist();
+  LeaveBusy();
+  return 0;
+}
+
+void CChildView::OpenDefog() {
+  if (!m_frontPlayer && !m_rearPlayer) {
+    ShowMessageBox(String(227));
+    return;
+  }
+  SetFullScreen(false, static_cast<int>(engine().fullscreen_state.load() >> 16));
+  Pause();
+  if (!m_defog) return;
+  std::optional<DibBitmap> front = CaptureBitmap(m_frontPlayer);
+  std::optional<DibBitmap> rear = CaptureBitmap(m_rearPlayer);
+  m_defog->SetPictures(std::move(front), std::move(rear));
+  m_defog->Refresh();
+  m_defog->Show();
+  m_defog->Raise();
+}
+
+void CChildView::ShowCaptureMenu() {
+  if (!m_frontPlayer && !m_rearPlayer) return;
+  wxMenu menu;
+  menu.Append(ID_SAVE_SNAPSHOT, wxString::FromUTF8(String(179)));
+  menu.Append(ID_PRINT_SNAPSHOT, wxString::FromUTF8(String(180)));
+  PopupMenu(&menu);
+}
+
+bool CChildView::AnyPaneFullScreen() {
+  const int channel = static_cast<int>(engine().fullscreen_state.load() >> 16);
+  return channel == 0 || channel == 1;
+}
+
+void CChildView::ShowPlaylistButton() {
+  if (m_playlistButton) m_playlistButton->Show();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Memory card
+
+void CChildView::DetectCard() {
+  // A folder named on the command line is opened as the card would be, and its first clip
+  // starts, as when the user picks a folder to watch.
+  if (!m_commandLineFolder.empty()) {
+    RunFolderLoading(m_commandLineFolder);
+    m_windowsDeferred = 0;
+    ShowSecondaryWindows();
+    if (PlaylistRowCount() > 0) CallAfter([this] { PlayItem(0); });
+    return;
+  }
+  const std::vector<DriveInfo> drives = ListDrives();
+  const int card = FindCardDrive(drives);
+  if (card >= 0) {
+    RunFolderLoading(drives[card].root);
+    m_windowsDeferred = 0;
+    ShowSecondaryWindows();
+    return;
+  }
+  m_windowsDeferred = 1;
+  BrowseForFolder();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Full screen
+
+void CChildView::HideSecondaryWindows() {
+  wxWindow* const windows[4] = {m_mapFrame, m_sensor, m_defog, m_playlist};
+  for (int i = 0; i < 4; ++i) {
+    m_secondaryShown[i] = windows[i] && windows[i]->IsShown();
+    if (windows[i]) windows[i]->Hide();
+  }
+}
+
+void CChildView::RestoreSecondaryWindows() {
+  wxWindow* const windows[4] = {m_mapFrame, m_sensor, m_defog, m_playlist};
+  for (int i = 0; i < 4; ++i)
+    if (windows[i] && m_secondaryShown[i]) windows[i]->Show();
+  if (m_defog && m_secondaryShown[2]) m_defog->Raise();
+}
+
+int CChildView::SetFullScreen(bool on, int channel) {
+  int monitor = wxDisplay::GetFromWindow(this);
+  if (monitor == wxNOT_FOUND) monitor = 0;
+  const wxRect area = wxDisplay(static_cast<unsigned>(monitor)).GetGeometry();
+  shell_shared.fullscreen_left = area.x;
+  shell_shared.fullscreen_top = area.y;
+  shell_shared.fullscreen_width = area.width;
+  shell_shared.fullscreen_height = area.height;
+  if (channel != 0 && channel != 1) return 0;
+
+  MovieWndDlg& P = channel == 0 ? m_frontPane : m_rearPane;
+  MovieWndDlg& Q = channel == 0 ? m_rearPane : m_frontPane;
+  VideoState* p = channel == 0 ? m_frontPlayer : m_rearPlayer;
+  VideoState* q = channel == 0 ? m_rearPlayer : m_frontPlayer;
+  wxWindow* frame = GetParent();
+  P.m_fullScreen = on ? 1 : 0;
+  auto restore_frame = [&] {
+    frame->SetSize(m_placeX, m_placeY, m_savedWindowRect.width(), m_savedWindowRect.height());
+    Relayout();
+  };
+  if (p) {
+    if (q) q->display_enabled.store(on ? 0 : 1);
+    player_set_fullscreen(p, on ? 1 : 0);
+    if (on) {
+      const wxRect r = GetScreenRect();
+      m_savedWindowRect = {r.x, r.y, r.x + r.width, r.y + r.height};
+      const wxPoint origin = frame->GetPosition();
+      m_placeX = origin.x;
+      m_placeY = origin.y;
+      m_controlBar.PlaceForFullScreen();
+      frame->SetMinSize(wxDefaultSize);
+      frame->SetSize(area);
+      frame->Raise();
+      SetSize(0, 0, area.width, area.height);
+      P.SetSize(0, 0, area.width, area.height);
+      Q.SetSize(0, 0, 0, 0);
+      Q.Hide();
+      P.Raise();
+      HideSecondaryWindows();
+      player_set_zoom(0, p, 0, 0, 0, 0);
+      P.Refresh();
+      p->display_enabled.store(1);
+      return 1;
+    }
+    m_controlBar.Hide();
+    frame->SetMinSize(wxSize(shell_shared.skin_width, shell_shared.skin_height));
+    restore_frame();
+    if (q) player_refresh(q, 1);
+    Q.Refresh();
+    wxMilliSleep(100);
+    Q.Show();
+    RestoreSecondaryWindows();
+    if (channel == 0) P.Refresh();
+    return 1;
+  }
+  m_controlBar.Hide();
+  player_set_fullscreen(nullptr, on ? 1 : 0);
+  frame->SetMinSize(wxSize(shell_shared.skin_width, shell_shared.skin_height));
+  if (!m_savedWindowRect.empty()) restore_frame();
+  Q.Show();
+  RestoreSecondaryWindows();
+  return 1;
+}
+
+}  // namespace kavrin

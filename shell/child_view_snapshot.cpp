@@ -1,0 +1,52 @@
+// Saving and printing the pictures the panes show, and handing them to the defog window.
+#include <memory>
+#include <optional>
+
+#include "defog/defog_dlg.h"
+#include "engine/player.h"
+#include "shell/child_view.h"
+#include "shell/snapshot.h"
+
+namespace kavrin {
+
+std::optional<DibBitmap> CaptureBitmap(VideoState* player) {
+  if (!player) return std::nullopt;
+  std::unique_ptr<std::uint8_t[]> pixels;
+  int width = 0, height = 0, stride = 0;
+  // Nothing while the channel's renderer is suspended or shows no picture.
+  if (player_capture(player, &pixels, &width, &height, &stride) != 0 || !pixels)
+    return std::nullopt;
+  DibBitmap dib = DibFromPixels(pixels.get(), width, height, stride);
+  if (dib.empty()) return std::nullopt;
+  return dib;
+}
+
+namespace {
+wxImage CaptureImage(VideoState* player) {
+  const std::optional<DibBitmap> dib = CaptureBitmap(player);
+  return dib ? ImageFromDib(*dib) : wxImage();
+}
+}  // namespace
+
+void CChildView::SaveSnapshot() {
+  if (!m_frontPlayer && !m_rearPlayer) return;
+  Pause();
+  const wxImage front = CaptureImage(m_frontPlayer);
+  const wxImage rear = CaptureImage(m_rearPlayer);
+  // The overwrite question is asked for the front file only, and only with a front player.
+  SaveSnapshotPictures(this, m_frontPlayer ? &front : nullptr, m_rearPlayer ? &rear : nullptr, "",
+                       String(205));
+}
+
+void CChildView::PrintSnapshot() {
+  if (!m_frontPlayer && !m_rearPlayer) return;
+  if (m_paused == 0) Pause();
+  const wxImage front = CaptureImage(m_frontPlayer);
+  const wxImage rear = CaptureImage(m_rearPlayer);
+  if (front.IsOk())
+    PrintPictures(this, front, rear.IsOk() ? &rear : nullptr);
+  else if (rear.IsOk())
+    PrintPictures(this, rear, nullptr);
+}
+
+}  // namespace kavrin

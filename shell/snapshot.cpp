@@ -1,0 +1,157 @@
+#include "shell/snapshot.h"
+
+#include <wx/filedlg.h>
+#include <wx/printdlg.h>
+
+#include <filesystem>
+
+#include "platform/message_box.h"
+
+namespace kavrin {
+
+namespace {
+
+SnapshotNameChooser g_name_chooser;
+PrintSetupChooser g_print_chooser;
+
+std::string DialogName(wxWindow* parent, const std::string& initial_name) {
+  wxFileDialog dialog(parent, wxEmptyString, wxEmptyString, wxString::FromUTF8(initial_name),
+                      kSnapshotWildcard, wxFD_SAVE);
+  if (dialog.ShowModal() != wxID_OK) return {};
+  return WithDefaultExtension(dialog.GetPath().utf8_string(), dialog.GetFilterIndex());
+}
+
+std::optional<wxPrintData> DialogPrintSetup(wxWindow* owner, wxPrintDialogData& data) {
+  wxPrintDialog dialog(owner, &data);
+  if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+  return dialog.GetPrintDialogData().GetPrintData();
+}
+
+}  // namespace
+
+bool WriteSnapshotPicture(const std::string& path, const wxImage& picture) {
+  if (!picture.IsOk()) return false;
+  wxBitmapType type;
+  switch (SnapshotFormatForExtension(SnapshotFileNames(path).extension)) {
+    case SnapshotFormat::Jpeg:
+      type = wxBITMAP_TYPE_JPEG;
+      break;
+    case SnapshotFormat::Bmp:
+      type = wxBITMAP_TYPE_BMP;
+      break;
+    case SnapshotFormat::Png:
+      type = wxBITMAP_TYPE_PNG;
+      break;
+    default:
+      return false;
+  }
+  if (!wxImage::FindHandler(type)) wxInitAllImageHandlers();
+  // The pictures carry no transparency; a mask colour must not turn into one.
+  wxImage plain = picture.Copy();
+  plain.SetMask(false);
+  return plain.SaveFile(wxString::FromUTF8(path), type);
+}
+
+void SetSnapshotNameChooser(SnapshotNameChooser chooser) { g_name_chooser = std::move(chooser); }
+
+std::optional<SnapshotNames> AskSnapshotNames(wxWindow* parent, const std::string& initial_name,
+                                              bool check_front,
+                                              const std::string& overwrite_question) {
+  for (;;) {
+    const std::string chosen =
+        g_name_chooser ? g_name_chooser(parent, initial_name) : DialogName(parent, initial_name);
+    if (chosen.empty()) return std::nullopt;
+    SnapshotNames names = SnapshotFileNames(chosen);
+    std::error_code ec;
+    if (check_front && std::filesystem::exists(names.front, ec) &&
+        ShowMessageBox(overwrite_question, wxYES_NO, parent) != wxID_YES)
+      continue;
+    return names;
+  }
+}
+
+int SaveSnapshotPictures(wxWindow* parent, const wxImage* front, const wxImage* rear,
+                         const std::string& initial_name, const std::string& overwrite_question) {
+  const bool has_front = front && front->IsOk();
+  const bool has_rear = rear && rear->IsOk();
+  if (!has_front && !has_rear) return 0;
+  const auto names = AskSnapshotNames(parent, initial_name, has_front, overwrite_question);
+  if (!names) return 0;
+  int written = 0;
+  if (has_front && WriteSnapshotPicture(names->front, *front)) ++written;
+  if (has_rear && WriteSnapshotPicture(names->rear, *rear)) ++written;
+  return written;
+}
+
+SnapshotPrintout::SnapshotPrintout(std::vector<wxImage> pictures)
+    : wxPrintout(kJobName), pictures_(std::move(pictures)) {}
+
+bool SnapshotPrintout::HasPage(int page) {
+  return page >= 1 && page <= static_cast<int>(pictures_.size());
+}
+
+void SnapshotPrintout::GetPageInfo(int* min_page, int* max_page, int* from, int* to) {
+  const int n = static_cast<int>(pictures_.size());
+  *min_page = n > 0 ? 1 : 0;
+  *max_page = n;
+  *from = *min_page;
+  *to = n;
+}
+
+bool SnapshotPrintout::OnPrintPage(int page) {
+  wxDC* dc = GetDC();
+  if (!dc || !HasPage(page)) return false;
+  const wxImage& picture = pictures_[static_cast<std::size_t>(page - 1)];
+  if (!picture.IsOk() || picture.GetWidth() <= 0 || picture.GetHeight() <= 0) return false;
+  // The printable area in device pixels; the picture fills it, its aspect ratio not kept.
+  int w = 0, h = 0;
+  dc->GetSize(&w, &h);
+  if (w <= 0 || h <= 0) return false;
+  dc->SetDeviceOrigin(0, 0);
+  dc->SetUserScale(static_cast<double>(w) / picture.GetWidth(),
+                   static_cast<double>(h) / picture.GetHeight());
+  dc->DrawBitmap(wxBitmap(picture), 0, 0);
+  dc->SetUserScale(1, 1);
+  return true;
+}
+
+wxPrintData& ApplicationPrintData() {
+  static wxPrintData data;
+  return data;
+}
+
+void SetPrintSetupChooser(PrintSetupChooser chooser) { g_print_chooser = std::move(chooser); }
+
+int PrintPictures(wxWindow* owner, const wxImage& front, const wxImage* rear) {
+  std::vector<wxImage> pictures{front};
+  if (rear) pictures.push_back(*rear);
+  const int pages = static_cast<int>(pictures.size());
+
+  wxPrintDialogData setup(ApplicationPrintData());
+  setup.SetMinPage(1);
+  setup.SetMaxPage(pages);
+  setup.SetFromPage(1);
+  setup.SetToPage(pages);
+  setup.SetAllPages(true);
+  setup.EnablePageNumbers(false);
+  setup.EnableSelection(false);
+  setup.EnablePrintToFile(false);
+  const std::optional<wxPrintData> chosen =
+      g_print_chooser ? g_print_chooser(owner, setup) : DialogPrintSetup(owner, setup);
+  if (!chosen) return 0;
+
+  wxPrintData landscape(*chosen);
+  landscape.SetOrientation(wxLANDSCAPE);
+  ApplicationPrintData() = landscape;
+  wxPrintDialogData job(landscape);
+  job.SetMinPage(1);
+  job.SetMaxPage(pages);
+  job.SetAllPages(true);
+  wxPrinter printer(&job);
+  SnapshotPrintout printout(std::move(pictures));
+  const bool printed = printer.Print(owner, &printout, false);
+  ApplicationPrintData() = *chosen;
+  return printed ? 1 : 0;
+}
+
+}  // namespace kavrin

@@ -1,0 +1,105 @@
+#include "shell/view_rules.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace kavrin {
+
+int SpeedRate(int position) {
+  position = std::clamp(position, 0, 6);
+  return position < 3 ? position - 4 : position - 2;
+}
+
+int SpeedValueFor(double v, bool has_record, int container, int header_telemetry) {
+  if (!has_record || !(v >= 0)) return -1;
+  if (container == 2 || header_telemetry == 1) return static_cast<int>(std::trunc(v * 1.852 + 0.5));
+  return static_cast<int>(std::trunc(v));
+}
+
+LayoutResult ComputeLayout(const LayoutInput& in) {
+  LayoutResult out;
+  const int W = in.width, H = in.height;
+  const int wL = in.left_border.width(), wD = in.divider.width(), wR = in.right_border.width();
+  const int h = in.bottom_panel.height();
+  out.bottom_panel = {0, H - h, W, H};
+  const int half = (W - wL - wD - wR) / 2;
+  const int pane_h = H - h - in.front_pane.top;
+  out.front_pane = {in.front_pane.left, in.front_pane.top, in.front_pane.left + half,
+                    in.front_pane.top + pane_h};
+  out.divider = {wL + half, 0, wL + half + wD, H};
+  out.rear_pane = {wL + wD + half, in.front_pane.top, wL + wD + 2 * half,
+                   in.front_pane.top + pane_h};
+  out.row_dx = (W - in.skin_width) / 2;
+  out.left_border = {0, 0, wL, H};
+  out.right_border = {W - wR, 0, W, H};
+  out.title_bar = {0, 0, W, in.title_bar.height()};
+  out.title_dx = W - in.skin_width;
+  return out;
+}
+
+Rect PositionSliderRect(const Rect& slider, int skin_panel_width, int panel_width) {
+  const int right_gap = skin_panel_width - slider.right;
+  return {slider.left, slider.top, std::max(slider.left, panel_width - right_gap), slider.bottom};
+}
+
+Rect CentredButtonRect(const Rect& button, int panel_width) {
+  const int x = (panel_width - button.width()) / 2;
+  return {x, button.top, x + button.width(), button.bottom};
+}
+
+namespace {
+bool MovesLeft(int e) { return e == DRAG_LEFT || e == DRAG_TOP_LEFT || e == DRAG_BOTTOM_LEFT; }
+bool MovesRight(int e) { return e == DRAG_RIGHT || e == DRAG_TOP_RIGHT || e == DRAG_BOTTOM_RIGHT; }
+bool MovesTop(int e) { return e == DRAG_TOP || e == DRAG_TOP_LEFT || e == DRAG_TOP_RIGHT; }
+bool MovesBottom(int e) {
+  return e == DRAG_BOTTOM || e == DRAG_BOTTOM_LEFT || e == DRAG_BOTTOM_RIGHT;
+}
+}  // namespace
+
+Rect DragBand(const Rect& start, int edge, int cursor_x, int cursor_y) {
+  Rect r = start;
+  if (MovesLeft(edge)) r.left = cursor_x;
+  if (MovesRight(edge)) r.right = cursor_x;
+  if (MovesTop(edge)) r.top = cursor_y;
+  if (MovesBottom(edge)) r.bottom = cursor_y;
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  return r;
+}
+
+Rect FinishDrag(Rect r, int edge, const DragLimits& l) {
+  if (r.width() < l.skin_width) {
+    if (MovesRight(edge))
+      r.right = r.left + l.skin_width;
+    else
+      r.left = r.right - l.skin_width;
+  }
+  if (r.height() < l.skin_height) {
+    if (MovesBottom(edge))
+      r.bottom = r.top + l.skin_height;
+    else
+      r.top = r.bottom - l.skin_height;
+  }
+  const int n = r.width() - l.left_w - l.divider_w - l.right_w;
+  if (n % 2 != 0)
+    r.right += 1;
+  else if ((n / 2) % 2 != 0)
+    r.right += 2;
+  const int m = r.height() - l.pane_top - l.bottom_h;
+  if (m % 2 != 0) r.bottom += 1;
+  return r;
+}
+
+int FindCardDrive(const std::vector<DriveInfo>& drives) {
+  for (std::size_t i = 0; i < drives.size(); ++i) {
+    const DriveInfo& d = drives[i];
+    if (!d.removable || !d.has_label) continue;
+    std::string label = d.label;
+    for (char& c : label) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (label == kCardLabel) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+}  // namespace kavrin

@@ -1,0 +1,62 @@
+#pragma once
+// Rules of the main view that need no window: speed rates and read-out values, the re-layout
+// of panes and controls, the border drag, and the choice of the card.
+#include <string>
+#include <vector>
+
+#include "platform/drives.h"
+#include "skin/geometry.h"
+
+namespace kavrin {
+
+// The speed slider's seven positions: the rate n (−4 … −2 slower, 1 … 4 faster).
+int SpeedRate(int position);
+// What ShowSpeed displays for a fix speed `v` (−1: none): knots turned into rounded km/h for
+// MOV clips and header telemetry, the number as written otherwise; negative means "    ---".
+int SpeedValueFor(double v, bool has_record, int container, int header_telemetry);
+
+// Where the panes and controls go for a client size (window coordinates except where noted).
+struct LayoutInput {
+  int width = 0, height = 0;  // client size
+  int skin_width = 0;
+  Rect front_pane, rear_pane, left_border, divider, right_border, bottom_panel, title_bar;
+};
+struct LayoutResult {
+  Rect front_pane, rear_pane, divider, left_border, right_border, bottom_panel, title_bar;
+  int row_dx = 0;    // added to the skin left of the centred row of bottom-panel controls
+  int title_dx = 0;  // added to the skin left of the title-bar buttons
+};
+LayoutResult ComputeLayout(const LayoutInput& in);
+// The position slider: skin left and top kept, the right edge at the skin's distance from the
+// bottom panel's right edge. `slider` is relative to the bottom panel.
+Rect PositionSliderRect(const Rect& slider, int skin_panel_width, int panel_width);
+// The playlist button, centred on the bottom panel.
+Rect CentredButtonRect(const Rect& button, int panel_width);
+
+// Border drag: the hit codes of the skinned borders.
+enum DragEdge {
+  DRAG_LEFT = 10,
+  DRAG_RIGHT = 11,
+  DRAG_TOP = 12,
+  DRAG_TOP_LEFT = 13,
+  DRAG_TOP_RIGHT = 14,
+  DRAG_BOTTOM = 15,
+  DRAG_BOTTOM_LEFT = 16,
+  DRAG_BOTTOM_RIGHT = 17,
+};
+// The band while dragging: `start` (screen) with the dragged edge or corner at the cursor.
+Rect DragBand(const Rect& start, int edge, int cursor_x, int cursor_y);
+struct DragLimits {
+  int skin_width = 0, skin_height = 0;
+  int left_w = 0, divider_w = 0, right_w = 0;  // border widths
+  int pane_top = 0, bottom_h = 0;              // front pane's skin top, bottom panel height
+};
+// The window rectangle at the end of a drag: at least the skin size, growing the edge that
+// was not dragged, and rounded so that both panes get the same even width.
+Rect FinishDrag(Rect band, int edge, const DragLimits& limits);
+
+// The card: the first removable drive labelled "QX410" (any case); -1 when there is none.
+int FindCardDrive(const std::vector<DriveInfo>& drives);
+constexpr char kCardLabel[] = "QX410";
+
+}  // namespace kavrin

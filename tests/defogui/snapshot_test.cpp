@@ -1,0 +1,178 @@
+#include "shell/snapshot.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+
+#include <cstdlib>
+
+#include "../support/skin_archive.h"
+#include "wx_test_util.h"
+
+using namespace kavrin;
+using namespace kavrin::test;
+
+namespace {
+
+wxImage Picture(int w, int h, unsigned char r, unsigned char g, unsigned char b) {
+  wxImage img(w, h);
+  img.SetRGB(wxRect(0, 0, w, h), r, g, b);
+  img.SetRGB(0, 0, 255, 255, 255);  // a marker in the top-left corner
+  return img;
+}
+
+struct Chooser {
+  std::vector<std::string> answers;
+  int asked = 0;
+  Chooser() {
+    SetSnapshotNameChooser([this](wxWindow*, const std::string&) {
+      ++asked;
+      if (answers.empty()) return std::string();
+      std::string a = answers.front();
+      answers.erase(answers.begin());
+      return a;
+    });
+  }
+  ~Chooser() { SetSnapshotNameChooser(nullptr); }
+};
+
+}  // namespace
+
+TEST(Snapshot, FormatsFromTheExtension) {
+  const std::string dir = TestTempDir("snapshot_formats").string();
+  const wxImage pic = Picture(40, 30, 10, 120, 200);
+  struct Case {
+    const char* name;
+    wxBitmapType type;
+  } cases[] = {{"p.png", wxBITMAP_TYPE_PNG},
+               {"p.bmp", wxBITMAP_TYPE_BMP},
+               {"p.jpg", wxBITMAP_TYPE_JPEG},
+               {"p.JPG", wxBITMAP_TYPE_JPEG}};
+  for (const Case& c : cases) {
+    const std::string path = dir + "/" + c.name;
+    std::remove(path.c_str());
+    ASSERT_TRUE(WriteSnapshotPicture(path, pic)) << c.name;
+    wxImage back;
+    ASSERT_TRUE(back.LoadFile(path, c.type)) << c.name;  // really of that format
+    EXPECT_EQ(back.GetSize(), pic.GetSize());
+    EXPECT_NEAR(back.GetGreen(20, 15), 120, 4) << c.name;
+  }
+  // No known format: nothing is written.
+  const std::string gif = dir + "/p.gif";
+  std::remove(gif.c_str());
+  EXPECT_FALSE(WriteSnapshotPicture(gif, pic));
+  EXPECT_FALSE(wxFileExists(gif));
+  EXPECT_FALSE(WriteSnapshotPicture(dir + "/q.png", wxImage()));
+}
+
+TEST(Snapshot, OverwriteQuestionOnlyForAnExistingFrontFile) {
+  const std::string dir = TestTempDir("snapshot_ask").string();
+  const wxImage front = Picture(30, 20, 200, 0, 0), rear = Picture(30, 20, 0, 0, 200);
+  for (const char* f : {"x-CH1.png", "x-CH2.png", "y-CH1.png", "y-CH2.png"})
+    std::remove((dir + "/" + f).c_str());
+  {
+    Chooser c;
+    c.answers = {dir + "/x.png"};
+    EXPECT_EQ(SaveSnapshotPictures(nullptr, &front, &rear, "", "replace?"), 2);
+    EXPECT_EQ(c.asked, 1);
+  }
+  // The front file exists now. "No" shows the dialog again; cancelling there writes nothing.
+  ASSERT_EQ(std::remove((dir + "/x-CH2.png").c_str()), 0);
+  setenv("KAVRIN_MESSAGE_BOXES", "stderr:no", 1);
+  {
+    Chooser c;
+    c.answers = {dir + "/x.png"};
+    EXPECT_EQ(SaveSnapshotPictures(nullptr, &front, &rear, "", "replace?"), 0);
+    EXPECT_EQ(c.asked, 2);
+    EXPECT_FALSE(wxFileExists(dir + "/x-CH2.png"));
+  }
+  {
+    // "No", then another name: that one is written.
+    Chooser c;
+    c.answers = {dir + "/x.png", dir + "/y.png"};
+    EXPECT_EQ(SaveSnapshotPictures(nullptr, &front, &rear, "", "replace?"), 2);
+    EXPECT_EQ(c.asked, 2);
+    EXPECT_TRUE(wxFileExists(dir + "/y-CH1.png"));
+  }
+  // "Yes" replaces the front file.
+  setenv("KAVRIN_MESSAGE_BOXES", "stderr", 1);
+  {
+    Chooser c;
+    c.answers = {dir + "/x.png"};
+    const wxImage other = Picture(30, 20, 0, 200, 0);
+    EXPECT_EQ(SaveSnapshotPictures(nullptr, &other, nullptr, "", "replace?"), 1);
+    EXPECT_EQ(c.asked, 1);
+    EXPECT_EQ(wxImage(dir + "/x-CH1.png").GetGreen(10, 10), 200);
+    EXPECT_FALSE(wxFileExists(dir + "/x-CH2.png"));  // one channel: one file
+  }
+  unsetenv("KAVRIN_MESSAGE_BOXES");
+  {
+    Chooser c;  // nothing to save: no dialog at all
+    EXPECT_EQ(SaveSnapshotPictures(nullptr, nullptr, nullptr, "", "replace?"), 0);
+    EXPECT_EQ(c.asked, 0);
+  }
+}
+
+TEST(Snapshot, PrintoutStretchesEachPictureOverItsPage) {
+  SnapshotPrintout printout({Picture(40, 30, 200, 0, 0), Picture(10, 50, 0, 0, 200)});
+  EXPECT_EQ(printout.GetTitle(), "DRS");
+  int min = 0, max = 0, from = 0, to = 0;
+  printout.GetPageInfo(&min, &max, &from, &to);
+  EXPECT_EQ(min, 1);
+  EXPECT_EQ(max, 2);
+  EXPECT_EQ(to, 2);
+  EXPECT_TRUE(printout.HasPage(2));
+  EXPECT_FALSE(printout.HasPage(3));
+  EXPECT_FALSE(printout.HasPage(0));
+  const COLORREF colours[] = {RGB(200, 0, 0), RGB(0, 0, 200)};
+  for (int page = 1; page <= 2; ++page) {
+    wxBitmap sheet(300, 200, 24);
+    {
+      wxMemoryDC dc(sheet);
+      dc.SetBackground(*wxWHITE_BRUSH);
+      dc.Clear();
+      printout.SetDC(&dc);
+      EXPECT_TRUE(printout.OnPrintPage(page));
+      printout.SetDC(nullptr);
+    }
+    const wxImage img = sheet.ConvertToImage();
+    // The whole sheet is covered, corner to corner, aspect ratio not kept.
+    for (wxPoint p : {wxPoint(299, 199), wxPoint(150, 100), wxPoint(299, 0), wxPoint(0, 199)})
+      EXPECT_EQ(PixelAt(img, p.x, p.y), colours[page - 1]) << page << " " << p.x << "," << p.y;
+    EXPECT_EQ(PixelAt(img, 1, 1), RGB(255, 255, 255));  // the stretched corner marker
+  }
+}
+
+TEST(Snapshot, PrintDialogCancelAndChosenSettings) {
+  const wxImage front = Picture(64, 36, 200, 0, 0), rear = Picture(64, 36, 0, 0, 200);
+  // Cancel: nothing printed, the printer settings unchanged.
+  ApplicationPrintData().SetOrientation(wxPORTRAIT);
+  int shown = 0;
+  SetPrintSetupChooser([&](wxWindow*, wxPrintDialogData& data) -> std::optional<wxPrintData> {
+    ++shown;
+    EXPECT_EQ(data.GetMaxPage(), 2);
+    EXPECT_TRUE(data.GetAllPages());
+    EXPECT_FALSE(data.GetEnablePageNumbers());
+    EXPECT_FALSE(data.GetEnablePrintToFile());
+    return std::nullopt;
+  });
+  EXPECT_EQ(PrintPictures(nullptr, front, &rear), 0);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(ApplicationPrintData().GetOrientation(), wxPORTRAIT);
+
+  // Settings chosen: whatever the print system makes of the job, the chosen settings (not
+  // the landscape copy the job ran with) are the printer afterwards. Only the print system's
+  // file backend: without a print server the other one keeps a job waiting for printers.
+  g_object_set(gtk_settings_get_default(), "gtk-print-backends", "file", nullptr);
+  SetPrintSetupChooser([&](wxWindow*, wxPrintDialogData& data) -> std::optional<wxPrintData> {
+    wxPrintData chosen = data.GetPrintData();
+    chosen.SetOrientation(wxPORTRAIT);
+    chosen.SetPrinterName("kavrin-test-printer");
+    return chosen;
+  });
+  PrintPictures(nullptr, front, nullptr);
+  EXPECT_EQ(ApplicationPrintData().GetOrientation(), wxPORTRAIT);
+  EXPECT_EQ(ApplicationPrintData().GetPrinterName(), "kavrin-test-printer");
+  SetPrintSetupChooser(nullptr);
+}

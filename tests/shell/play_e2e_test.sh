@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# The viewer on a generated demo card under its own X server: play_e2e_test.sh KAVRIN FIXTURES
+# Starting with the card's folder scans it and plays the first clip on both panes; Space in the
+# main window pauses and resumes; the sensor, playlist and map windows dock below the window.
+set -uo pipefail
+kavrin=$1
+fixtures=$2
+
+work="${KAVRIN_TEST_TMP:-/tmp/kavrin-test}/shell_play"
+rm -rf "$work"
+mkdir -p "$work/config"
+run_dir=$(mktemp -d /tmp/kavrin-e2e.XXXXXX)
+export XDG_RUNTIME_DIR="$run_dir" XDG_CONFIG_HOME="$work/config"
+export KAVRIN_MESSAGE_BOXES=stderr SDL_AUDIODRIVER=dummy
+unset KAVRIN_DEBUG
+
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
+  rm -rf "$run_dir"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; [ -f "$work/kavrin.err" ] && { echo "--- stderr"; tail -20 "$work/kavrin.err"; }; exit 1; }
+command -v import >/dev/null && command -v xdotool >/dev/null || { echo "no xdotool or ImageMagick"; exit 77; }
+
+"$fixtures" demo-card "$work/card" >/dev/null || fail "no demo card"
+
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$work/displayfd" 2>"$work/xvfb.log" &
+xvfb=$!
+read -r -t 20 display_number <"$work/displayfd" || fail "Xvfb did not start"
+export DISPLAY=":$display_number"
+
+"$kavrin" "$work/card" >"$work/kavrin.out" 2>"$work/kavrin.err" &
+pid=$!
+window=""
+for _ in $(seq 300); do
+  # xdotool also lists the untitled docked windows for a name pattern.
+  for w in $(xdotool search --onlyvisible --pid "$pid" --name '^Ardentia$' 2>/dev/null); do
+    [ "$(xdotool getwindowname "$w" 2>/dev/null)" = Ardentia ] && window=$w
+  done
+  [ -n "$window" ] && break
+  kill -0 "$pid" 2>/dev/null || fail "kavrin ended"
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no main window"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+wx=$X wy=$Y wh=$HEIGHT
+sleep 4
+
+# Inner parts of the two panes, in screen coordinates.
+front="500x250+$((wx + 56))+$((wy + 82))"
+rear="500x250+$((wx + 670))+$((wy + 82))"
+shot() { import -window root "$work/$1.png" 2>/dev/null || fail "no screenshot"; }
+mean() { convert "$work/$1.png" -crop "$2" +repage -colorspace gray -format "%[fx:mean]" info:; }
+differs() {  # pixels that differ between two shots inside a region
+  convert "$work/$1.png" -crop "$3" +repage "$work/a.png"
+  convert "$work/$2.png" -crop "$3" +repage "$work/b.png"
+  compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 | cut -d' ' -f1
+}
+lit() { awk -v m="$1" 'BEGIN { exit !(m > 0.15) }'; }
+
+shot playing1
+sleep 1
+shot playing2
+lit "$(mean playing1 "$front")" || fail "front pane is dark: $(mean playing1 "$front")"
+lit "$(mean playing1 "$rear")" || fail "rear pane is dark: $(mean playing1 "$rear")"
+[ "$(differs playing1 playing2 "$front")" -gt 0 ] || fail "front picture does not move"
+[ "$(differs playing1 playing2 "$rear")" -gt 0 ] || fail "rear picture does not move"
+
+# Docked windows: three windows of the program whose top is the main window's bottom.
+docked=0
+for w in $(xdotool search --onlyvisible --pid "$pid" --name '' 2>/dev/null); do
+  eval "$(xdotool getwindowgeometry --shell "$w")"
+  [ "$Y" -eq $((wy + wh)) ] && [ "$HEIGHT" -gt 50 ] && docked=$((docked + 1))
+done
+[ "$docked" -eq 3 ] || fail "$docked windows docked below the main window, expected 3"
+
+# Space released in the main window pauses; the pictures stand still.
+xdotool windowfocus --sync "$window" 2>/dev/null
+xdotool key --window "$window" space
+sleep 1
+shot paused1
+sleep 1
+shot paused2
+[ "$(differs paused1 paused2 "$front")" -eq 0 ] || fail "front picture moves while paused"
+[ "$(differs paused1 paused2 "$rear")" -eq 0 ] || fail "rear picture moves while paused"
+xdotool key --window "$window" space
+sleep 1.5
+shot resumed
+[ "$(differs paused2 resumed "$front")" -gt 0 ] || fail "Space did not resume"
+
+# A double click on the front pane makes it cover the screen; Escape brings the window back
+# with its docked windows.
+wx0=$wx wy0=$wy ww0=$WIDTH
+eval "$(xdotool getwindowgeometry --shell "$window")"
+ww0=$WIDTH wh0=$HEIGHT
+xdotool mousemove $((wx0 + 300)) $((wy0 + 200)) click --repeat 2 --delay 80 1
+sleep 1.5
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "$WIDTH" -eq 1600 ] && [ "$HEIGHT" -eq 900 ] || fail "full screen is ${WIDTH}x$HEIGHT"
+shot fullscreen
+lit "$(mean fullscreen 1500x800+50+50)" || fail "the full-screen pane is dark"
+xdotool key Escape
+sleep 1.5
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "$X,$Y,$WIDTH,$HEIGHT" = "$wx0,$wy0,$ww0,$wh0" ] || fail "window not restored: $X,$Y,$WIDTH,$HEIGHT"
+docked=0
+for w in $(xdotool search --onlyvisible --pid "$pid" --name '' 2>/dev/null); do
+  eval "$(xdotool getwindowgeometry --shell "$w")"
+  [ "$Y" -eq $((wy0 + wh0)) ] && [ "$HEIGHT" -gt 50 ] && docked=$((docked + 1))
+done
+[ "$docked" -eq 3 ] || fail "$docked docked windows after full screen, expected 3"
+
+# The title bar's close button ends the program, which keeps volume and speed.
+xdotool mousemove $((wx0 + ww0 - 28)) $((wy0 + 16)) click 1
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "the close button did not end the program"
+wait "$pid"
+code=$?
+pid=""
+[ "$code" -eq 0 ] || fail "exit status $code"
+grep -q '"Volume"=dword:64' "$work"/config/Ardentia/* || fail "volume not stored"
+grep -q '"Speed"=dword:3' "$work"/config/Ardentia/* || fail "speed not stored"
+echo "screenshots: $work/playing1.png $work/fullscreen.png"
+echo PASS

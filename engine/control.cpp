@@ -251,6 +251,7 @@ void player_close(VideoState* is) {
   e.eof[ch].store(1);
 
   is->quit_requested.store(1);
+  engine_wake_refresh(ch);
   if (is->demux_tid) SDL_WaitThread(is->demux_tid, nullptr);
   if (is->refresh_tid) SDL_WaitThread(is->refresh_tid, nullptr);
   for (int i = 0;

@@ -1,6 +1,7 @@
 // The display step: decides when each queued picture is shown, on the engine event thread.
 #include <cmath>
 
+#include "engine/coordination.h"
 #include "engine/player.h"
 #include "engine/player_internal.h"
 
@@ -10,7 +11,6 @@ namespace {
 constexpr double kSyncThresholdFloor = 0.01;
 constexpr double kNoSyncLimit = 10.0;
 constexpr double kMaxAcceptedGap = 1.0;
-constexpr Uint32 kNotDueSleepMs = 5;
 
 void advance_read_slot(VideoState* is) {
   SDL_LockMutex(is->pictures_lock);
@@ -25,6 +25,41 @@ int queued(VideoState* is) {
   int n = is->pictures_queued;
   SDL_UnlockMutex(is->pictures_lock);
   return n;
+}
+
+// The next display step is wanted no later than `t` (wall seconds).
+void refresh_by(VideoState* is, double t) {
+  if (t < is->refresh_at.load()) is->refresh_at.store(t);
+}
+
+// Once paced, the shown time is published as soon as it changes (not at this channel's
+// next step), and the other channel, which may be waiting for it, looks again at once.
+void publish_shown(VideoState* is, int steps_before) {
+  if (steps_before <= kPacingStartSteps) return;
+  const int ch = is->channel;
+  if (ch != 0 && ch != 1) return;
+  EngineShared& e = engine();
+  const double last = is->last_shown_pts.load();
+  e.shown_pts[ch].store(ch == 0 ? last : last + e.rear_offset.load());
+  engine_wake_refresh(1 - ch);
+}
+
+// When the rear starts its paced run, its schedule is moved onto the front's time line:
+// the two channels start showing pictures at independent moments, and an offset within
+// the pacing tolerance would otherwise stay for the whole clip.
+void align_rear_start(VideoState* is, int steps_before, double now) {
+  if (is->channel != 1 || steps_before != kPacingStartSteps + 1 || player_has_audio(is)) return;
+  EngineShared& e = engine();
+  VideoState* front = e.current_player[0].load();
+  if (!front || front == is || e.eof[0].load() != 0 || front->paused.load() || is->paused.load())
+    return;
+  const double mine = is->last_shown_pts.load();
+  if (mine == kNoPts || front->last_shown_pts.load() == kNoPts) return;
+  const double speed = is->speed.load();
+  if (speed <= 0) return;
+  // How long until the front reaches the picture the rear shows now.
+  const double lead = (mine + e.rear_offset.load() - get_video_clock(front)) / speed;
+  if (std::fabs(lead) < kMaxAcceptedGap) is->due_time.store(now + lead);
 }
 
 void set_video_clock(VideoState* is, double pts, std::int64_t pos) {
@@ -102,14 +137,15 @@ void video_refresh(VideoState* is) {
     const double delay = compute_target_delay(is->last_gap / is->speed.load(), is);
     const double now = engine_now_s();
     const int before = is->frames_since_seek.fetch_add(1);
-    if (pacing_holds_back(is, before)) {
-      SDL_Delay(1);
-      return;
-    }
+    // Neither wait sleeps on the event thread, which serves the other channel too: the
+    // ticker queues the next step when the other channel has shown a picture, or when
+    // this one is due.
+    align_rear_start(is, before, now);
+    if (pacing_holds_back(is, before)) return;
     const double due = is->due_time.load();
     if (!is->show_immediately.load() && now < due + delay) {
       if (is->redraw_pending.exchange(0)) show_picture(is, true);
-      SDL_Delay(kNotDueSleepMs);
+      refresh_by(is, due + delay);
       return;
     }
     if (delay > 0) {
@@ -124,10 +160,12 @@ void video_refresh(VideoState* is) {
     SDL_UnlockMutex(is->pictures_lock);
     if (player_has_audio(is) && now > is->due_time.load() + next_gap && n > 1) {
       is->pictures_dropped.fetch_add(1);
+      publish_shown(is, before);
       advance_read_slot(is);
       continue;
     }
     show_picture(is, false);
+    publish_shown(is, before);
     is->pictures_presented.fetch_add(1);
     if (is->present_log) is->present_log->push_back({s->pts, engine_now_s(), before});
     advance_read_slot(is);

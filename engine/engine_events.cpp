@@ -1,5 +1,7 @@
 #include "engine/engine_events.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "engine/player.h"
@@ -16,14 +18,32 @@ struct EngineCallTask {
   SDL_sem* done;  // null when nobody waits
 };
 
+// Longest sleep of a ticker between display steps, so that changes nobody signals
+// (clock adjustments, pause, speed, redraw requests) are seen as soon as before.
+constexpr double kRefreshRecheckS = 0.005;
+// Longest wait of the event thread for a push; SDL's own events arrive without one.
+constexpr int kEventWaitMs = 10;
+
 void handle_resume(VideoState* is) {
   is->paused.store(0);
   is->due_time.store(engine_now_s());
+  engine_wake_refresh(is->channel);
 }
 
 void handle_refresh(VideoState* is) {
+  is->refresh_at.store(engine_now_s() + kRefreshRecheckS);
   if (is->ticker_done.load() != 1 && engine().display_steps.load()) video_refresh(is);
-  is->refresh_queued.store(0);
+  const int ch = is->channel;
+  if (ch == 0 || ch == 1) {
+    EngineShared::RefreshSignal& s = engine().refresh_signal[ch];
+    {
+      std::lock_guard<std::mutex> lk(s.lock);
+      is->refresh_queued.store(0);
+    }
+    s.cond.notify_all();
+  } else {
+    is->refresh_queued.store(0);
+  }
 }
 
 void run_task(EngineCallTask* task) {
@@ -39,13 +59,18 @@ int SDLCALL event_thread_main(void*) {
   SDL_Delay(1);
   for (;;) {
     SDL_Event ev;
-    if (!SDL_WaitEventTimeout(&ev, 50)) continue;
+    const std::uint64_t seen = engine_events_pushed();
+    if (!SDL_PollEvent(&ev)) {
+      engine_wait_for_push(seen, kEventWaitMs);
+      continue;
+    }
     if (ev.type == SDL_RENDER_DEVICE_RESET || ev.type == SDL_RENDER_TARGETS_RESET) {
       if (IRenderable* r = engine().renderer[0].get()) r->ForceDeviceLost();
     }
     device_loss_watch();
+    // No pause after an event: the tickers queue display steps only when they are due,
+    // so nothing here spins, and a pause would delay the other channel's step.
     if (!engine_dispatch_event(ev)) break;
-    SDL_Delay(1);
   }
   // Calls handed over after the end run where they are made; finish queued ones here.
   g_event_thread_running.store(false);
@@ -138,14 +163,30 @@ void engine_event_thread_stop() {
 
 bool engine_event_thread_running() { return g_event_thread_running.load(); }
 
+// Keeps at most one refresh event of the player queued, and queues the next one when the
+// display step asked for it (refresh_at) or when woken, instead of every millisecond.
 int SDLCALL refresh_tick_thread(void* arg) {
   auto* is = static_cast<VideoState*>(arg);
+  EngineShared::RefreshSignal& sig = engine().refresh_signal[is->channel == 1 ? 1 : 0];
   while (!is->quit_requested.load()) {
     if (is->refresh_queued.load() == 0) {
       is->refresh_queued.store(1);
-      if (!engine_push_event(EV_REFRESH, is)) is->refresh_queued.store(0);
+      if (!engine_push_event(EV_REFRESH, is)) {
+        is->refresh_queued.store(0);
+        is->refresh_at.store(engine_now_s() + 0.001);
+      }
     }
-    SDL_Delay(1);
+    std::unique_lock<std::mutex> lk(sig.lock);
+    while (!is->quit_requested.load()) {
+      double wait = kRefreshRecheckS;
+      if (is->refresh_queued.load() == 0) {
+        if (sig.wake) break;
+        wait = std::min(wait, is->refresh_at.load() - engine_now_s());
+        if (wait <= 0) break;
+      }
+      sig.cond.wait_for(lk, std::chrono::duration<double>(wait));
+    }
+    sig.wake = false;
   }
   is->ticker_done.store(1);
   return 0;

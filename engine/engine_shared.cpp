@@ -64,12 +64,44 @@ void engine_post_view_message(std::uint32_t message, WPARAM_ wparam, LPARAM_ lpa
   if (view != 0 && sink) sink(view, message, wparam, lparam);
 }
 
+namespace {
+std::mutex g_push_lock;
+std::condition_variable g_push_cond;
+std::uint64_t g_pushed = 0;
+}  // namespace
+
 bool engine_push_event(std::int32_t code, void* data) {
   SDL_Event ev{};
   ev.type = SDL_USEREVENT;
   ev.user.code = code;
   ev.user.data1 = data;
-  return SDL_PushEvent(&ev) == 1;
+  if (SDL_PushEvent(&ev) != 1) return false;
+  {
+    std::lock_guard<std::mutex> lk(g_push_lock);
+    g_pushed++;
+  }
+  g_push_cond.notify_one();
+  return true;
+}
+
+std::uint64_t engine_events_pushed() {
+  std::lock_guard<std::mutex> lk(g_push_lock);
+  return g_pushed;
+}
+
+void engine_wait_for_push(std::uint64_t seen, int timeout_ms) {
+  std::unique_lock<std::mutex> lk(g_push_lock);
+  g_push_cond.wait_for(lk, std::chrono::milliseconds(timeout_ms), [&] { return g_pushed != seen; });
+}
+
+void engine_wake_refresh(int channel) {
+  if (channel != 0 && channel != 1) return;
+  EngineShared::RefreshSignal& s = engine().refresh_signal[channel];
+  {
+    std::lock_guard<std::mutex> lk(s.lock);
+    s.wake = true;
+  }
+  s.cond.notify_all();
 }
 
 int engine_remove_events(std::int32_t code, const void* data) {

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -94,6 +95,15 @@ struct EngineShared {
 
   // Tests drain the picture queues themselves when this is 0.
   std::atomic<int> display_steps{1};
+
+  // Wakes a channel's refresh ticker before its next planned display step: a picture was
+  // queued, the other channel showed one (pacing), or the player is closing.
+  struct RefreshSignal {
+    std::mutex lock;
+    std::condition_variable cond;
+    bool wake = false;
+  };
+  RefreshSignal refresh_signal[2];
 };
 
 EngineShared& engine();
@@ -115,6 +125,12 @@ void engine_post_view_message(std::uint32_t message, WPARAM_ wparam, LPARAM_ lpa
 
 // Engine event queue.
 bool engine_push_event(std::int32_t code, void* data);
+// Waits until an engine event was pushed after `seen` (a value of engine_events_pushed())
+// or `timeout_ms` passed.
+std::uint64_t engine_events_pushed();
+void engine_wait_for_push(std::uint64_t seen, int timeout_ms);
+// Wakes the refresh ticker of `channel` (0 or 1).
+void engine_wake_refresh(int channel);
 // Removes queued engine events with this code (any code when -1) and payload; returns
 // how many were removed.
 int engine_remove_events(std::int32_t code, const void* data);

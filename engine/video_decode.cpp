@@ -134,6 +134,7 @@ int queue_picture(VideoState* is, AVFrame* frame, double pts, std::int64_t pos) 
   is->pictures_queued++;
   SDL_CondSignal(is->pictures_cond);
   SDL_UnlockMutex(is->pictures_lock);
+  engine_wake_refresh(is->channel);
   is->pictures_decoded.fetch_add(1);
   return 0;
 }

@@ -119,6 +119,8 @@ struct VideoState {
   std::string folder;  // UTF-8
   std::atomic<int> step_once{0};
   std::atomic<int> refresh_queued{0};
+  // Wall time (s) the display step wants to run again; the ticker sleeps until then.
+  std::atomic<double> refresh_at{0};
   int audio_off = 0;
   std::atomic<std::int64_t> device_call_time{0};
   int channel = 0;

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <new>
 
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
 namespace kavrin {
 namespace {
 
@@ -101,6 +105,9 @@ void D3D9RenderImpl::ReleaseDevice() {
   DestroyTexture(&video_texture_);
   DestroyTexture(&window_texture_);
   DestroyTexture(&offscreen_target_);
+  sws_freeContext(scaler_);
+  scaler_ = nullptr;
+  scaler_key_ = ScalerKey{};
   if (device_ != nullptr) SDL_DestroyRenderer(device_);
   device_ = nullptr;
   if (sdl_window_ != nullptr) SDL_DestroyWindow(sdl_window_);  // leaves the foreign X window
@@ -141,6 +148,7 @@ HRESULT D3D9RenderImpl::Initialize(NativeWindow window, bool windowed) {
   }
   SDL_RendererInfo info;
   driver_name_ = SDL_GetRendererInfo(device_, &info) == 0 ? info.name : "";
+  software_driver_ = driver_name_ == "software";
   if (window == 0) {
     client_width_ = kOffscreenWidth;
     client_height_ = kOffscreenHeight;
@@ -336,9 +344,70 @@ SDL_Rect D3D9RenderImpl::VideoRect(const SourceRect& source) const {
   return SDL_Rect{(client_width_ - w) / 2, (client_height_ - h) / 2, w, h};
 }
 
+bool D3D9RenderImpl::ScalesOnCpu() const {
+  const std::uint32_t format = surface_format_.load(std::memory_order_relaxed);
+  return software_driver_ && (format == FMT_YUY2 || format == FMT_UYVY);
+}
+
+HRESULT D3D9RenderImpl::ScaleIntoWindowTexture(int index, const SDL_Rect& src,
+                                               std::uint64_t* version) {
+  const SDL_Rect dst = video_rect_;
+  if (dst.w <= 0 || dst.h <= 0) return D3DERR_INVALIDCALL_;
+  if (dst.x != 0 || dst.y != 0 || dst.w != client_width_ || dst.h != client_height_) {
+    if (SDL_SetRenderTarget(device_, window_texture_) != 0) return E_FAIL_;
+    SDL_SetRenderDrawColor(device_, 0, 0, 0, 255);
+    const int rc = SDL_RenderClear(device_);
+    SDL_RenderFlush(device_);
+    SDL_SetRenderTarget(device_, offscreen_target_);
+    if (rc != 0) return E_FAIL_;
+  }
+  return video_surfaces_[index].Read([&](const std::uint8_t* bits, const SurfaceLayout& layout,
+                                         std::uint64_t v) -> HRESULT {
+    if (bits == nullptr) return D3DERR_INVALIDCALL_;
+    const int format = layout.format == FMT_UYVY ? AV_PIX_FMT_UYVY422 : AV_PIX_FMT_YUYV422;
+    const ScalerKey key{src.w, src.h, format, dst.w, dst.h, layout.width, layout.height};
+    if (scaler_ == nullptr || std::memcmp(&key, &scaler_key_, sizeof key) != 0) {
+      sws_freeContext(scaler_);
+      scaler_key_ = ScalerKey{};
+      scaler_ = sws_getContext(src.w, src.h, static_cast<AVPixelFormat>(format), dst.w, dst.h,
+                               AV_PIX_FMT_BGR0, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+      if (scaler_ == nullptr) return E_FAIL_;
+      // The colours SDL itself gives a YUV texture of this size.
+      const SDL_YUV_CONVERSION_MODE mode =
+          SDL_GetYUVConversionModeForResolution(layout.width, layout.height);
+      const int* matrix =
+          sws_getCoefficients(mode == SDL_YUV_CONVERSION_BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
+      const int full_range = mode == SDL_YUV_CONVERSION_JPEG ? 1 : 0;
+      sws_setColorspaceDetails(scaler_, matrix, full_range, sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                               0, 1 << 16, 1 << 16);
+      scaler_key_ = key;
+    }
+    scaled_.resize(std::size_t(dst.w) * dst.h * 4);
+    const std::uint8_t* in[4] = {bits + std::size_t(src.y) * layout.pitch + std::size_t(src.x) * 2,
+                                 nullptr, nullptr, nullptr};
+    const int in_stride[4] = {layout.pitch, 0, 0, 0};
+    std::uint8_t* out[4] = {scaled_.data(), nullptr, nullptr, nullptr};
+    const int out_stride[4] = {dst.w * 4, 0, 0, 0};
+    sws_scale(scaler_, in, in_stride, 0, src.h, out, out_stride);
+    if (SDL_UpdateTexture(window_texture_, &dst, scaled_.data(), dst.w * 4) != 0) return E_FAIL_;
+    *version = v;
+    return S_OK_;
+  });
+}
+
 HRESULT D3D9RenderImpl::WindowStep(int index, bool remember) {
+  const bool on_cpu = ScalesOnCpu();
   std::uint64_t version = 0;
-  if (HRESULT hr = UpdateVideoTexture(index, &version); Failed(hr)) return hr;
+  if (on_cpu) {
+    const bool valid = video_surfaces_[index].Read(
+        [&](const std::uint8_t* bits, const SurfaceLayout&, std::uint64_t v) {
+          version = v;
+          return bits != nullptr;
+        });
+    if (!valid) return D3DERR_INVALIDCALL_;
+  } else if (HRESULT hr = UpdateVideoTexture(index, &version); Failed(hr)) {
+    return hr;
+  }
   SourceRect source;
   {
     std::lock_guard<std::mutex> hold(lock_);
@@ -357,12 +426,17 @@ HRESULT D3D9RenderImpl::WindowStep(int index, bool remember) {
     const SDL_Rect src{source.left, source.top, source.right - source.left,
                        source.bottom - source.top};
     video_rect_ = VideoRect(source);
-    if (SDL_SetRenderTarget(device_, window_texture_) != 0) return E_FAIL_;
-    SDL_SetRenderDrawColor(device_, 0, 0, 0, 255);
-    int rc = SDL_RenderClear(device_);
-    if (rc == 0) rc = SDL_RenderCopy(device_, video_texture_, &src, &video_rect_);
-    SDL_SetRenderTarget(device_, offscreen_target_);
-    if (rc != 0) return E_FAIL_;
+    if (on_cpu) {
+      window_content_.valid = false;
+      if (HRESULT hr = ScaleIntoWindowTexture(index, src, &version); Failed(hr)) return hr;
+    } else {
+      if (SDL_SetRenderTarget(device_, window_texture_) != 0) return E_FAIL_;
+      SDL_SetRenderDrawColor(device_, 0, 0, 0, 255);
+      int rc = SDL_RenderClear(device_);
+      if (rc == 0) rc = SDL_RenderCopy(device_, video_texture_, &src, &video_rect_);
+      SDL_SetRenderTarget(device_, offscreen_target_);
+      if (rc != 0) return E_FAIL_;
+    }
     window_content_ = WindowContent{true, version, source, fill};
   }
   if (remember) {

@@ -16,6 +16,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
+
+struct SwsContext;
 
 #include "engine/render/interfaces.h"
 #include "engine/render/overlay_store.h"
@@ -97,6 +100,8 @@ class D3D9RenderImpl final : public IRenderable {
   HRESULT SyncClientSize();
   HRESULT UpdateVideoTexture(int index, std::uint64_t* version);
   HRESULT WindowStep(int index, bool remember);
+  bool ScalesOnCpu() const;
+  HRESULT ScaleIntoWindowTexture(int index, const SDL_Rect& source, std::uint64_t* version);
   HRESULT DrawScene(bool with_picture);
   HRESULT Present(int index, bool remember);
   SDL_Rect VideoRect(const SourceRect& source) const;
@@ -143,6 +148,14 @@ class D3D9RenderImpl final : public IRenderable {
   } window_content_;                 // picture the window texture holds
   SDL_Rect video_rect_{0, 0, 0, 0};  // where the picture sits in the window
   int window_texture_creations_ = 0;
+  // The software driver's path for packed YUV: one scaled conversion straight to the
+  // window texture's size instead of a full-size conversion followed by a stretch.
+  bool software_driver_ = false;
+  SwsContext* scaler_ = nullptr;
+  struct ScalerKey {
+    int src_w = 0, src_h = 0, format = 0, dst_w = 0, dst_h = 0, surface_w = 0, surface_h = 0;
+  } scaler_key_;
+  std::vector<std::uint8_t> scaled_;
   std::atomic<std::uint64_t> presents_{0};
 };
 

@@ -403,8 +403,12 @@ TEST_F(ControlTest, ZRebuildThatFailsAtTheRearPrimaryRetriesAfter2000Events) {
   EXPECT_EQ(e.render_skipped[0].load(), 1);
   player_close(front);
 
-  for (int i = 0; i < 1990; i++) engine_push_event(99, nullptr);
-  SDL_Delay(300);
+  // The playback above counted down too; ten events short of the end, nothing happens.
+  const int left = e.reset_countdown.load();
+  ASSERT_GT(left, 10);
+  for (int i = 0; i < left - 10; i++) engine_push_event(99, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return e.reset_countdown.load() == 10; }, 5.0));
+  SDL_Delay(50);
   EXPECT_EQ(MessagesOf(WM_RENDERER_LOST), lost_before + 1);
   for (int i = 0; i < 20; i++) engine_push_event(99, nullptr);
   ASSERT_TRUE(WaitFor([&] { return MessagesOf(WM_RENDERER_LOST) == lost_before + 2; }, 5.0));

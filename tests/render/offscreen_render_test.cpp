@@ -303,6 +303,57 @@ TEST_F(Offscreen, WithoutFillThePictureKeepsItsShape) {
   EXPECT_TRUE(shown.All(0, 80, 100, 100, kBlack));
 }
 
+// Packed YUV on the software driver is scaled and converted in one step to the window's
+// size; the source rectangle, the picture's shape and SDL's colours must stay as they are.
+TEST_F(Offscreen, PackedYuvHonoursSourceRectShapeAndColours) {
+  const test::Yuv blue = test::kBlueYuv, red = test::kRedYuv;
+  {
+    SCOPED_TRACE("source rectangle");
+    Start(64, 36, FMT_YUY2, 64, 36);
+    auto pic = test::Yuy2(64, 36, [&](int x, int y) { return x < 32 && y < 18 ? blue : red; });
+    ASSERT_EQ(r.UploadPicture(0, pic.data(), nullptr, nullptr, 0), S_OK_);
+    r.SetSourceRect({0, 0, 30, 16});
+    ASSERT_EQ(r.PresentNext(0), S_OK_);
+    EXPECT_TRUE(test::Shown(r).All(kBlue));
+    r.SetSourceRect({34, 20, 64, 36});
+    ASSERT_EQ(r.PresentNext(0), S_OK_);
+    EXPECT_TRUE(test::Shown(r).All(kRed));
+  }
+  {
+    SCOPED_TRACE("shape kept without fill");
+    D3D9RenderImpl narrow;
+    ASSERT_EQ(narrow.Initialize(0, true), S_OK_);
+    ASSERT_EQ(narrow.CreateVideoSurfaces(64, 36, FMT_YUY2), S_OK_);
+    narrow.SetFillWindow(0);
+    narrow.SetWindowSize(100, 100);
+    auto pic = test::UniformYuy2(64, 36, red);
+    ASSERT_EQ(narrow.UploadPicture(0, pic.data(), nullptr, nullptr, 0), S_OK_);
+    ASSERT_EQ(narrow.PresentNext(0), S_OK_);
+    const test::Image shown = test::Shown(narrow);
+    EXPECT_TRUE(shown.All(0, 0, 100, 20, kBlack));
+    EXPECT_TRUE(shown.All(0, 24, 100, 76, kRed));
+    EXPECT_TRUE(shown.All(0, 80, 100, 100, kBlack));
+  }
+  // The colours are SDL's own for the surface's size (its coefficients may depend on it).
+  for (int h : {36, 600}) {
+    SCOPED_TRACE(h);
+    const test::Yuv c{150, 60, 200};
+    D3D9RenderImpl tall;
+    ASSERT_EQ(tall.Initialize(0, true), S_OK_);
+    ASSERT_EQ(tall.CreateVideoSurfaces(64, h, FMT_YUY2), S_OK_);
+    tall.SetWindowSize(32, 32);
+    auto pic = test::UniformYuy2(64, h, c);
+    std::vector<std::uint32_t> sdl(std::size_t(64) * h);
+    ASSERT_EQ(SDL_ConvertPixels(64, h, SDL_PIXELFORMAT_YUY2, pic.data(), 128,
+                                SDL_PIXELFORMAT_ARGB8888, sdl.data(), 256),
+              0);
+    const Rgb expected{std::uint8_t(sdl[0] >> 16), std::uint8_t(sdl[0] >> 8), std::uint8_t(sdl[0])};
+    ASSERT_EQ(tall.UploadPicture(0, pic.data(), nullptr, nullptr, 0), S_OK_);
+    ASSERT_EQ(tall.PresentNext(0), S_OK_);
+    EXPECT_TRUE(test::Shown(tall).All(expected, 3));
+  }
+}
+
 TEST_F(Offscreen, AForcedDeviceLossIsReportedByEveryDeviceStep) {
   Start(32, 18, FMT_A8R8G8B8);
   ASSERT_EQ(UploadBgra(kRed), S_OK_);

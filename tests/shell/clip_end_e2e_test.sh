@@ -21,6 +21,7 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; echo "--- means: ${log:-}"; exit 1; }
+source "$(dirname "$0")/e2e_common.sh"
 command -v import >/dev/null && command -v xdotool >/dev/null || { echo "no xdotool or ImageMagick"; exit 77; }
 
 # Two seconds each, at 30 frames per second.
@@ -29,23 +30,8 @@ command -v import >/dev/null && command -v xdotool >/dev/null || { echo "no xdot
 "$fixtures" clip "$work/card/NORMAL/2024_0101_100010_NOR_0001.AVI" --frames 60 --size 320x180 \
   --no-rear || fail "no second clip"
 
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$work/displayfd" 2>"$work/xvfb.log" &
-xvfb=$!
-read -r -t 20 display_number <"$work/displayfd" || fail "Xvfb did not start"
-export DISPLAY=":$display_number"
-
-"$kavrin" "$work/card" >"$work/kavrin.out" 2>"$work/kavrin.err" &
-pid=$!
-window=""
-for _ in $(seq 300); do
-  for w in $(xdotool search --onlyvisible --pid "$pid" --name '^Ardentia$' 2>/dev/null); do
-    [ "$(xdotool getwindowname "$w" 2>/dev/null)" = Ardentia ] && window=$w
-  done
-  [ -n "$window" ] && break
-  sleep 0.05
-done
-[ -n "$window" ] || fail "no main window"
+start_private_x
+start_viewer 150 "$kavrin" "$work/card"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 front="500x250+$((X + 56))+$((Y + 82))"
 rear="500x250+$((X + 670))+$((Y + 82))"

@@ -22,29 +22,13 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; [ -f "$work/kavrin.err" ] && { echo "--- stderr"; tail -20 "$work/kavrin.err"; }; exit 1; }
+source "$(dirname "$0")/e2e_common.sh"
 command -v import >/dev/null && command -v xdotool >/dev/null || { echo "no xdotool or ImageMagick"; exit 77; }
 
 "$fixtures" demo-card "$work/card" >/dev/null || fail "no demo card"
 
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$work/displayfd" 2>"$work/xvfb.log" &
-xvfb=$!
-read -r -t 20 display_number <"$work/displayfd" || fail "Xvfb did not start"
-export DISPLAY=":$display_number"
-
-"$kavrin" "$work/card" >"$work/kavrin.out" 2>"$work/kavrin.err" &
-pid=$!
-window=""
-for _ in $(seq 300); do
-  # xdotool also lists the untitled docked windows for a name pattern.
-  for w in $(xdotool search --onlyvisible --pid "$pid" --name '^Ardentia$' 2>/dev/null); do
-    [ "$(xdotool getwindowname "$w" 2>/dev/null)" = Ardentia ] && window=$w
-  done
-  [ -n "$window" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "kavrin ended"
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no main window"
+start_private_x
+start_viewer 300 "$kavrin" "$work/card"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 wx=$X wy=$Y wh=$HEIGHT
 sleep 4

@@ -1,9 +1,25 @@
 // Opening and closing one stream of a player: its decoder, queue and consumer.
+#include <SDL.h>
+
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/player_internal.h"
 
 namespace kavrin {
+namespace {
+
+// Frame threads per video decoder. Playback needs at most 4x the frame rate, which two
+// threads give for pictures up to 1080p; every further frame thread adds CPU time per
+// picture (start, hand-over, cache misses) and a frame of latency, and two decoders run at
+// once. Larger pictures get four.
+int video_decode_threads(const AVCodecContext* ctx) {
+  const long pixels = static_cast<long>(ctx->width) * ctx->height;
+  const int wanted = pixels > 1920L * 1088 ? 4 : 2;
+  return std::max(1, std::min(wanted, SDL_GetCPUCount()));
+}
+
+}  // namespace
 
 int stream_component_open(VideoState* is, int stream_index) {
   AVFormatContext* ic = is->demuxer;
@@ -25,7 +41,7 @@ int stream_component_open(VideoState* is, int stream_index) {
   ctx->skip_idct = AVDISCARD_DEFAULT;
   ctx->skip_loop_filter = AVDISCARD_DEFAULT;
   ctx->error_concealment = 3;
-  if (ctx->codec_type == AVMEDIA_TYPE_VIDEO) ctx->thread_count = 0;  // as many as useful
+  if (ctx->codec_type == AVMEDIA_TYPE_VIDEO) ctx->thread_count = video_decode_threads(ctx);
 
   AVChannelLayout wanted{};
   if (ctx->codec_type == AVMEDIA_TYPE_AUDIO && audio_negotiate_layout(is, ctx, &wanted) < 0) {

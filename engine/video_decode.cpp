@@ -6,6 +6,7 @@
 
 #include "engine/player.h"
 #include "engine/player_internal.h"
+#include "engine/yuyv_pack.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -103,6 +104,15 @@ int queue_picture(VideoState* is, AVFrame* frame, double pts, std::int64_t pos) 
   if (slot->pixels && frame->pict_type != AV_PICTURE_TYPE_NONE) {
     slot->width = e.surface_width;
     slot->height = e.surface_height;
+    if (!e.rgb_mode && frame->format == AV_PIX_FMT_YUV420P && frame->width == e.surface_width &&
+        frame->height == e.surface_height) {
+      PackYuv420ToYuyv(frame->data[0], frame->linesize[0], frame->data[1], frame->linesize[1],
+                       frame->data[2], frame->linesize[2], frame->width, frame->height,
+                       slot->pixels.get(), e.surface_width * 2);
+      converted = true;
+    }
+  }
+  if (!converted && slot->pixels && frame->pict_type != AV_PICTURE_TYPE_NONE) {
     // The frame's own format is the conversion source: a decoder that changes format
     // midway must not be read with the layout it had when the slot was made.
     is->scaler = sws_getCachedContext(is->scaler, frame->width, frame->height,

@@ -1,6 +1,6 @@
 // Real-time playback of a 1080p two-camera clip at 1x, 2x and 4x, with the figures of
 // the targets, against the ffmpeg tool decoding the same two streams:
-// kavrin_play_bench [CLIP] [SPEEDS...] (default: a generated 60 s clip, speeds 1 2 4).
+// kavrin_play_bench [--audio] [CLIP] [SPEEDS...] (default: a generated 60 s clip, speeds 1 2 4).
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -13,7 +13,14 @@
 using namespace kavrin;
 
 int main(int argc, char** argv) {
-  std::string clip = argc > 1 ? argv[1] : bench::TwoCameraClip(60);
+  // --audio: sound on the default device (a sound server) instead of SDL's dummy driver.
+  bool audio = false;
+  if (argc > 1 && std::string(argv[1]) == "--audio") {
+    audio = true;
+    argv++;
+    argc--;
+  }
+  std::string clip = argc > 1 && argv[1][0] ? argv[1] : bench::TwoCameraClip(60);
   if (clip.empty()) return 1;
   // Speed 0 stands for 1x on a copy without the sound track: both channels then run on
   // the system clock, which separates the engine's pacing from the audio device's clock.
@@ -34,6 +41,7 @@ int main(int argc, char** argv) {
     o.path = speed == 0 ? silent : clip;
     o.speed_n = speed == 0 ? 1 : speed;
     o.faster = 1;
+    o.audio = audio;
     PlayReport r;
     if (play_session(o, &r) != 0) {
       std::fprintf(stderr, "%s\n", r.error.c_str());

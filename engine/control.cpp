@@ -231,6 +231,11 @@ void player_clear_frames() {
         for (int ch = 0; ch < 2; ch++) {
           if (e.renderer[ch]) e.renderer[ch]->ResetFrames();
           if (e.secondary_renderer[ch]) e.secondary_renderer[ch]->ResetFrames();
+          // A magnified view started later must not bring the forgotten picture back.
+          if (VideoState* p = e.current_player[ch].load()) {
+            std::lock_guard<std::mutex> lk(e.upload_lock[ch]);
+            p->newest_upload = nullptr;
+          }
         }
       },
       true);

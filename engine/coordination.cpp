@@ -95,8 +95,9 @@ void player_set_zoom(int mode, VideoState* is, int x1, int y1, int x2, int y2) {
     }
     e.render_skipped[ch].store(0);
     engine_call(
-        [ch, r] {
+        [ch, r, is] {
           if (IRenderable* s = engine().secondary_renderer[ch].get()) {
+            catch_up_secondary(is);
             s->SetSourceRect(r);
             s->PresentNext(0);
           }

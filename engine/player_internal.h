@@ -16,6 +16,8 @@ int stream_component_open(VideoState* is, int stream_index);
 void stream_component_close(VideoState* is, int stream_index);
 
 int SDLCALL video_decode_thread(void* arg);
+// Gives the channel's secondary renderer the newest picture (engine event thread).
+void catch_up_secondary(VideoState* is);
 int SDLCALL refresh_tick_thread(void* arg);
 
 // Audio side.

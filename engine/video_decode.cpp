@@ -41,20 +41,29 @@ double frame_duration(VideoState* is, const AVFrame* frame) {
   return base + frame->repeat_pict * (base * 0.5);
 }
 
+void upload_to(int ch, IRenderable* r, const std::uint8_t* pixels, int slot, int mirror) {
+  EngineShared& e = engine();
+  if (e.suspended[ch].load()) {
+    e.render_skipped[ch].store(1);
+    return;
+  }
+  e.render_skipped[ch].store(0);
+  r->UploadPicture(slot, pixels, nullptr, nullptr, mirror);
+}
+
+// The primary renderer gets every picture; the secondary one only while it is shown (a
+// 1080p copy per picture saved), and catches up when the magnified view starts.
 void upload_to_renderers(VideoState* is, const std::uint8_t* pixels) {
   EngineShared& e = engine();
   const int ch = is->channel;
   std::lock_guard<std::mutex> lk(e.upload_lock[ch]);
-  IRenderable* targets[2] = {e.renderer[ch].get(), e.secondary_renderer[ch].get()};
-  for (IRenderable* r : targets) {
-    if (!r) continue;
-    if (e.suspended[ch].load()) {
-      e.render_skipped[ch].store(1);
-      continue;
-    }
-    e.render_skipped[ch].store(0);
-    r->UploadPicture(is->write_slot, pixels, nullptr, nullptr, e.mirror[ch].load());
-  }
+  const int mirror = e.mirror[ch].load();
+  is->newest_upload = pixels;
+  is->newest_upload_mirror = mirror;
+  if (IRenderable* r = e.renderer[ch].get()) upload_to(ch, r, pixels, is->write_slot, mirror);
+  if (is->zoom_on.load() != 1) return;
+  if (IRenderable* r = e.secondary_renderer[ch].get())
+    upload_to(ch, r, pixels, is->write_slot, mirror);
 }
 
 // Waits for EV_ALLOC_PICTURE to be served; -1 when the queue was aborted meanwhile.
@@ -222,6 +231,14 @@ int handle_frame(VideoState* is, AVFrame* frame) {
 }
 
 }  // namespace
+
+void catch_up_secondary(VideoState* is) {
+  EngineShared& e = engine();
+  const int ch = is->channel;
+  std::lock_guard<std::mutex> lk(e.upload_lock[ch]);
+  IRenderable* r = e.secondary_renderer[ch].get();
+  if (r && is->newest_upload) upload_to(ch, r, is->newest_upload, 0, is->newest_upload_mirror);
+}
 
 void alloc_picture(VideoState* is) {
   int expected = 1;

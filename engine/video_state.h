@@ -106,6 +106,12 @@ struct VideoState {
   SDL_mutex* pictures_lock = nullptr;
   SDL_cond* pictures_cond = nullptr;
   SwsContext* scaler = nullptr;
+  // The slot pixels of the channel's newest upload and the mirror flag it went up with,
+  // under the channel's upload lock. The secondary renderer is given pictures only while
+  // the magnified view is on; turning it on hands it this one first. The decoder never
+  // converts into the slot of its newest upload, so the pixels stay valid until the next.
+  const std::uint8_t* newest_upload = nullptr;
+  int newest_upload_mirror = 0;
   // Successful seeks so far, and the count the decoder had seen at its last FLUSH
   // marker: pictures decoded before the marker of the latest seek never end settling.
   std::atomic<int> seek_serial{0};

@@ -1,8 +1,13 @@
 // Real-time playback of a 1080p two-camera clip at 1x, 2x and 4x, with the figures of
 // the targets, against the ffmpeg tool decoding the same two streams:
-// kavrin_play_bench [--audio] [CLIP] [SPEEDS...] (default: a generated 60 s clip, speeds 1 2 4).
+// kavrin_play_bench [--audio] [--repeat N] [CLIP] [SPEEDS...]
+// (default: a generated 60 s clip, speeds 1 0 2 4, one run each).
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,68 +17,95 @@
 
 using namespace kavrin;
 
+namespace {
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   // --audio: sound on the default device (a sound server) instead of SDL's dummy driver.
+  // --repeat N: N runs per speed, each paired with an ffmpeg run just before it, because
+  // CPU seconds on a shared machine vary by 10 % and more from minute to minute.
   bool audio = false;
-  if (argc > 1 && std::string(argv[1]) == "--audio") {
-    audio = true;
-    argv++;
-    argc--;
+  int repeat = 1;
+  std::vector<std::string> rest;
+  for (int i = 1; i < argc; i++) {
+    const std::string a = argv[i];
+    if (a == "--audio")
+      audio = true;
+    else if (a == "--repeat" && i + 1 < argc)
+      repeat = std::max(1, std::atoi(argv[++i]));
+    else
+      rest.push_back(a);
   }
-  std::string clip = argc > 1 && argv[1][0] ? argv[1] : bench::TwoCameraClip(60);
+  std::string clip = !rest.empty() && !rest[0].empty() ? rest[0] : bench::TwoCameraClip(60);
   if (clip.empty()) return 1;
   // Speed 0 stands for 1x on a copy without the sound track: both channels then run on
   // the system clock, which separates the engine's pacing from the audio device's clock.
   std::vector<int> speeds;
-  for (int i = 2; i < argc; i++) speeds.push_back(std::atoi(argv[i]));
+  for (std::size_t i = 1; i < rest.size(); i++) speeds.push_back(std::atoi(rest[i].c_str()));
   if (speeds.empty()) speeds = {1, 0, 2, 4};
   const std::string silent = clip.substr(0, clip.size() - 4) + "_noaudio.avi";
   if (!std::filesystem::exists(silent))
     std::system(("ffmpeg -v error -y -i " + clip + " -map 0:v -c copy " + silent).c_str());
 
-  const bench::Usage ff = bench::RunMeasured(
-      {"ffmpeg", "-nostdin", "-i", clip, "-map", "0:0", "-map", "0:2", "-f", "null", "-"});
   engine().trace_out.store(stderr);
-  std::printf("clip %s\n", clip.c_str());
-  double clip_s = 0;
-  for (int speed : speeds) {
-    PlayOptions o;
-    o.path = speed == 0 ? silent : clip;
-    o.speed_n = speed == 0 ? 1 : speed;
-    o.faster = 1;
-    o.audio = audio;
-    PlayReport r;
-    if (play_session(o, &r) != 0) {
-      std::fprintf(stderr, "%s\n", r.error.c_str());
-      return 1;
-    }
-    clip_s = r.clip_seconds;
-    const double nominal = 30.0 * o.speed_n;
-    std::printf("%dx%s: wall %.2f s, cpu %.2f s (%.3f cpu-s per clip second), ended %s\n",
-                o.speed_n, speed == 0 ? " without sound" : "", r.wall_s, r.cpu_s,
-                r.cpu_s / r.clip_seconds, r.ended ? "yes" : "no");
-    for (int ch = 0; ch < 2; ch++) {
-      const auto& c = r.channels[ch];
+  std::printf("clip %s%s\n", clip.c_str(), audio ? ", sound on the default device" : ", dummy audio");
+  std::map<int, std::vector<double>> ratios;
+  for (int round = 0; round < repeat; round++) {
+    for (int speed : speeds) {
+      const bench::Usage ff = bench::RunMeasured(
+          {"ffmpeg", "-nostdin", "-i", clip, "-map", "0:0", "-map", "0:2", "-f", "null", "-"});
+      PlayOptions o;
+      o.path = speed == 0 ? silent : clip;
+      o.speed_n = speed == 0 ? 1 : speed;
+      o.faster = 1;
+      o.audio = audio;
+      PlayReport r;
+      if (play_session(o, &r) != 0) {
+        std::fprintf(stderr, "%s\n", r.error.c_str());
+        return 1;
+      }
+      const double nominal = 30.0 * o.speed_n;
+      const double ratio = r.cpu_s / ff.cpu_s;
+      ratios[speed].push_back(ratio);
+      std::printf("%dx%s: wall %.2f s, cpu %.2f s (%.3f cpu-s per clip second), ended %s\n",
+                  o.speed_n, speed == 0 ? " without sound" : "", r.wall_s, r.cpu_s,
+                  r.cpu_s / r.clip_seconds, r.ended ? "yes" : "no");
+      for (int ch = 0; ch < 2; ch++) {
+        const auto& c = r.channels[ch];
+        std::printf(
+            "  channel %d: presented %d, dropped %d, %.2f per s = %.3f of nominal %.0f, last pts "
+            "%.3f\n",
+            ch, c.presented, c.dropped, c.presented / r.wall_s, c.presented / r.wall_s / nominal,
+            nominal, c.last_pts);
+      }
       std::printf(
-          "  channel %d: presented %d, dropped %d, %.2f per s = %.3f of nominal %.0f, last pts "
-          "%.3f\n",
-          ch, c.presented, c.dropped, c.presented / r.wall_s, c.presented / r.wall_s / nominal,
-          nominal, c.last_pts);
+          "  front/rear gap max %.1f ms (95th percentile %.1f ms); |A-V| max %s; end difference "
+          "%.1f ms\n",
+          r.max_front_rear_gap_s * 1000, r.front_rear_gap_p95_s * 1000,
+          r.max_av_drift_s < 0
+              ? "n/a"
+              : (std::to_string(r.max_av_drift_s * 1000).substr(0, 5) + " ms").c_str(),
+          std::abs(r.channels[0].last_pts - r.channels[1].last_pts) * 1000);
+      std::printf(
+          "  cpu against ffmpeg decoding both streams just before (wall %.2f s, cpu %.2f s, peak "
+          "rss %ld MiB): %.2f\n",
+          ff.wall_s, ff.cpu_s, ff.peak_rss_kb / 1024, ratio);
     }
-    std::printf(
-        "  front/rear gap max %.1f ms (95th percentile %.1f ms); |A-V| max %s; end difference %.1f "
-        "ms\n",
-        r.max_front_rear_gap_s * 1000, r.front_rear_gap_p95_s * 1000,
-        r.max_av_drift_s < 0
-            ? "n/a"
-            : (std::to_string(r.max_av_drift_s * 1000).substr(0, 5) + " ms").c_str(),
-        std::abs(r.channels[0].last_pts - r.channels[1].last_pts) * 1000);
-    std::printf("  cpu per clip second against ffmpeg decoding both streams: %.2f\n",
-                (r.cpu_s / r.clip_seconds) / (ff.cpu_s / r.clip_seconds));
   }
-  std::printf(
-      "ffmpeg -map 0:0 -map 0:2 -f null: wall %.2f s, cpu %.2f s (%.3f cpu-s per clip second), "
-      "peak rss %ld MiB\n",
-      ff.wall_s, ff.cpu_s, clip_s > 0 ? ff.cpu_s / clip_s : 0.0, ff.peak_rss_kb / 1024);
+  if (repeat > 1) {
+    for (int speed : speeds) {
+      const auto& v = ratios[speed];
+      std::printf("%dx%s: cpu ratio median %.2f (min %.2f, max %.2f over %zu runs)\n",
+                  speed == 0 ? 1 : speed, speed == 0 ? " without sound" : "", Median(v),
+                  *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()),
+                  v.size());
+    }
+  }
   return 0;
 }

@@ -65,12 +65,12 @@ TEST_F(PlayerTest, BothChannelsOfATwoCameraAviComeOutInStepAndEndTogether) {
       EXPECT_NEAR(pics[ch][i].duration, 1 / 30.0, 1e-9);
     }
     // The library's stream index picked the camera: each stream has its own luma.
-    for (RecordingRenderer* r : {primary[ch], secondary[ch]}) {
-      auto ups = r->uploads();
-      ASSERT_EQ(ups.size(), 60u);
-      EXPECT_NEAR(ups.back().first_byte, StreamLuma(ch), 2);
-      EXPECT_EQ(ups.back().mirror, ch == 1 ? 1 : 0);
-    }
+    auto ups = primary[ch]->uploads();
+    ASSERT_EQ(ups.size(), 60u);
+    EXPECT_NEAR(ups.back().first_byte, StreamLuma(ch), 2);
+    EXPECT_EQ(ups.back().mirror, ch == 1 ? 1 : 0);
+    // Without the magnified view the secondary renderer is never shown and gets nothing.
+    EXPECT_EQ(secondary[ch]->uploads().size(), 0u);
   }
   EXPECT_EQ(rear->audio_index.load(), -1);
   EXPECT_TRUE(

@@ -26,12 +26,7 @@ void note_suspended(int ch) {
 
 // Renderer work of the view, on the engine event thread, skipped while suspended.
 void on_renderer(int ch, bool secondary, void (*fn)(IRenderable*)) {
-  EngineShared& e = engine();
-  if (suspended(ch)) {
-    e.render_skipped[ch].store(1);
-    return;
-  }
-  e.render_skipped[ch].store(0);
+  if (!engine_may_draw(ch)) return;
   engine_call(
       [ch, secondary, fn] {
         EngineShared& s = engine();

@@ -89,11 +89,7 @@ void player_set_zoom(int mode, VideoState* is, int x1, int y1, int x2, int y2) {
   if (mode == 1) {
     const SourceRect r = map_pane_rect(x1, y1, x2, y2, e.pane_width[ch].load(),
                                        e.pane_height[ch].load(), e.surface_width, e.surface_height);
-    if (e.suspended[ch].load()) {
-      e.render_skipped[ch].store(1);
-      return;
-    }
-    e.render_skipped[ch].store(0);
+    if (!engine_may_draw(ch)) return;
     engine_call(
         [ch, r, is] {
           if (IRenderable* s = engine().secondary_renderer[ch].get()) {
@@ -106,11 +102,7 @@ void player_set_zoom(int mode, VideoState* is, int x1, int y1, int x2, int y2) {
     player_refresh(is, 1);
     return;
   }
-  if (e.suspended[ch].load()) {
-    e.render_skipped[ch].store(1);
-    return;
-  }
-  e.render_skipped[ch].store(0);
+  if (!engine_may_draw(ch)) return;
   engine_call(
       [ch] {
         if (IRenderable* p = engine().renderer[ch].get()) p->RemoveOverlay(1);
@@ -123,10 +115,7 @@ void player_draw_selection(VideoState* is, int x1, int y1, int x2, int y2) {
   if (!is || is->display_enabled.load() != 1) return;
   EngineShared& e = engine();
   const int ch = is->channel;
-  if (e.suspended[ch].load()) {
-    e.render_skipped[ch].store(1);
-  } else {
-    e.render_skipped[ch].store(0);
+  if (engine_may_draw(ch)) {
     engine_call(
         [ch] {
           if (IRenderable* p = engine().renderer[ch].get()) p->RemoveOverlay(1);
@@ -135,11 +124,7 @@ void player_draw_selection(VideoState* is, int x1, int y1, int x2, int y2) {
   }
   const SourceRect r = map_pane_rect(x1, y1, x2, y2, e.pane_width[ch].load(),
                                      e.pane_height[ch].load(), e.surface_width, e.surface_height);
-  if (e.suspended[ch].load()) {
-    e.render_skipped[ch].store(1);
-    return;
-  }
-  e.render_skipped[ch].store(0);
+  if (!engine_may_draw(ch)) return;
   engine_call(
       [ch, r] {
         if (IRenderable* p = engine().renderer[ch].get())

@@ -73,13 +73,7 @@ void set_video_clock(VideoState* is, double pts, std::int64_t pos) {
 // One renderer call, skipped while the channel's renderers are suspended.
 template <typename Fn>
 void draw(int ch, IRenderable* r, Fn fn) {
-  EngineShared& e = engine();
-  if (!r) return;
-  if (e.suspended[ch].load()) {
-    e.render_skipped[ch].store(1);
-    return;
-  }
-  e.render_skipped[ch].store(0);
+  if (!r || !engine_may_draw(ch)) return;
   fn(r);
 }
 

@@ -54,6 +54,13 @@ std::int64_t engine_now_us() {
   return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+bool engine_may_draw(int channel) {
+  EngineShared& e = engine();
+  const bool suspended = e.suspended[channel].load() != 0;
+  e.render_skipped[channel].store(suspended ? 1 : 0);
+  return !suspended;
+}
+
 double engine_now_s() { return engine_now_us() / 1000000.0; }
 
 std::uint32_t engine_tick_ms() { return static_cast<std::uint32_t>(engine_now_us() / 1000); }

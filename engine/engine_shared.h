@@ -115,6 +115,10 @@ extern std::atomic<int> avi_frame_count[2];
 // The FLUSH marker's data pointer; a packet is the marker when its data equals this.
 const std::uint8_t* flush_marker_data();
 
+// Every drawing attempt leaves its channel's acknowledgement for a renderer rebuild:
+// false with `render_skipped` := 1 while the channel is suspended, else true with 0.
+bool engine_may_draw(int channel);
+
 // Wall clock in microseconds and the system tick count in milliseconds.
 std::int64_t engine_now_us();
 double engine_now_s();

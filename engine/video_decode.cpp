@@ -42,13 +42,7 @@ double frame_duration(VideoState* is, const AVFrame* frame) {
 }
 
 void upload_to(int ch, IRenderable* r, const std::uint8_t* pixels, int slot, int mirror) {
-  EngineShared& e = engine();
-  if (e.suspended[ch].load()) {
-    e.render_skipped[ch].store(1);
-    return;
-  }
-  e.render_skipped[ch].store(0);
-  r->UploadPicture(slot, pixels, nullptr, nullptr, mirror);
+  if (engine_may_draw(ch)) r->UploadPicture(slot, pixels, nullptr, nullptr, mirror);
 }
 
 // The primary renderer gets every picture; the secondary one only while it is shown (a
@@ -119,22 +113,21 @@ int queue_picture(VideoState* is, AVFrame* frame, double pts, std::int64_t pos) 
                        frame->data[2], frame->linesize[2], frame->width, frame->height,
                        slot->pixels.get(), e.surface_width * 2);
       converted = true;
-    }
-  }
-  if (!converted && slot->pixels && frame->pict_type != AV_PICTURE_TYPE_NONE) {
-    // The frame's own format is the conversion source: a decoder that changes format
-    // midway must not be read with the layout it had when the slot was made.
-    is->scaler = sws_getCachedContext(is->scaler, frame->width, frame->height,
-                                      static_cast<AVPixelFormat>(frame->format), e.surface_width,
-                                      e.surface_height, target_format(), SWS_FAST_BILINEAR, nullptr,
-                                      nullptr, nullptr);
-    if (!is->scaler) {
-      std::fputs("Cannot initialize the conversion context\n", stderr);
     } else {
-      std::uint8_t* dst[4] = {slot->pixels.get(), nullptr, nullptr, nullptr};
-      int dst_stride[4] = {e.surface_width * target_bytes_per_pixel(), 0, 0, 0};
-      sws_scale(is->scaler, frame->data, frame->linesize, 0, frame->height, dst, dst_stride);
-      converted = true;
+      // The frame's own format is the conversion source: a decoder that changes format
+      // midway must not be read with the layout it had when the slot was made.
+      is->scaler = sws_getCachedContext(is->scaler, frame->width, frame->height,
+                                        static_cast<AVPixelFormat>(frame->format), e.surface_width,
+                                        e.surface_height, target_format(), SWS_FAST_BILINEAR,
+                                        nullptr, nullptr, nullptr);
+      if (!is->scaler) {
+        std::fputs("Cannot initialize the conversion context\n", stderr);
+      } else {
+        std::uint8_t* dst[4] = {slot->pixels.get(), nullptr, nullptr, nullptr};
+        int dst_stride[4] = {e.surface_width * target_bytes_per_pixel(), 0, 0, 0};
+        sws_scale(is->scaler, frame->data, frame->linesize, 0, frame->height, dst, dst_stride);
+        converted = true;
+      }
     }
   }
 

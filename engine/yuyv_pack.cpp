@@ -47,8 +47,8 @@ void pack_row(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* 
 }  // namespace
 
 void PackYuv420ToYuyv(const std::uint8_t* y, int y_stride, const std::uint8_t* u, int u_stride,
-                      const std::uint8_t* v, int v_stride, int width, int height,
-                      std::uint8_t* dst, int dst_stride) {
+                      const std::uint8_t* v, int v_stride, int width, int height, std::uint8_t* dst,
+                      int dst_stride) {
   for (int row = 0; row < height; row++) {
     const std::ptrdiff_t c = static_cast<std::ptrdiff_t>(row / 2);
     pack_row(y + static_cast<std::ptrdiff_t>(row) * y_stride, u + c * u_stride, v + c * v_stride,

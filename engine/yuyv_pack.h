@@ -10,7 +10,7 @@ namespace kavrin {
 // Each chroma row serves two picture rows, as in the planar source. An odd width ends with
 // a lone Y U pair.
 void PackYuv420ToYuyv(const std::uint8_t* y, int y_stride, const std::uint8_t* u, int u_stride,
-                      const std::uint8_t* v, int v_stride, int width, int height,
-                      std::uint8_t* dst, int dst_stride);
+                      const std::uint8_t* v, int v_stride, int width, int height, std::uint8_t* dst,
+                      int dst_stride);
 
 }  // namespace kavrin

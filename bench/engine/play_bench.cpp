@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
     std::system(("ffmpeg -v error -y -i " + clip + " -map 0:v -c copy " + silent).c_str());
 
   engine().trace_out.store(stderr);
-  std::printf("clip %s%s\n", clip.c_str(), audio ? ", sound on the default device" : ", dummy audio");
+  std::printf("clip %s%s\n", clip.c_str(),
+              audio ? ", sound on the default device" : ", dummy audio");
   std::map<int, std::vector<double>> ratios;
   for (int round = 0; round < repeat; round++) {
     for (int speed : speeds) {

@@ -1,12 +1,12 @@
 // The YUY2 packer must give exactly what the general converter gives for the same planes,
 // at every width the vector loop and its tail split differently.
+#include "engine/yuyv_pack.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 #include <vector>
-
-#include "engine/yuyv_pack.h"
 
 extern "C" {
 #include <libswscale/swscale.h>
@@ -51,8 +51,8 @@ std::vector<std::uint8_t> WithSwscale(const Planes& p, int dst_stride) {
 
 std::vector<std::uint8_t> WithPacker(const Planes& p, int dst_stride) {
   std::vector<std::uint8_t> out(static_cast<std::size_t>(dst_stride) * p.height, 0xEE);
-  PackYuv420ToYuyv(p.y.data(), p.y_stride, p.u.data(), p.c_stride, p.v.data(), p.c_stride,
-                   p.width, p.height, out.data(), dst_stride);
+  PackYuv420ToYuyv(p.y.data(), p.y_stride, p.u.data(), p.c_stride, p.v.data(), p.c_stride, p.width,
+                   p.height, out.data(), dst_stride);
   return out;
 }
 
@@ -61,8 +61,8 @@ TEST(YuyvPack, MatchesTheGeneralConverterAtEveryWidthSplit) {
     int width, height, padding;
   };
   // Widths around the 32-pixel vector step, recorder sizes, and padded source rows.
-  const Case cases[] = {{2, 2, 0},    {30, 4, 0},    {32, 2, 0},   {34, 6, 16},
-                        {62, 8, 0},   {64, 10, 32},  {96, 3, 0},   {640, 360, 0},
+  const Case cases[] = {{2, 2, 0},       {30, 4, 0},      {32, 2, 0},    {34, 6, 16},
+                        {62, 8, 0},      {64, 10, 32},    {96, 3, 0},    {640, 360, 0},
                         {1280, 720, 64}, {1920, 1080, 0}, {1000, 562, 8}};
   unsigned seed = 1;
   for (const Case& c : cases) {

@@ -90,7 +90,7 @@ bool CBaseWnd::Create(wxWindow* parent, wxWindowID id, const wxRect& rect, long 
                          *reinterpret_cast<const BackgroundRequest*>(e.lparam()));
     e.SetResult(1);
   });
-  SetDropTarget(new SkinDropTarget);
+  SetDropTarget(NewDropTarget());
   return true;
 }
 
@@ -254,6 +254,8 @@ void CBaseWnd::SetDropHandler(DropHandler handler) { g_drop_handler = std::move(
 void CBaseWnd::SetMainView(wxWindow* view) { g_main_view = view ? RegisterWindow(view) : 0; }
 wxWindow* CBaseWnd::MainView() { return WindowFromHandle(g_main_view); }
 void CBaseWnd::SetDefaultModule(const ResourceLibrary* library) { g_default_module = library; }
+
+wxDropTarget* CBaseWnd::NewDropTarget() { return new SkinDropTarget; }
 
 void CBaseWnd::HandleDrop(const std::vector<std::string>& paths) {
   if (g_drop_handler)

@@ -13,6 +13,8 @@
 
 #include "platform/message.h"
 
+class wxDropTarget;
+
 namespace kavrin {
 
 class ResourceLibrary;
@@ -81,6 +83,8 @@ class CBaseWnd : public wxWindow, public BackgroundOwner {
   static wxWindow* MainView();
   static void DeliverDroppedPaths(const std::vector<std::string>& paths);
   static void HandleDrop(const std::vector<std::string>& paths);
+  // A file drop target that hands its paths to HandleDrop, for windows of other kinds.
+  static wxDropTarget* NewDropTarget();
   static void SetDefaultModule(const ResourceLibrary* library);
 
   std::string class_name;

@@ -19,17 +19,6 @@
 namespace kavrin {
 namespace {
 
-// Drops on the window itself and on the graph go where drops on the skinned pieces go.
-class SensorDropTarget : public wxFileDropTarget {
- public:
-  bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& names) override {
-    std::vector<std::string> paths;
-    for (const wxString& n : names) paths.push_back(n.utf8_string());
-    CBaseWnd::HandleDrop(paths);
-    return true;
-  }
-};
-
 int VirtualKeyOf(const wxKeyEvent& e) {
   switch (e.GetKeyCode()) {
     case WXK_ESCAPE:
@@ -64,7 +53,7 @@ bool SensorDlg::Create(wxWindow* parent) {
   // The pieces cover the whole window.
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   CreateTemplateControls();
-  SetDropTarget(new SensorDropTarget);
+  SetDropTarget(CBaseWnd::NewDropTarget());
   Bind(wxEVT_BUTTON, &SensorDlg::OnCommand, this, kFirstCommand, kLastCommand);
   Bind(wxEVT_CHAR_HOOK, &SensorDlg::OnCharHook, this);
   WatchKeys(this);
@@ -81,7 +70,7 @@ void SensorDlg::CreateTemplateControls() {
 
 bool SensorDlg::OnInitDialog() {
   if (graph.CreateFromPlaceholder(this, kPlaceholderId)) {
-    graph.SetDropTarget(new SensorDropTarget);
+    graph.SetDropTarget(CBaseWnd::NewDropTarget());
     WatchKeys(&graph);
   }
   graph.show_labels = false;

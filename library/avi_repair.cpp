@@ -3,14 +3,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "library/avi_movi_walk.h"
 #include "library/clip_name.h"
 #include "library/file_bytes.h"
 
@@ -19,6 +22,9 @@ namespace kavrin {
 namespace {
 
 constexpr std::uint64_t k4GiB = std::uint64_t(1) << 32;
+// Stream headers larger than this are no recorder's.
+constexpr std::uint64_t kMaxHeader = 16u << 20;
+constexpr std::size_t kBatch = 4096 * 16;
 
 struct DirCloser {
   void operator()(DIR* d) const { ::closedir(d); }
@@ -32,150 +38,6 @@ void SyncFolderOf(const std::string& path) {
     ::fsync(fd);
     ::close(fd);
   }
-}
-
-// What the header walk learns about the streams.
-struct Streams {
-  int counter = 0;
-  int front = -1, rear = -1, audio = -1, text = -1;
-  std::uint64_t front_strh = 0, rear_strh = 0, audio_strh = 0, text_strh = 0;
-  std::uint32_t front_rate = 0;
-  int channels = 1;
-  bool strd = false;
-  std::uint64_t movi = 0;  // M: first byte inside "movi"
-};
-
-bool WalkHeader(int fd, std::uint64_t length, Streams& s) {
-  std::uint64_t p = 12;
-  for (;;) {
-    unsigned char h[8];
-    if (p > length || length - p < 8 || !ReadAt(fd, p, h, 8)) return false;
-    std::uint32_t size = Le32(h + 4);
-    p += 8;
-    if (FourCc(h, "LIST")) {
-      unsigned char type[4];
-      if (!ReadAt(fd, p, type, 4)) return false;
-      p += 4;
-      if (FourCc(type, "movi")) break;
-      // hdrl and strl hold the stream headers; other lists (INFO, odml) are stepped over.
-      if (!FourCc(type, "hdrl") && !FourCc(type, "strl")) p += size >= 4 ? size - 4 : 0;
-      continue;
-    }
-    if (FourCc(h, "strh")) {
-      unsigned char type[4];
-      if (!ReadAt(fd, p, type, 4)) return false;
-      if (FourCc(type, "vids")) {
-        if (s.front < 0) {
-          unsigned char sr[8];
-          if (!ReadAt(fd, p + 20, sr, 8)) return false;
-          std::uint32_t scale = Le32(sr), rate = Le32(sr + 4);
-          if (scale) s.front_rate = rate / scale;
-          s.front = s.counter;
-          s.front_strh = p;
-        } else {
-          s.rear = s.counter;
-          s.rear_strh = p;
-        }
-        ++s.counter;
-      } else if (FourCc(type, "auds")) {
-        s.audio = s.counter;
-        s.audio_strh = p;
-        if (s.strd) {
-          unsigned char ch[2];
-          if (ReadAt(fd, p + 66, ch, 2)) s.channels = Le16(ch);
-        }
-        ++s.counter;
-      } else if (FourCc(type, "txts")) {
-        s.text = s.counter;
-        s.text_strh = p;
-        ++s.counter;
-      }
-      p += size;
-      continue;
-    }
-    if (FourCc(h, "strd")) s.strd = true;
-    p += size;
-  }
-  s.movi = p;
-  return true;
-}
-
-struct IndexEntry {
-  unsigned char id[4];
-  std::uint32_t flags, offset, size;
-};
-
-struct WalkTotals {
-  std::uint64_t entries = 0;
-  std::uint32_t front = 0, rear = 0, audio = 0, text = 0;
-  std::uint64_t audio_samples = 0;
-  std::uint64_t end = 0;  // file position after the last accepted chunk
-  std::uint64_t last_offset = 0, last_size = 0;
-};
-
-bool IsChunk(const unsigned char* id, int stream, char a, char b) {
-  return stream >= 0 && stream <= 9 && id[0] == '0' && id[1] == '0' + stream && id[2] == a &&
-         id[3] == b;
-}
-
-// Walks the data chunks inside "movi" from M, reading only each chunk's header and its
-// first start-code bytes; a chunk is accepted only when it lies wholly within the file.
-template <typename OnEntry>
-void WalkData(int fd, std::uint64_t length, const Streams& s, WalkTotals& t, OnEntry&& on_entry) {
-  WindowReader r(fd, length);
-  const std::uint64_t m = s.movi;
-  const std::uint64_t base = s.strd ? 4 : m;
-  const std::size_t code_len = s.strd ? 5 : 4;
-  std::uint64_t o = 0;
-  t.end = m;
-  while (m + o < length) {
-    unsigned char h[8];
-    if (!r.peek(m + o, h, 8)) break;
-    std::uint32_t size = Le32(h + 4);
-    if (h[0] != '0') break;
-    std::uint64_t data = m + o + 8;
-    if (size > length - data) break;  // the chunk was cut off
-    std::uint32_t flags = 0;
-    if (IsChunk(h, s.front, 'd', 'c') || IsChunk(h, s.rear, 'd', 'c')) {
-      unsigned char c[5];
-      if (size < code_len || !r.peek(data, c, code_len)) break;
-      if (s.strd) {
-        if (!(c[0] == 0 && c[1] == 0 && c[2] == 0 && c[3] == 1)) break;
-        if (c[4] == 0x67) flags = 0x10;
-      } else {
-        if (!(c[0] == 0 && c[1] == 0 && c[2] == 1)) break;
-        if (c[3] == 0x65 || c[3] == 0x67) flags = 0x10;
-      }
-      if (IsChunk(h, s.front, 'd', 'c'))
-        ++t.front;
-      else
-        ++t.rear;
-    } else if (IsChunk(h, s.audio, 'w', 'b')) {
-      ++t.audio;
-      t.audio_samples += s.channels < 32 ? size >> s.channels : 0;
-    } else if (IsChunk(h, s.text, 't', 'x')) {
-      ++t.text;
-    } else {
-      break;
-    }
-    IndexEntry e;
-    for (int i = 0; i < 4; ++i) e.id[i] = h[i];
-    e.flags = flags;
-    e.offset = static_cast<std::uint32_t>(base + o);
-    e.size = size;
-    on_entry(e);
-    ++t.entries;
-    t.last_offset = base + o;
-    t.last_size = size;
-    o += std::uint64_t(size) + 8;
-    t.end = m + o;
-  }
-}
-
-bool Put32(int fd, std::uint64_t at, std::uint32_t v) {
-  unsigned char b[4];
-  PutLe32(b, v);
-  return WriteAt(fd, at, b, 4);
 }
 
 }  // namespace
@@ -206,105 +68,237 @@ std::string FindChildIgnoreCase(const std::string& folder, const std::string& na
   return {};
 }
 
-int RepairInterruptedAvi(std::string& path) {
+namespace {
+
+std::string Because(const char* what, int err) {
+  return std::string(what) + " (" + std::strerror(err) + ")";
+}
+
+// Finishes the name of a file whose content is consistent.
+void GiveRepairedName(std::string& path, RepairReport& r) {
+  std::string renamed = RepairedName(path);
+  if (renamed.empty()) return;
+  if (RenameNoReplace(path, renamed)) {
+    path = renamed;
+    r.renamed = true;
+    return;
+  }
+  const int err = errno;
+  r.reason = err == EEXIST || err == ENOTEMPTY || err == 0
+                 ? "name kept because " + std::string(FileNameOf(renamed)) + " exists"
+                 : Because("name kept because the rename failed", err);
+}
+
+// Room for `n` more bytes after `at`, asked for before anything is written.
+bool ReserveSpace(int fd, std::uint64_t at, std::uint64_t n, int* err) {
+  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(at), static_cast<off_t>(n)) == 0)
+    return true;
+  *err = errno;
+  if (*err == ENOSPC || *err == EDQUOT) return false;
+  // File systems without fallocate: ask how much is free.
+  struct statvfs v;
+  if (::fstatvfs(fd, &v) != 0) return true;
+  if (std::uint64_t(v.f_bavail) * v.f_frsize < n + 65536) {
+    *err = ENOSPC;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+RepairReport RepairInterruptedAviReport(std::string& path) {
+  RepairReport r;
   std::uint64_t length = 0;
   FileHandle f = OpenRegularFile(path, true, &length);
-  if (!f.valid()) return 0;
+  if (!f.valid()) {
+    const int err = errno;
+    r.write_protected = (err == EROFS || err == EACCES || err == EPERM) &&
+                        OpenRegularFile(path, false, nullptr).valid();
+    r.reason = Because("cannot be opened for writing", err);
+    return r;
+  }
   const int fd = f.get();
 
   unsigned char riff[8];
-  if (!ReadAt(fd, 0, riff, 8) || !FourCc(riff, "RIFF")) return 0;
-  if (std::uint64_t(Le32(riff + 4)) + 8 == length) return 1;
+  if (!ReadAt(fd, 0, riff, 8) || !FourCc(riff, "RIFF")) {
+    r.reason = "not a RIFF file";
+    return r;
+  }
+  if (std::uint64_t(Le32(riff + 4)) + 8 == length) {
+    // Consistent: a repair that was stopped before its rename is finished here.
+    f.reset();
+    r.status = REPAIR_CONSISTENT;
+    if (IsInterruptedName(path)) GiveRepairedName(path, r);
+    return r;
+  }
   // 32-bit sizes and offsets cannot describe such a file.
-  if (length >= k4GiB) return 0;
+  if (length >= k4GiB) {
+    r.reason = "4 GiB or larger: beyond what AVI sizes can describe";
+    return r;
+  }
 
-  Streams s;
-  if (!WalkHeader(fd, length, s)) return 0;
+  InterruptedLayout l;
+  if (!WalkAviHeader(fd, length, l.streams) || l.streams.movi < 52 || l.streams.movi > length) {
+    r.reason = "no complete header before the recorded data";
+    return r;
+  }
+  const AviStreams& s = l.streams;
+  WalkAviData(fd, length, s, l.totals, {});
+  const AviWalkTotals& t = l.totals;
+  r.front = t.front;
+  r.rear = t.rear;
+  r.audio = t.audio;
+  r.text = t.text;
+  if (s.rear < 0) {
+    r.reason = "only one camera stream";
+    return r;
+  }
+  if (t.front < 5 || t.rear < 5) {
+    r.reason = "fewer than five readable frames in a camera (front " + std::to_string(t.front) +
+               ", rear " + std::to_string(t.rear) + ")";
+    return r;
+  }
+
   const std::uint64_t m = s.movi;
-  if (m < 52 || m > length) return 0;
-
-  WalkTotals t;
-  WalkData(fd, length, s, t, [](const IndexEntry&) {});
-  if (t.front < 5 || t.rear < 5) return 0;
-
-  const std::uint64_t z =
-      s.strd ? t.last_offset + t.last_size + 8 : t.last_offset + t.last_size + 8 - m + 4;
-  const std::uint64_t x = m - 4 + z;
+  const std::uint64_t x = (t.end + 1) & ~std::uint64_t(1);  // the index starts even
+  const std::uint64_t z = x - m + 4;
   const std::uint64_t index_size = t.entries * 16;
-  const std::uint64_t riff_size = x + index_size;
-  if (riff_size + 8 >= k4GiB) return 0;
-
+  const std::uint64_t riff_size = x + 8 + index_size - 8;
+  const std::uint64_t new_length = x + 8 + index_size;
+  if (riff_size + 8 >= k4GiB) {
+    r.reason = "the index would make the file 4 GiB or larger";
+    return r;
+  }
   // Every header field the patch writes must lie inside the header, before "movi".
   const std::uint64_t header_end = m - 12;
   auto inside = [&](std::uint64_t at, std::uint64_t n) { return at + n <= header_end; };
   if (!inside(36, 4) || !inside(48, 4) || !inside(s.front_strh + 32, 4) ||
-      !inside(s.rear_strh + 32, 4))
-    return 0;
-  if (s.audio >= 0 && !inside(s.audio_strh + (s.strd ? 72 : 36), 0)) return 0;
-  if (s.text >= 0 && !inside(s.text_strh + 32, 4)) return 0;
+      !inside(s.rear_strh + 32, 4) ||
+      (s.audio >= 0 && !inside(s.audio_strh + (s.strd ? 72 : 36), 0)) ||
+      (s.text >= 0 && !inside(s.text_strh + 32, 4)) || m > kMaxHeader) {
+    r.reason = "the stream headers do not fit before the recorded data";
+    return r;
+  }
 
-  // Index first: it goes after the last accepted chunk, over nothing but the cut-off tail.
-  unsigned char head[8] = {'i', 'd', 'x', '1'};
-  PutLe32(head + 4, static_cast<std::uint32_t>(index_size));
-  if (!WriteAt(fd, x, head, 8)) return 0;
+  // The patched header, prepared whole so that it goes to disk in one write.
+  std::vector<unsigned char> original(static_cast<std::size_t>(m));
+  if (!ReadAt(fd, 0, original.data(), original.size())) {
+    r.reason = Because("the header could not be read", errno);
+    return r;
+  }
+  std::vector<unsigned char> header = original;
+  auto put = [&](std::uint64_t at, std::uint32_t v) { PutLe32(header.data() + at, v); };
+  std::uint32_t max_bytes = 0;
+  if (s.front_rate && t.front)
+    max_bytes = static_cast<std::uint32_t>(std::uint64_t(s.front_rate) * z / t.front);
+  put(36, max_bytes);
+  put(48, s.strd ? t.front + t.rear : t.front);
+  put(s.front_strh + 32, t.front);
+  put(s.rear_strh + 32, t.rear);
+  if (s.audio >= 0) {
+    if (s.strd) {
+      const std::uint32_t scale = Le32(header.data() + s.audio_strh + 20);
+      const std::uint32_t rate_hz = Le32(header.data() + s.audio_strh + 68);
+      const std::uint64_t rr = std::uint64_t(rate_hz) * scale;
+      put(s.audio_strh + 32, static_cast<std::uint32_t>(t.audio_samples));
+      put(s.audio_strh + 24, static_cast<std::uint32_t>(rr + (rr % 1000) / 100));
+    } else {
+      put(s.audio_strh + 32, t.audio);
+    }
+  }
+  if (s.text >= 0) put(s.text_strh + 32, t.text);
+  put(m - 8, static_cast<std::uint32_t>(z));
+
+  // What the card allows is asked before the first write, so that a refusal changes nothing.
+  int err = 0;
+  if (new_length < length && ::ftruncate(fd, static_cast<off_t>(length)) != 0) {
+    r.reason = Because("the file system does not allow changing the file's length", errno);
+    return r;
+  }
+  if (new_length > length && !ReserveSpace(fd, length, new_length - length, &err)) {
+    r.reason = Because("not enough free space for the index", err);
+    return r;
+  }
+
+  // The bytes the index goes over, to put back when a write fails.
+  std::vector<unsigned char> tail(
+      static_cast<std::size_t>(std::min(length, new_length) - std::min(length, t.end)));
+  if (!tail.empty() && !ReadAt(fd, t.end, tail.data(), tail.size())) {
+    r.reason = Because("the end of the file could not be read", errno);
+    return r;
+  }
+  auto undo = [&](const char* what, int e) {
+    bool restored = WriteAt(fd, 0, original.data(), original.size()) &&
+                    (tail.empty() || WriteAt(fd, t.end, tail.data(), tail.size()));
+    struct stat st;
+    if (restored && ::fstat(fd, &st) == 0 && std::uint64_t(st.st_size) != length)
+      restored = ::ftruncate(fd, static_cast<off_t>(length)) == 0;
+    restored = restored && ::fsync(fd) == 0;
+    r.status = restored ? REPAIR_UNTOUCHED : REPAIR_PARTIAL;
+    r.reason = restored ? Because(what, e)
+                        : Because(what, e) + "; index partly written, run the repair again";
+    return r;
+  };
+
+  // 1. The index, after the last chunk that was recorded whole.
   std::vector<unsigned char> batch;
-  batch.reserve(4096 * 16);
-  std::uint64_t at = x + 8;
+  batch.reserve(kBatch + 16);
+  if (t.end & 1) batch.push_back(0);  // pad byte of an odd last chunk
+  batch.insert(batch.end(), {'i', 'd', 'x', '1'});
+  batch.resize(batch.size() + 4);
+  PutLe32(batch.data() + batch.size() - 4, static_cast<std::uint32_t>(index_size));
+  std::uint64_t at = t.end;
   bool ok = true;
-  WalkTotals again;
-  WalkData(fd, length, s, again, [&](const IndexEntry& e) {
+  int write_err = 0;
+  auto flush = [&]() {
+    if (ok && !batch.empty()) {
+      ok = WriteAt(fd, at, batch.data(), batch.size());
+      if (!ok) write_err = errno;
+      at += batch.size();
+    }
+    batch.clear();
+  };
+  AviWalkTotals again;
+  WalkAviData(fd, length, s, again, [&](const AviIndexEntry& e) {
     unsigned char b[16];
-    for (int i = 0; i < 4; ++i) b[i] = e.id[i];
+    std::memcpy(b, e.id, 4);
     PutLe32(b + 4, e.flags);
     PutLe32(b + 8, e.offset);
     PutLe32(b + 12, e.size);
     batch.insert(batch.end(), b, b + 16);
-    if (batch.size() >= 4096 * 16) {
-      ok = ok && WriteAt(fd, at, batch.data(), batch.size());
-      at += batch.size();
-      batch.clear();
-    }
+    if (batch.size() >= kBatch) flush();
   });
-  if (!batch.empty()) {
-    ok = ok && WriteAt(fd, at, batch.data(), batch.size());
-    at += batch.size();
-  }
-  if (!ok || again.entries != t.entries || at != x + 8 + index_size) return 0;
-  if (::ftruncate(fd, static_cast<off_t>(at)) != 0) return 0;
-  if (::fsync(fd) != 0) return 0;
-
-  // Then the header.
-  std::uint32_t max_bytes = 0;
-  if (s.front_rate && t.front)
-    max_bytes = static_cast<std::uint32_t>(std::uint64_t(s.front_rate) * z / t.front);
-  ok = Put32(fd, 4, static_cast<std::uint32_t>(riff_size)) && Put32(fd, 36, max_bytes) &&
-       Put32(fd, 48, s.strd ? t.front + t.rear : t.front) &&
-       Put32(fd, s.front_strh + 32, t.front) && Put32(fd, s.rear_strh + 32, t.rear);
-  if (ok && s.audio >= 0) {
-    if (s.strd) {
-      unsigned char b[4];
-      std::uint32_t scale = 0, rate_hz = 0;
-      if (ReadAt(fd, s.audio_strh + 20, b, 4)) scale = Le32(b);
-      if (ReadAt(fd, s.audio_strh + 68, b, 4)) rate_hz = Le32(b);
-      std::uint64_t r = std::uint64_t(rate_hz) * scale;
-      ok = Put32(fd, s.audio_strh + 32, static_cast<std::uint32_t>(t.audio_samples)) &&
-           Put32(fd, s.audio_strh + 24, static_cast<std::uint32_t>(r + (r % 1000) / 100));
-    } else {
-      ok = Put32(fd, s.audio_strh + 32, t.audio);
-    }
-  }
-  if (ok && s.text >= 0) ok = Put32(fd, s.text_strh + 32, t.text);
-  ok = ok && Put32(fd, m - 8, static_cast<std::uint32_t>(z));
-  if (!ok || ::fsync(fd) != 0) return 0;
+  flush();
+  if (!ok) return undo("writing the index failed", write_err);
+  if (again.entries != t.entries || at != new_length) return undo("the file changed", EAGAIN);
+  if (::fsync(fd) != 0) return undo("writing the index failed", errno);
+  // 2. The counts and sizes, all but the RIFF size.
+  PutLe32(header.data() + 4, Le32(original.data() + 4));
+  if (!WriteAt(fd, 0, header.data(), header.size()))
+    return undo("writing the header failed", errno);
+  if (::fsync(fd) != 0) return undo("writing the header failed", errno);
+  // 3. The RIFF size, and the length that matches it: the file is consistent from here on.
+  unsigned char size_field[4];
+  PutLe32(size_field, static_cast<std::uint32_t>(riff_size));
+  if (!WriteAt(fd, 4, size_field, 4)) return undo("writing the header failed", errno);
+  if (new_length < length && ::ftruncate(fd, static_cast<off_t>(new_length)) != 0)
+    return undo("cutting the file after its index failed", errno);
+  if (::fsync(fd) != 0) return undo("writing the header failed", errno);
   f.reset();
 
-  std::string renamed = RepairedName(path);
-  if (!renamed.empty() && RenameNoReplace(path, renamed)) path = renamed;
-  return 1;
+  r.status = REPAIR_DONE;
+  GiveRepairedName(path, r);
+  return r;
+}
+
+int RepairInterruptedAvi(std::string& path) {
+  const RepairReport r = RepairInterruptedAviReport(path);
+  return r.status == REPAIR_CONSISTENT || r.status == REPAIR_DONE ? 1 : 0;
 }
 
 void PropagateRepair(const std::string& repaired_path, const std::string& new_file_name, int kind,
-                     std::uint64_t repaired_length) {
+                     std::uint64_t /*repaired_length*/) {
   std::string_view folder = FolderOf(repaired_path);
   std::string_view folder_name = FileNameOf(folder);
   std::string root(FolderOf(folder));
@@ -340,34 +334,15 @@ void PropagateRepair(const std::string& repaired_path, const std::string& new_fi
   size_t at = upper_name.find(tag);
   if (at == std::string::npos) return;
 
-  std::string counterpart;
-  FileHandle f;
   for (const Pairing& p : pairings) {
     std::string dir = FindChildIgnoreCase(root, p.counterpart);
     if (dir.empty()) continue;
     std::string candidate = FindChildIgnoreCase(dir, new_file_name.substr(0, at) + p.ending);
-    if (candidate.empty()) continue;
-    std::uint64_t size = 0;
-    f = OpenRegularFile(candidate, true, &size);
-    if (f.valid()) {
-      counterpart = candidate;
-      break;
-    }
+    if (candidate.empty() || !OpenRegularFile(candidate, true, nullptr).valid()) continue;
+    // The copy is repaired from its own bytes: it may hold more than this one.
+    RepairInterruptedAviReport(candidate);
+    return;
   }
-  if (!f.valid()) return;
-  if (::ftruncate(f.get(), static_cast<off_t>(repaired_length)) != 0) return;
-
-  std::uint64_t src_size = 0;
-  FileHandle src = OpenRegularFile(repaired_path, false, &src_size);
-  if (src.valid()) {
-    std::vector<unsigned char> head(static_cast<size_t>(std::min<std::uint64_t>(src_size, 51200)));
-    if (ReadAt(src.get(), 0, head.data(), head.size()))
-      WriteAt(f.get(), 0, head.data(), head.size());
-  }
-  if (::fsync(f.get()) != 0) return;
-  f.reset();
-  std::string renamed = RepairedName(counterpart);
-  if (!renamed.empty()) RenameNoReplace(counterpart, renamed);
 }
 
 }  // namespace kavrin

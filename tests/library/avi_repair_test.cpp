@@ -216,13 +216,16 @@ TEST(RepairInterruptedAvi, SingleVideoStreamIsNeverRepaired) {
   EXPECT_EQ(fixtures::ReadFileBytes(path), whole);
 }
 
-TEST(RepairInterruptedAvi, ConsistentFileIsNotChanged) {
+// Consistent content under an "_EXIT" name: only the rename is left to do.
+TEST(RepairInterruptedAvi, ConsistentFileIsNotChangedButRenamed) {
   TempDir dir;
   std::string path = dir / kExitName;
   ASSERT_TRUE(fixtures::WriteClip(path, test::SmallClip(Generation::kTextStream, 12)));
   Bytes before = fixtures::ReadFileBytes(path);
-  EXPECT_EQ(RepairInterruptedAvi(path), 1);
-  EXPECT_EQ(path, dir / kExitName);
+  RepairReport r = RepairInterruptedAviReport(path);
+  EXPECT_EQ(r.status, REPAIR_CONSISTENT);
+  EXPECT_TRUE(r.renamed);
+  EXPECT_EQ(path, dir / kRcvrName);
   EXPECT_EQ(fixtures::ReadFileBytes(path), before);
 }
 
@@ -274,9 +277,10 @@ TEST(RepairInterruptedAvi, UnusableFilesAreLeftAlone) {
   Bytes not_riff = whole;
   not_riff[0] = 'X';
   Bytes header_only(whole.begin(), whole.begin() + static_cast<long>(test::MoviData(whole) - 20));
-  Bytes junk_in_movi = whole;
-  junk_in_movi[test::MoviData(whole)] = 'J';  // first data chunk is not "0…"
-  for (const Bytes* input : {&not_riff, &header_only, &junk_in_movi}) {
+  Bytes no_chunk_to_prove = whole;  // nothing in "movi" can be walked or proven
+  std::fill(no_chunk_to_prove.begin() + static_cast<long>(test::MoviData(whole)),
+            no_chunk_to_prove.end(), 0xA5);
+  for (const Bytes* input : {&not_riff, &header_only, &no_chunk_to_prove}) {
     std::string path = dir / kExitName;
     ASSERT_TRUE(fixtures::WriteFileBytes(path, *input));
     EXPECT_EQ(RepairInterruptedAvi(path), 0);

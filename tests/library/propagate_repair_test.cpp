@@ -31,7 +31,7 @@ class Propagation : public ::testing::Test {
     ASSERT_TRUE(fixtures::WriteInterruptedClip(p, spec));
     whole_ = fixtures::ReadFileBytes(p);
     ::unlink(p.c_str());
-    ASSERT_GT(whole_.size(), 70000u);  // longer than the 51,200 bytes copied
+    ASSERT_GT(whole_.size(), 70000u);
   }
 
   // Places an interrupted copy in `folder` (relative to the card) under `name`.
@@ -50,15 +50,26 @@ class Propagation : public ::testing::Test {
     return path;
   }
 
-  void ExpectBroughtInLine(const std::string& repaired, const std::string& counterpart,
-                           std::size_t counterpart_cut) {
-    Bytes r = fixtures::ReadFileBytes(repaired);
+  // The counterpart was repaired from its own bytes: consistent, indexed, and holding
+  // every picture of its own first `cut` bytes, however long the repaired file is.
+  void ExpectRepairedOnItsOwn(const std::string& counterpart, std::size_t cut) {
     Bytes c = fixtures::ReadFileBytes(counterpart);
-    ASSERT_EQ(c.size(), r.size());
-    EXPECT_TRUE(std::equal(r.begin(), r.begin() + 51200, c.begin()));
-    // Beyond the copied head the counterpart keeps its own bytes.
-    for (std::size_t i = 51200; i < c.size() && i < counterpart_cut; ++i)
-      ASSERT_EQ(c[i], whole_[i]) << i;
+    ASSERT_GE(c.size(), 12u);
+    EXPECT_EQ(test::U32At(c, 4) + 8u, c.size());
+    int front = 0, rear = 0;
+    for (const test::DataChunk& d : test::MoviChunks(whole_)) {
+      if (d.at + 8 + d.size > cut) break;
+      front += d.id == "00dc";
+      rear += d.id == "02dc";
+      ASSERT_TRUE(std::equal(whole_.begin() + static_cast<long>(d.at),
+                             whole_.begin() + static_cast<long>(d.at + 8 + d.size),
+                             c.begin() + static_cast<long>(d.at)))
+          << "chunk at " << d.at << " changed";
+    }
+    auto frames = test::FfprobeVideoFrames(counterpart);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0], std::make_pair(0, front));
+    EXPECT_EQ(frames[1], std::make_pair(2, rear));
   }
 
   TempDir dir_;
@@ -94,16 +105,28 @@ TEST_F(Propagation, PairedFoldersAndEndings) {
     std::string other = Place(card + "/" + c.other_folder, c.other_exit, whole_.size());
     std::string repaired = RepairAndPropagate(p, c.kind);
     EXPECT_FALSE(test::Exists(other));
-    ExpectBroughtInLine(repaired, dir_ / (card + "/" + c.other_folder + "/" + c.other_rcvr),
-                        whole_.size());
+    const std::string other_rcvr = dir_ / (card + "/" + c.other_folder + "/" + c.other_rcvr);
+    // The longer copy stays longer: nothing of it is cut to the repaired file's length.
+    EXPECT_GT(test::FileSize(other_rcvr), test::FileSize(repaired));
+    ExpectRepairedOnItsOwn(other_rcvr, whole_.size());
   }
 }
 
 TEST_F(Propagation, ContinuousFallsBackToTheManualCopy) {
   std::string p = Place("card/NORMAL", "2017_0125_103000_NOR_EXIT.AVI", 60001);
   Place("card/MANUAL", "2017_0125_103000_MAN_EXIT.AVI", whole_.size());
-  std::string repaired = RepairAndPropagate(p, KIND_NORMAL);
-  ExpectBroughtInLine(repaired, dir_ / "card/MANUAL/2017_0125_103000_MAN_RCVR.AVI", whole_.size());
+  RepairAndPropagate(p, KIND_NORMAL);
+  ExpectRepairedOnItsOwn(dir_ / "card/MANUAL/2017_0125_103000_MAN_RCVR.AVI", whole_.size());
+}
+
+// A shorter copy is not lengthened or filled from the repaired one.
+TEST_F(Propagation, ShorterCopyKeepsItsOwnLength) {
+  std::string p = Place("card/EVENT", "2017_0125_103000_EVT_EXIT.AVI", whole_.size());
+  Place("card/NORMAL", "2017_0125_103000_NOR_EXIT.AVI", 60001);
+  std::string repaired = RepairAndPropagate(p, KIND_EVENT);
+  const std::string other = dir_ / "card/NORMAL/2017_0125_103000_NOR_RCVR.AVI";
+  EXPECT_LT(test::FileSize(other), test::FileSize(repaired));
+  ExpectRepairedOnItsOwn(other, 60001);
 }
 
 TEST_F(Propagation, WithoutACounterpartNothingElseChanges) {
@@ -146,9 +169,9 @@ TEST_F(Propagation, CounterpartKeepsItsNameWhenTheNewOneIsTaken) {
   std::string other = Place("card/EVENT", "2017_0125_103000_EVT_EXIT.AVI", whole_.size());
   Bytes taken = {'t', 'a', 'k', 'e', 'n'};
   ASSERT_TRUE(fixtures::WriteFileBytes(dir_ / "card/EVENT/2017_0125_103000_EVT_RCVR.AVI", taken));
-  std::string repaired = RepairAndPropagate(p, KIND_NORMAL);
+  RepairAndPropagate(p, KIND_NORMAL);
   EXPECT_EQ(fixtures::ReadFileBytes(dir_ / "card/EVENT/2017_0125_103000_EVT_RCVR.AVI"), taken);
-  ExpectBroughtInLine(repaired, other, whole_.size());
+  ExpectRepairedOnItsOwn(other, whole_.size());
 }
 
 }  // namespace

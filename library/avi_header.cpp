@@ -1,8 +1,10 @@
 #include "library/avi_header.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
+#include "library/avi_movi_walk.h"
 #include "library/avi_repair.h"
 #include "library/clip_name.h"
 #include "library/file_bytes.h"
@@ -62,6 +64,7 @@ struct Walk {
 
 void WalkChunks(WindowReader& r, bool interrupted, Walk& w) {
   int audio_chunks = 0;
+  bool in_movi = false;
   for (;;) {
     unsigned char id[4];
     std::uint32_t size = 0;
@@ -74,6 +77,7 @@ void WalkChunks(WindowReader& r, bool interrupted, Walk& w) {
       if (FourCc(type, "movi")) {
         if (w.total_frames <= 1) return;
         if (!w.header_telemetry && w.text_stream < 0) return;
+        in_movi = true;
       }
       continue;  // lists are entered
     }
@@ -126,7 +130,8 @@ void WalkChunks(WindowReader& r, bool interrupted, Walk& w) {
       r.seek(data + Even(size));
       continue;
     }
-    if (size > kHugeChunk) {
+    // Inside "movi" a key frame may well be larger than any header chunk; only the file bounds it.
+    if (in_movi ? size > r.size() - std::min(r.size(), data) : size > kHugeChunk) {
       std::printf(
           "Something went wrong during header parsing, I will ignore it and try to continue "
           "anyway.\n");
@@ -143,6 +148,24 @@ void WalkChunks(WindowReader& r, bool interrupted, Walk& w) {
     }
     r.seek(data + Even(size));
   }
+}
+
+// An interrupted file described by the walk a repair would make.
+bool ListUnrepaired(const std::string& path, HeaderInfo* out) {
+  std::uint64_t size = 0;
+  FileHandle f = OpenRegularFile(path, false, &size);
+  InterruptedLayout l;
+  if (!f.valid() || !AnalyzeInterruptedAvi(f.get(), size, &l)) return false;
+  const AviStreams& s = l.streams;
+  out->header_telemetry = s.strd ? 1 : 0;
+  out->text_stream_index = s.text;
+  out->total_frames = static_cast<int>(l.totals.front);
+  out->video_stream_count = 2;
+  const int rate = s.front_rate ? static_cast<int>(s.front_rate) : 30;
+  out->video_streams[0] = {s.front, -1, rate};
+  const int rear = static_cast<int>(l.totals.rear);
+  out->video_streams[1] = {s.rear, rear == out->total_frames ? -1 : rear, rate};
+  return true;
 }
 
 }  // namespace
@@ -167,7 +190,15 @@ int ReadClipHeader(std::string& path, int container, HeaderInfo* info) {
   if (start != HDR_OK && !(interrupted && start == HDR_EMPTY)) return start;
   if (interrupted) {
     f.reset();
-    RepairInterruptedAvi(path);
+    RepairReport repair = RepairInterruptedAviReport(path);
+    if (repair.status == REPAIR_UNTOUCHED && repair.write_protected) {
+      // A write-protected card: listed from what its bytes hold, unrepaired.
+      out.write_protected = 1;
+      if (ListUnrepaired(path, &out)) {
+        if (info) *info = out;
+        return HDR_OK;
+      }
+    }
     f = OpenRegularFile(path, false, &size);
     if (!f.valid()) return HDR_OPEN_FAILED;
     r = WindowReader(f.get(), size);

@@ -26,6 +26,8 @@ struct HeaderInfo {
   VideoStreamEntry video_streams[2];
   int text_stream_index = -1;
   int header_telemetry = 0;
+  // 1 when an interrupted file could not be repaired because it cannot be written.
+  int write_protected = 0;
 };
 
 constexpr int kDefaultClipFrames = 1800;

@@ -75,6 +75,7 @@ void LoadAviTelemetry(ClipTelemetry& t, const std::string& path) {
   const unsigned char text_id[4] = {'0', static_cast<unsigned char>('0' + text), 't', 'x'};
   r.seek(12);
   bool done = false;
+  bool in_movi = false;
   while (!done) {
     unsigned char id[4];
     std::uint32_t size = 0;
@@ -86,10 +87,12 @@ void LoadAviTelemetry(ClipTelemetry& t, const std::string& path) {
     } else if (FourCc(id, "LIST")) {
       unsigned char type[4];
       if (!r.read(type, 4)) break;
+      if (FourCc(type, "movi")) in_movi = true;
     } else if (FourCc(id, "strd")) {
       ReadHeaderAtoms(t, r, data, data + size);
       done = true;
-    } else if (size > kHugeChunk) {
+    } else if (in_movi ? size > file_size - std::min(file_size, data) : size > kHugeChunk) {
+      // Pictures inside "movi" may be larger than any header chunk; only the file bounds them.
       std::printf(
           "Something went wrong during header parsing, I will ignore it and try to continue "
           "anyway.\n");
@@ -108,6 +111,9 @@ void LoadAviTelemetry(ClipTelemetry& t, const std::string& path) {
         done = ParseTextLine(t, std::string_view(line, size)) == TEXT_LINE_END_LOAD;
       }
       r.seek(data + size);
+      // An odd line followed by RIFF's pad byte (a chunk id never starts with a zero byte).
+      unsigned char pad;
+      if ((size & 1) && r.peek(data + size, &pad, 1) && pad == 0) r.seek(data + size + 1);
     } else {
       r.seek(data + Even(size));
     }

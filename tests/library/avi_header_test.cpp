@@ -255,7 +255,9 @@ TEST(ReadClipHeader, UnknownStreamTypeIsReported) {
   EXPECT_EQ(r, HDR_UNUSABLE);  // no text stream is declared any more
 }
 
-TEST(ReadClipHeader, ConsistentInterruptedFileKeepsItsName) {
+// A consistent "_EXIT" file is one whose repair was stopped before its rename: the reader
+// finishes the name and leaves the content alone.
+TEST(ReadClipHeader, ConsistentInterruptedFileGetsItsRepairedName) {
   TempDir dir;
   std::string p =
       Write(dir, "2017_0125_103000_NOR_EXIT.AVI", test::SmallClip(Generation::kHeaderAtoms));
@@ -263,8 +265,9 @@ TEST(ReadClipHeader, ConsistentInterruptedFileKeepsItsName) {
   HeaderInfo h;
   std::string after;
   ASSERT_EQ(Read(p, &h, &after), HDR_OK);
-  EXPECT_EQ(after, p);
-  EXPECT_EQ(fixtures::ReadFileBytes(p), before);
+  EXPECT_EQ(after, dir / "2017_0125_103000_NOR_RCVR.AVI");
+  EXPECT_FALSE(test::Exists(p));
+  EXPECT_EQ(fixtures::ReadFileBytes(after), before);
 }
 
 // Damaged and hostile bytes: every result is one of the codes, nothing reads past the file

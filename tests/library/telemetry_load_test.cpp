@@ -160,7 +160,7 @@ TEST(LoadAviTelemetry, DamagedHeaderAtomsKeepWhatIsThere) {
 }
 
 // Text chunks around the 128-byte limit: shorter lines are read, longer ones take a slot
-// without values; an odd size throws the walk off the chunk grid, which only ends it.
+// without values; an odd size is followed by its pad byte and the walk goes on after it.
 TEST(LoadAviTelemetry, TextChunksAroundTheLengthLimit) {
   for (std::size_t size : {126u, 127u, 128u, 129u, 130u}) {
     SCOPED_TRACE(size);
@@ -178,16 +178,14 @@ TEST(LoadAviTelemetry, TextChunksAroundTheLengthLimit) {
     testing::internal::CaptureStdout();
     LoadAviTelemetry(t, p);
     testing::internal::GetCapturedStdout();
-    ASSERT_GE(t.g_count, 6);  // what came before the odd chunk stays
+    ASSERT_EQ(t.g_count, 12);
     if (size >= 128) {
       EXPECT_EQ(t.g_samples[5].x, 0.0f);
       EXPECT_EQ(t.g_samples[5].z, 0.0f);
     } else {
       EXPECT_NE(t.g_samples[5].z, 0.0f);
     }
-    if (size % 2 == 0) {
-      EXPECT_EQ(t.g_count, 12);
-    }
+    EXPECT_NE(t.g_samples[11].z, 0.0f);
   }
 }
 

@@ -159,6 +159,37 @@ const char* KindCountLabel(int flags) {
   return "";
 }
 
+const char* KindLabelText(int flags, std::uint16_t language_id) {
+  struct Labels {
+    std::uint16_t language;
+    const char* normal;
+    const char* event;
+    const char* manual;
+    const char* parking;
+  };
+  static constexpr Labels kLabels[] = {
+      {1042, "상시", "이벤트", "수동", "주차"},
+      {1033, "Normal", "Event", "Manual", "Parking"},
+      {1041, "常時", "イベント", "手動", "駐車"},
+      {1049, "Обычная", "Событие", "Ручная", "Парковка"},
+  };
+  // A language without labels of its own reads English ones.
+  const Labels* l = &kLabels[1];
+  for (const Labels& x : kLabels)
+    if (x.language == language_id) l = &x;
+  switch (FirstKindBit(flags)) {
+    case KIND_NORMAL:
+      return l->normal;
+    case KIND_EVENT:
+      return l->event;
+    case KIND_MANUAL:
+      return l->manual;
+    case KIND_PARKING:
+      return l->parking;
+  }
+  return "";
+}
+
 const char* KindName(int flags) {
   switch (FirstKindBit(flags)) {
     case KIND_NORMAL:

@@ -1,8 +1,10 @@
 #pragma once
 // Which file names are recordings, and what a name tells: start time, container, kind.
-#include "skin/string_ids.h"  // kind label ids (header only, no window code)
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "skin/string_ids.h"  // kind label ids (header only, no window code)
 
 namespace kavrin {
 
@@ -16,7 +18,6 @@ constexpr int KIND_ALL = 127;
 
 constexpr int CONTAINER_AVI = 3;
 constexpr int CONTAINER_MOV = 2;
-
 
 struct ClipName {
   int container = 0;
@@ -51,6 +52,8 @@ std::string DurationText(int flags, int total_frames, int container, int first_s
 int FirstKindBit(int flags);
 int KindLabelStringId(int flags);       // 0 when the flags carry no kind
 const char* KindCountLabel(int flags);  // fixed labels of the counts line
-const char* KindName(int flags);        // "normal", "event", "manual", "parking" or ""
+// The kind label in a language, for when the resource library lacks it.
+const char* KindLabelText(int flags, std::uint16_t language_id);
+const char* KindName(int flags);  // "normal", "event", "manual", "parking" or ""
 
 }  // namespace kavrin

@@ -43,10 +43,11 @@ bool HasPrefixed(const std::multiset<std::string>& set, const std::string& prefi
   return it != set.end() && it->compare(0, prefix.size(), prefix) == 0;
 }
 
-bool ReadWriteFolder(const std::string& path) {
+// A write-protected card is still a card: its folders need only be readable.
+bool ReadableFolder(const std::string& path) {
   struct stat st;
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-         ::access(path.c_str(), R_OK | W_OK | X_OK) == 0;
+         ::access(path.c_str(), R_OK | X_OK) == 0;
 }
 
 }  // namespace
@@ -59,13 +60,13 @@ std::string DataDirStruct::KindLabel(int flags) const {
     std::string s = string_loader(id, language_id);
     if (!s.empty()) return s;
   }
-  return KindCountLabel(flags);
+  return KindLabelText(flags, language_id);
 }
 
 int DataDirStruct::IsRecorderRoot(const std::string& folder) {
   if (folder.empty()) return 0;
-  return ReadWriteFolder(FindChildIgnoreCase(folder, "NORMAL")) &&
-                 ReadWriteFolder(FindChildIgnoreCase(folder, "EVENT"))
+  return ReadableFolder(FindChildIgnoreCase(folder, "NORMAL")) &&
+                 ReadableFolder(FindChildIgnoreCase(folder, "EVENT"))
              ? 1
              : 0;
 }
@@ -155,11 +156,21 @@ void DataDirStruct::UnindexClip(const ClipRecord& rec) {
 int DataDirStruct::ClassifyRecording(const std::string& path, int rule, std::string* out_key) {
   ClipName name;
   if (!ParseClipName(path, &name)) return 0;
-  if (IsDuplicate(path, rule)) return 1;
+  if (IsDuplicate(path, rule)) {
+    // A hidden copy is still a recording on the card: an interrupted one is repaired all
+    // the same (the repair of its listed twin may have been stopped before it got here).
+    if (rule != DUP_EQUAL_PATH && name.container == CONTAINER_AVI && IsInterruptedName(path)) {
+      std::string hidden = path;
+      if (RepairInterruptedAviReport(hidden).write_protected)
+        write_protected_unrepaired.push_back(path);
+    }
+    return 1;
+  }
 
   HeaderInfo h;
   std::string actual = path;
   int r = ReadClipHeader(actual, name.container, &h);
+  if (h.write_protected) write_protected_unrepaired.push_back(path);
   if (r != HDR_OK && r != HDR_NO_COUNT) return 0;
   int flags = name.kind | (r == HDR_NO_COUNT ? NO_DURATION : 0);
 

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "library/avi_header.h"
 #include "library/clip_list_control.h"
@@ -55,6 +56,9 @@ class DataDirStruct {
   int clip_count() const { return static_cast<int>(clips_.size()); }
 
   std::uint16_t language_id = 1042;
+  // Interrupted recordings met since the list was last emptied that could not be repaired
+  // because the card is write-protected (listed from what could be read, or left out).
+  std::vector<std::string> write_protected_unrepaired;
   // Kind labels come from here; without it the fixed Korean labels are used.
   StringLoader string_loader;
 

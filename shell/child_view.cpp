@@ -483,6 +483,7 @@ void CChildView::OnWindowMessage(WindowMessageEvent& e) {
         RefreshPlaylist();
         LeaveBusy();
       }
+      TellWriteProtected();
       ShowDeferredWindows();
       break;
     }
@@ -492,6 +493,7 @@ void CChildView::OnWindowMessage(WindowMessageEvent& e) {
       m_dataDir.AddRecording(path, m_playlist);
       RefreshPlaylist();
       LeaveBusy();
+      TellWriteProtected();
       break;
     }
     case WM_PLAYLIST_FILTER_MENU: {

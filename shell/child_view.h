@@ -166,6 +166,8 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
 
   // The string of the resource library with this id, in the skin's language.
   std::string String(int id) const;
+  // Says once that interrupted recordings of a write-protected card were left unrepaired.
+  void TellWriteProtected();
   void EnterBusy();
   void LeaveBusy();
   int PlaylistRowCount() const;

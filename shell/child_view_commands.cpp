@@ -192,6 +192,7 @@ void CChildView::AddDialogFiles(wxFileDialog* dialog) {
   dialog->GetPaths(paths);
   for (const wxString& p : paths) m_dataDir.AddRecording(p.utf8_string(), m_playlist);
   RefreshPlaylist();
+  TellWriteProtected();
 }
 
 void CChildView::RunFolderLoading(const std::string& path) {
@@ -200,6 +201,14 @@ void CChildView::RunFolderLoading(const std::string& path) {
   loading.mode = LOAD_FOLDER;
   loading.folder_path = path;
   loading.ShowModal();
+  TellWriteProtected();
+}
+
+void CChildView::TellWriteProtected() {
+  // Once per opening, after the loading window is gone.
+  if (m_dataDir.write_protected_unrepaired.empty()) return;
+  m_dataDir.write_protected_unrepaired.clear();
+  ShowMessageBox(String(IDS_CARD_WRITE_PROTECTED));
 }
 
 void CChildView::ShowDeferredWindows() {

@@ -10,23 +10,53 @@
 namespace kavrin::cli {
 namespace {
 
+const char* OutcomeName(int status) {
+  switch (status) {
+    case REPAIR_CONSISTENT:
+      return "consistent";
+    case REPAIR_DONE:
+      return "repaired";
+    case REPAIR_PARTIAL:
+      return "partial";
+  }
+  return "untouched";
+}
+
 int RunRepair(const std::string& arg, bool json) {
   const std::string before = AbsolutePath(arg);
   std::string path = before;
-  int r;
+  RepairReport r;
   {
     DiagnosticsToStderr quiet;
-    r = RepairInterruptedAvi(path);
+    r = RepairInterruptedAviReport(path);
   }
+  const bool usable = r.status == REPAIR_CONSISTENT || r.status == REPAIR_DONE;
   if (json) {
-    nlohmann::json out = {{"result", r}, {"path", path}, {"renamed", path != before}};
+    nlohmann::json out = {{"result", usable ? 1 : 0},
+                          {"path", path},
+                          {"renamed", r.renamed},
+                          {"outcome", OutcomeName(r.status)},
+                          {"reason", r.reason},
+                          {"write_protected", r.write_protected},
+                          {"chunks",
+                           {{"front", r.front}, {"rear", r.rear}, {"audio", r.audio},
+                            {"text", r.text}}}};
     std::printf("%s\n", out.dump(2).c_str());
-  } else if (r) {
-    std::printf("%s%s\n", path.c_str(), path != before ? "" : " (consistent, name kept)");
+  } else if (usable) {
+    std::string what = r.status == REPAIR_DONE ? "repaired" : "consistent already";
+    if (r.status == REPAIR_DONE)
+      what += " (" + std::to_string(r.front) + " front and " + std::to_string(r.rear) +
+              " rear pictures)";
+    if (r.renamed) what += ", renamed";
+    if (!r.reason.empty()) what += ", " + r.reason;
+    std::printf("%s: %s\n", what.c_str(), path.c_str());
+  } else if (r.status == REPAIR_PARTIAL) {
+    std::fprintf(stderr, "kavrin-cli repair: %s: %s\n", arg.c_str(), r.reason.c_str());
   } else {
-    std::fprintf(stderr, "kavrin-cli repair: %s left untouched\n", arg.c_str());
+    std::fprintf(stderr, "kavrin-cli repair: %s left untouched because %s\n", arg.c_str(),
+                 r.reason.c_str());
   }
-  return r ? kExitOk : kExitUnusable;
+  return usable ? kExitOk : kExitUnusable;
 }
 
 CommandRegistration repair_command(

@@ -64,10 +64,17 @@ int RunScan(const std::string& arg, bool json) {
                            {{"normal", counts.normal},
                             {"event", counts.event},
                             {"manual", counts.manual},
-                            {"parking", counts.parking}}}};
+                            {"parking", counts.parking}}},
+                          // Interrupted recordings left unrepaired on a write-protected card.
+                          {"write_protected", !lib.write_protected_unrepaired.empty()},
+                          {"unrepaired", lib.write_protected_unrepaired}};
     std::printf("%s\n", out.dump(2).c_str());
     return kExitOk;
   }
+  if (!lib.write_protected_unrepaired.empty())
+    std::fprintf(stderr,
+                 "kavrin-cli scan: write-protected; %zu interrupted recordings were not repaired\n",
+                 lib.write_protected_unrepaired.size());
   for (const auto& [key, rec] : lib.clips()) {
     std::printf(
         "%s  %6s  %-7s  %s%s%s\n",

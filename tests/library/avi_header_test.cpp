@@ -6,6 +6,7 @@
 #include <random>
 
 #include "library/clip_name.h"
+#include "library/telemetry.h"
 #include "tests/fixtures/avi_writer.h"
 #include "tests/library/test_support.h"
 
@@ -268,6 +269,37 @@ TEST(ReadClipHeader, ConsistentInterruptedFileGetsItsRepairedName) {
   EXPECT_EQ(after, dir / "2017_0125_103000_NOR_RCVR.AVI");
   EXPECT_FALSE(test::Exists(p));
   EXPECT_EQ(fixtures::ReadFileBytes(after), before);
+}
+
+// 1080p at a low quantiser: the first key frame alone is over a megabyte. The clip is listed
+// and its telemetry after that frame is read.
+TEST(ReadClipHeader, KeyFramesOverAMegabyte) {
+  for (Generation g : {Generation::kTextStream, Generation::kHeaderAtoms}) {
+    SCOPED_TRACE(g == Generation::kTextStream ? "text stream" : "header atoms");
+    TempDir dir;
+    fixtures::ClipSpec spec = test::SmallClip(g, 3);
+    spec.width = 1920;
+    spec.height = 1080;
+    spec.quality = 0;
+    std::string p = Write(dir, "2017_0125_103000_NOR_0001.AVI", spec);
+    const Bytes b = fixtures::ReadFileBytes(p);
+    ASSERT_GT(test::MoviChunks(b).at(0).size, 1000000u) << "the fixture shows no large frame";
+    HeaderInfo h;
+    testing::internal::CaptureStdout();
+    const int r = Read(p, &h);
+    const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(r, HDR_OK);
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(h.total_frames, 3);
+    if (g == Generation::kTextStream) {
+      ClipTelemetry t;
+      t.total_frames = h.total_frames;
+      t.text_stream_index = h.text_stream_index;
+      LoadAviTelemetry(t, p);
+      EXPECT_EQ(t.g_count, 3);
+      EXPECT_EQ(t.gps_count, 1);
+    }
+  }
 }
 
 // Damaged and hostile bytes: every result is one of the codes, nothing reads past the file

@@ -171,5 +171,78 @@ TEST(CliRepair, RepairsAndRenames) {
   EXPECT_EQ(Cli("repair").status, 2);
 }
 
+TEST(CliScan, WriteProtectedCardSaysSo) {
+  TempDir dir;
+  Clip(dir, "card/NORMAL/2017_0125_102900_NOR_0001.AVI", Generation::kTextStream);
+  const std::string exit_name = dir / "card/EVENT/2017_0125_103000_EVT_EXIT.AVI";
+  test::fs::create_directories(dir / "card/EVENT");
+  ASSERT_TRUE(
+      fixtures::WriteInterruptedClip(exit_name, test::SmallClip(Generation::kHeaderAtoms, 30)));
+  test::ReadOnlyMount ro(dir / "card", dir / "locked");
+  if (!ro.mounted()) GTEST_SKIP() << "no read-only bind mount here";
+  auto r = Cli("scan --json " + test::Quote(dir / "locked"));
+  ASSERT_EQ(r.status, 0);
+  json j = json::parse(r.out);
+  EXPECT_EQ(j["clips"].size(), 2u);
+  EXPECT_EQ(j["write_protected"], true);
+  EXPECT_EQ(j["unrepaired"], json::array({dir / "locked/EVENT/2017_0125_103000_EVT_EXIT.AVI"}));
+  auto repair =
+      Cli("repair --json " + test::Quote(dir / "locked/EVENT/2017_0125_103000_EVT_EXIT.AVI"));
+  EXPECT_EQ(repair.status, 1);
+  EXPECT_EQ(json::parse(repair.out)["write_protected"], true);
+}
+
+// Each outcome is reported as it happened, with an exit status that says whether the file
+// can now be used.
+TEST(CliRepair, ReportsWhatHappened) {
+  TempDir dir;
+  const std::string exit_name = dir / "2017_0125_103000_NOR_EXIT.AVI";
+  const std::string rcvr_name = dir / "2017_0125_103000_NOR_RCVR.AVI";
+  auto interrupted = [&](int frames) {
+    ASSERT_TRUE(fixtures::WriteInterruptedClip(exit_name,
+                                               test::SmallClip(Generation::kHeaderAtoms, frames)));
+  };
+  auto both = [](const std::string& args) {
+    return test::Run(std::string(KAVRIN_CLI) + " " + args + " 2>&1");
+  };
+
+  interrupted(30);
+  auto text = both("repair " + test::Quote(exit_name));
+  EXPECT_EQ(text.status, 0);
+  EXPECT_EQ(text.out, "repaired (30 front and 30 rear pictures), renamed: " + rcvr_name + "\n");
+  text = both("repair " + test::Quote(rcvr_name));
+  EXPECT_EQ(text.status, 0);
+  EXPECT_EQ(text.out, "consistent already: " + rcvr_name + "\n");
+
+  // The new name is taken: repaired all the same, under the old name, and said so.
+  interrupted(30);
+  auto kept = Cli("repair --json " + test::Quote(exit_name));
+  EXPECT_EQ(kept.status, 0);
+  json j = json::parse(kept.out);
+  EXPECT_EQ(j["result"], 1);
+  EXPECT_EQ(j["outcome"], "repaired");
+  EXPECT_EQ(j["renamed"], false);
+  EXPECT_EQ(j["path"], exit_name);
+  EXPECT_EQ(j["reason"], "name kept because 2017_0125_103000_NOR_RCVR.AVI exists");
+  EXPECT_EQ(j["chunks"]["front"], 30);
+  text = both("repair " + test::Quote(exit_name));  // consistent now; the name is still taken
+  EXPECT_EQ(text.status, 0);
+  EXPECT_NE(text.out.find("name kept because"), std::string::npos) << text.out;
+  ::unlink(exit_name.c_str());
+
+  // Too little to repair: untouched, with the reason, and a failing status.
+  interrupted(4);
+  const Bytes before = fixtures::ReadFileBytes(exit_name);
+  auto untouched = both("repair " + test::Quote(exit_name));
+  EXPECT_EQ(untouched.status, 1);
+  EXPECT_NE(untouched.out.find("left untouched because fewer than five readable frames"),
+            std::string::npos)
+      << untouched.out;
+  j = json::parse(Cli("repair --json " + test::Quote(exit_name)).out);
+  EXPECT_EQ(j["result"], 0);
+  EXPECT_EQ(j["outcome"], "untouched");
+  EXPECT_EQ(fixtures::ReadFileBytes(exit_name), before);
+}
+
 }  // namespace
 }  // namespace kavrin

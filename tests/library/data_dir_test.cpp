@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "library/avi_repair.h"
 #include "tests/library/test_support.h"
 
 namespace kavrin {
@@ -199,6 +200,63 @@ TEST_F(CardTest, InterruptedHeaderAtomPairIsListedOnce) {
   EXPECT_TRUE(test::Exists(dir_ / "card/NORMAL/2017_0125_103000_NOR_RCVR.AVI"));
   EXPECT_EQ(test::FileSize(dir_ / "card/NORMAL/2017_0125_103000_NOR_RCVR.AVI"),
             test::FileSize(dir_ / "card/EVENT/2017_0125_103000_EVT_RCVR.AVI"));
+}
+
+// A scan stopped between the repair of the listed copy and that of its hidden twin: the
+// next scan repairs the twin, from its own bytes, though the duplicate rule hides it.
+TEST_F(CardTest, HiddenInterruptedCopyIsRepairedToo) {
+  std::string event =
+      Interrupted("card/EVENT", "2017_0125_103000_EVT_EXIT.AVI", Generation::kHeaderAtoms);
+  ASSERT_EQ(RepairInterruptedAvi(event), 1);
+  std::string normal = dir_.Mkdir("card/NORMAL") + "/2017_0125_103000_NOR_EXIT.AVI";
+  ASSERT_TRUE(fixtures::WriteInterruptedClip(normal, test::SmallClip(Generation::kHeaderAtoms, 50),
+                                             UINT64_MAX));
+  DataDirStruct lib;
+  lib.ScanRecorderFolders(dir_ / "card");
+  EXPECT_EQ(Listed(lib), (std::vector<std::string>{"card/EVENT/2017_0125_103000_EVT_RCVR.AVI"}));
+  const std::string twin = dir_ / "card/NORMAL/2017_0125_103000_NOR_RCVR.AVI";
+  ASSERT_TRUE(test::Exists(twin));
+  EXPECT_EQ(test::FfprobeVideoFrames(twin), (std::vector<std::pair<int, int>>{{0, 50}, {2, 50}}));
+}
+
+TEST_F(CardTest, WriteProtectedCardIsListedUnrepaired) {
+  Clip("card/NORMAL", "2017_0125_102900_NOR_0001.AVI", Generation::kTextStream);
+  for (Generation g : {Generation::kTextStream, Generation::kHeaderAtoms}) {
+    const char* name = g == Generation::kTextStream ? "2017_0125_103000_EVT_EXIT.AVI"
+                                                    : "2017_0125_103100_EVT_EXIT.AVI";
+    std::string p = dir_.Mkdir("card/EVENT") + "/" + name;
+    ASSERT_TRUE(fixtures::WriteInterruptedClip(p, test::SmallClip(g, 40), UINT64_MAX));
+  }
+  Interrupted("card/EVENT", "2017_0125_103200_EVT_EXIT.AVI", Generation::kTextStream);
+  const std::string card = dir_ / "card";
+  const auto before = test::Run("cd " + test::Quote(card) + " && ls -lR && md5sum */*").out;
+  test::ReadOnlyMount ro(card, dir_ / "locked");
+  if (!ro.mounted()) GTEST_SKIP() << "no read-only bind mount here";
+  const std::string locked = dir_ / "locked";
+
+  ASSERT_EQ(DataDirStruct::IsRecorderRoot(locked), 1);
+  DataDirStruct lib;
+  lib.ScanRecorderFolders(locked);
+  ASSERT_EQ(Listed(lib), (std::vector<std::string>{
+                             "locked/NORMAL/2017_0125_102900_NOR_0001.AVI",
+                             "locked/EVENT/2017_0125_103000_EVT_EXIT.AVI",
+                             "locked/EVENT/2017_0125_103100_EVT_EXIT.AVI",
+                             "locked/EVENT/2017_0125_103200_EVT_EXIT.AVI",
+                         }));
+  // Every recording that could be read is listed with what it holds.
+  for (const auto& [key, rec] : lib.clips()) {
+    if (rec->front_path.find("103000") != std::string::npos ||
+        rec->front_path.find("103100") != std::string::npos) {
+      SCOPED_TRACE(rec->front_path);
+      EXPECT_EQ(rec->flags, KIND_EVENT);
+      EXPECT_EQ(rec->telemetry.total_frames, 40);
+      EXPECT_EQ(rec->video_streams[0].stream_index, 0);
+      EXPECT_EQ(rec->video_streams[1].stream_index, 2);
+      EXPECT_EQ(lib.LoadClip(key) != nullptr, true);
+    }
+  }
+  EXPECT_EQ(lib.write_protected_unrepaired.size(), 3u);
+  EXPECT_EQ(test::Run("cd " + test::Quote(card) + " && ls -lR && md5sum */*").out, before);
 }
 
 TEST_F(CardTest, RowsOfAFolderAndOfThePlaylist) {

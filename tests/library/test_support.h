@@ -156,4 +156,27 @@ inline fixtures::ClipSpec SmallClip(fixtures::Generation g, int frames = 45) {
   return s;
 }
 
+// A read-only bind mount of a card, as a card with its lock switch on is mounted.
+class ReadOnlyMount {
+ public:
+  ReadOnlyMount(const std::string& from, const std::string& to) : to_(to) {
+    fs::create_directories(to);
+    const std::string q = Quote(from) + " " + Quote(to);
+    mounted_ = Run("mount --bind " + q + " 2>/dev/null").status == 0;
+    if (mounted_ && Run("mount -o remount,bind,ro " + Quote(to) + " 2>/dev/null").status != 0) {
+      Unmount();
+    }
+  }
+  ~ReadOnlyMount() { Unmount(); }
+  bool mounted() const { return mounted_; }
+
+ private:
+  void Unmount() {
+    if (mounted_) Run("umount " + Quote(to_));
+    mounted_ = false;
+  }
+  std::string to_;
+  bool mounted_ = false;
+};
+
 }  // namespace kavrin::test

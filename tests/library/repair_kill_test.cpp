@@ -1,0 +1,152 @@
+// A scan killed right before any one of its writes, on cards of both recorder generations:
+// the next scan must list every clip with every picture the files hold, and leave no
+// copy half-repaired. strace kills kavrin-cli before the N-th call of each write-type
+// system call, for every N the scan makes.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "tests/library/test_support.h"
+
+namespace kavrin {
+namespace {
+
+using fixtures::Bytes;
+using fixtures::Generation;
+using nlohmann::json;
+using test::TempDir;
+
+const char* const kWriteCalls[] = {"pwrite64", "ftruncate", "fsync", "fallocate", "renameat2"};
+
+std::string Cli() { return std::string(KAVRIN_CLI); }
+
+// What a scan lists and what every file on the card holds, by file name.
+struct CardState {
+  std::map<std::string, std::string> clips;  // file name -> frames and streams
+  std::map<std::string, std::string> files;  // file name -> pictures FFmpeg decodes
+  bool operator==(const CardState&) const = default;
+};
+
+std::string Describe(const CardState& s) {
+  std::ostringstream o;
+  for (const auto& [k, v] : s.clips) o << "clip " << k << ": " << v << "\n";
+  for (const auto& [k, v] : s.files) o << "file " << k << ": " << v << "\n";
+  return o.str();
+}
+
+CardState Scan(const std::string& card) {
+  CardState s;
+  auto r = test::Run(Cli() + " scan --json " + test::Quote(card) + " 2>/dev/null");
+  EXPECT_EQ(r.status, 0);
+  json j = json::parse(r.out, nullptr, false);
+  if (j.is_discarded()) {
+    ADD_FAILURE() << "scan printed no JSON: " << r.out;
+    return s;
+  }
+  for (const json& c : j["clips"]) {
+    std::string path = c["front_path"];
+    s.clips[path.substr(path.rfind('/') + 1)] = c["total_frames"].dump() + " " +
+                                                c["video_streams"].dump() + " " +
+                                                c["duration"].get<std::string>();
+  }
+  for (const auto& e : test::fs::recursive_directory_iterator(card)) {
+    if (!e.is_regular_file()) continue;
+    std::string frames;
+    for (auto [index, n] : test::FfprobeVideoFrames(e.path().string()))
+      frames += std::to_string(index) + ":" + std::to_string(n) + " ";
+    s.files[e.path().filename().string()] = frames;
+  }
+  return s;
+}
+
+// Calls of each write-type system call that a scan of a fresh copy makes.
+std::map<std::string, int> CountWrites(const std::string& card, const TempDir& dir) {
+  const std::string log = dir / "strace-count.txt";
+  std::string set;
+  for (const char* c : kWriteCalls) set += std::string(set.empty() ? "" : ",") + c;
+  auto r = test::Run("strace -f -qq -o " + test::Quote(log) + " -e trace=" + set + " " + Cli() +
+                     " scan --json " + test::Quote(card) + " >/dev/null 2>&1");
+  EXPECT_EQ(r.status, 0);
+  std::map<std::string, int> calls;
+  std::istringstream lines(test::Run("cat " + test::Quote(log)).out);
+  for (std::string line; std::getline(lines, line);)
+    for (const char* c : kWriteCalls)
+      if (line.find(std::string(c) + "(") != std::string::npos) ++calls[c];
+  return calls;
+}
+
+void Copy(const std::string& from, const std::string& to) {
+  test::fs::remove_all(to);
+  test::fs::copy(from, to, test::fs::copy_options::recursive);
+}
+
+class KilledScan : public ::testing::TestWithParam<Generation> {
+ protected:
+  void SetUp() override {
+    if (test::Run("strace -V >/dev/null 2>&1").status != 0) GTEST_SKIP() << "no strace";
+  }
+};
+
+TEST_P(KilledScan, NextScanListsEveryPicture) {
+  TempDir dir;
+  const std::string master = dir.Mkdir("master");
+  dir.Mkdir("master/NORMAL");
+  dir.Mkdir("master/EVENT");
+  dir.Mkdir("master/MANUAL");
+  fixtures::ClipSpec spec = test::SmallClip(GetParam(), 40);
+  std::string error;
+  // The same second as an event copy and a longer continuous copy, both interrupted, a
+  // second continuous recording cut inside a chunk, and one complete clip.
+  ASSERT_TRUE(fixtures::WriteInterruptedClip(master + "/EVENT/2017_0125_103000_EVT_EXIT.AVI", spec,
+                                             9000, &error))
+      << error;
+  spec.frames = 60;
+  ASSERT_TRUE(fixtures::WriteInterruptedClip(master + "/NORMAL/2017_0125_103000_NOR_EXIT.AVI", spec,
+                                             UINT64_MAX, &error))
+      << error;
+  ASSERT_TRUE(fixtures::WriteInterruptedClip(master + "/NORMAL/2017_0125_103100_NOR_EXIT.AVI", spec,
+                                             12345, &error))
+      << error;
+  ASSERT_TRUE(fixtures::WriteClip(master + "/NORMAL/2017_0125_103200_NOR_0001.AVI", spec, &error))
+      << error;
+
+  const std::string card = dir / "card";
+  Copy(master, card);
+  const CardState reference = Scan(card);
+  ASSERT_EQ(reference.files.size(), 4u);
+  for (const auto& [name, frames] : reference.files)
+    EXPECT_EQ(name.find("_EXIT"), std::string::npos) << "not repaired: " << name;
+
+  Copy(master, card);
+  const std::map<std::string, int> calls = CountWrites(card, dir);
+  ASSERT_GT(calls.count("pwrite64") ? calls.at("pwrite64") : 0, 0);
+  int kills = 0;
+  for (const auto& [call, count] : calls) {
+    for (int n = 1; n <= count; ++n) {
+      SCOPED_TRACE(call + " #" + std::to_string(n));
+      Copy(master, card);
+      auto killed = test::Run("strace -f -qq -o /dev/null -e trace=" + call + " -e inject=" + call +
+                              ":signal=KILL:when=" + std::to_string(n) + " " + Cli() +
+                              " scan --json " + test::Quote(card) + " >/dev/null 2>&1");
+      EXPECT_NE(killed.status, 0) << "the scan was not stopped";
+      kills += killed.status != 0;
+      const CardState after = Scan(card);
+      ASSERT_EQ(after, reference) << "after the kill:\n"
+                                  << Describe(after) << "expected:\n"
+                                  << Describe(reference);
+    }
+  }
+  EXPECT_GT(kills, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, KilledScan,
+                         ::testing::Values(Generation::kTextStream, Generation::kHeaderAtoms),
+                         [](const auto& info) {
+                           return info.param == Generation::kTextStream ? "TextStream"
+                                                                        : "HeaderAtoms";
+                         });
+
+}  // namespace
+}  // namespace kavrin

@@ -25,6 +25,7 @@ constexpr std::uint64_t k4GiB = std::uint64_t(1) << 32;
 // Stream headers larger than this are no recorder's.
 constexpr std::uint64_t kMaxHeader = 16u << 20;
 constexpr std::size_t kBatch = 4096 * 16;
+constexpr std::uint64_t kMaxSavedTail = 16u << 20;
 
 struct DirCloser {
   void operator()(DIR* d) const { ::closedir(d); }
@@ -221,15 +222,20 @@ RepairReport RepairInterruptedAviReport(std::string& path) {
     return r;
   }
 
-  // The bytes the index goes over, to put back when a write fails.
-  std::vector<unsigned char> tail(
-      static_cast<std::size_t>(std::min(length, new_length) - std::min(length, t.end)));
+  // The bytes the index goes over, and those the cut after it drops, to put back when a write
+  // fails. What follows the last whole chunk is normally a chunk cut short, so this is small.
+  const std::uint64_t tail_end = length > new_length && length - t.end <= kMaxSavedTail
+                                     ? length
+                                     : std::min(length, new_length);
+  std::vector<unsigned char> tail(static_cast<std::size_t>(tail_end - std::min(tail_end, t.end)));
   if (!tail.empty() && !ReadAt(fd, t.end, tail.data(), tail.size())) {
     r.reason = Because("the end of the file could not be read", errno);
     return r;
   }
+  bool cut = false;  // the file was shortened
   auto undo = [&](const char* what, int e) {
-    bool restored = WriteAt(fd, 0, original.data(), original.size()) &&
+    bool restored = (!cut || tail_end == length) &&
+                    WriteAt(fd, 0, original.data(), original.size()) &&
                     (tail.empty() || WriteAt(fd, t.end, tail.data(), tail.size()));
     struct stat st;
     if (restored && ::fstat(fd, &st) == 0 && std::uint64_t(st.st_size) != length)
@@ -282,8 +288,11 @@ RepairReport RepairInterruptedAviReport(std::string& path) {
   unsigned char size_field[4];
   PutLe32(size_field, static_cast<std::uint32_t>(riff_size));
   if (!WriteAt(fd, 4, size_field, 4)) return undo("writing the header failed", errno);
-  if (new_length < length && ::ftruncate(fd, static_cast<off_t>(new_length)) != 0)
-    return undo("cutting the file after its index failed", errno);
+  if (new_length < length) {
+    if (::ftruncate(fd, static_cast<off_t>(new_length)) != 0)
+      return undo("cutting the file after its index failed", errno);
+    cut = true;
+  }
   if (::fsync(fd) != 0) return undo("writing the header failed", errno);
   f.reset();
 

@@ -141,6 +141,51 @@ TEST_P(KilledScan, NextScanListsEveryPicture) {
   EXPECT_GT(kills, 5);
 }
 
+// A write the card refuses (a FUSE file system without truncation, a full card, a failing
+// flush) at any point of the repair: the file is put back as it was and the reason said.
+TEST_P(KilledScan, RefusedWritesLeaveTheFileAsItWas) {
+  TempDir dir;
+  const std::string master = dir / "master.AVI";
+  const std::string p = dir / "2017_0125_103000_NOR_EXIT.AVI";
+  fixtures::ClipSpec spec = test::SmallClip(GetParam(), 40);
+  // Cut far enough past the last whole chunk that the repair shortens the file.
+  ASSERT_TRUE(fixtures::WriteInterruptedClip(master, spec, UINT64_MAX));
+  Bytes whole = fixtures::ReadFileBytes(master);
+  whole.insert(whole.end(), 4096, 0x5A);
+  ASSERT_TRUE(fixtures::WriteFileBytes(master, whole));
+  struct Fault {
+    const char* call;
+    const char* error;
+    int when;
+    const char* said;
+  } faults[] = {
+      {"ftruncate", "EPERM", 1, "does not allow changing the file's length"},
+      {"ftruncate", "EPERM", 2, "cutting the file after its index failed"},
+      {"pwrite64", "ENOSPC", 1, "writing the index failed"},
+      {"pwrite64", "EIO", 2, "writing the header failed"},
+      {"pwrite64", "EIO", 3, "writing the header failed"},
+      {"fsync", "EIO", 1, "writing the index failed"},
+      {"fsync", "EIO", 2, "writing the header failed"},
+      {"fsync", "EIO", 3, "writing the header failed"},
+  };
+  for (const Fault& f : faults) {
+    SCOPED_TRACE(std::string(f.call) + " " + f.error + " #" + std::to_string(f.when));
+    ASSERT_TRUE(fixtures::WriteFileBytes(p, whole));
+    auto r = test::Run("strace -qq -o /dev/null -e trace=" + std::string(f.call) +
+                       " -e inject=" + f.call + ":error=" + f.error +
+                       ":when=" + std::to_string(f.when) + " " + Cli() + " repair " +
+                       test::Quote(p) + " 2>&1");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("left untouched because"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(f.said), std::string::npos) << r.out;
+    EXPECT_EQ(fixtures::ReadFileBytes(p), whole);
+    // Nothing stands in the way of the next try.
+    auto again = test::Run(Cli() + " repair " + test::Quote(p) + " 2>&1");
+    EXPECT_EQ(again.status, 0) << again.out;
+    ::unlink((dir / "2017_0125_103000_NOR_RCVR.AVI").c_str());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Generations, KilledScan,
                          ::testing::Values(Generation::kTextStream, Generation::kHeaderAtoms),
                          [](const auto& info) {

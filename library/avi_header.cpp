@@ -60,6 +60,17 @@ struct Walk {
   int text_stream = -1;
   int header_telemetry = 0;
   bool mark = false;
+  int vids[2] = {-1, -1};  // numbers of the first two picture streams, counted or not
+
+  AviStreams Streams() const {
+    AviStreams s;
+    s.front = vids[0];
+    s.rear = vids[1];
+    s.audio = audio_stream;
+    s.text = text_stream;
+    s.strd = header_telemetry != 0;
+    return s;
+  }
 };
 
 void WalkChunks(WindowReader& r, bool interrupted, Walk& w) {
@@ -95,6 +106,10 @@ void WalkChunks(WindowReader& r, bool interrupted, Walk& w) {
       if (!FourCc(type, "pads")) {
         ++w.stream;
         if (FourCc(type, "vids")) {
+          if (w.vids[0] < 0)
+            w.vids[0] = w.stream;
+          else if (w.vids[1] < 0)
+            w.vids[1] = w.stream;
           if (w.video_count < 2) {
             std::uint32_t handler, flags, initial, scale, rate, start, length;
             std::uint16_t priority, language;
@@ -130,8 +145,29 @@ void WalkChunks(WindowReader& r, bool interrupted, Walk& w) {
       r.seek(data + Even(size));
       continue;
     }
-    // Inside "movi" a key frame may well be larger than any header chunk; only the file bounds it.
-    if (in_movi ? size > r.size() - std::min(r.size(), data) : size > kHugeChunk) {
+    if (in_movi) {
+      if (IsDataChunk(id, w.text_stream, "tx") || (FourCc(id, "00dc") && w.header_telemetry)) {
+        w.mark = true;
+        return;
+      }
+      // A key frame may well be larger than any header chunk: only the file bounds it. A
+      // damaged stretch is stepped over to the next chunk that proves itself.
+      if (size > r.size() - std::min(r.size(), data) || !IsPrintableChunkId(id)) {
+        const std::uint64_t next = FindProvableChunk(r.fd(), r.size(), w.Streams(), data - 7);
+        if (next == 0) {
+          std::printf(
+              "Something went wrong during header parsing, I will ignore it and try to continue "
+              "anyway.\n");
+          return;
+        }
+        r.seek(next);
+        continue;
+      }
+      if (IsDataChunk(id, w.audio_stream, "wb") && ++audio_chunks > 5) return;
+      r.seek(data + Even(size));
+      continue;
+    }
+    if (size > kHugeChunk) {
       std::printf(
           "Something went wrong during header parsing, I will ignore it and try to continue "
           "anyway.\n");

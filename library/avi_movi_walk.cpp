@@ -74,8 +74,9 @@ bool IsChunk(const unsigned char* id, int stream, char a, char b) {
          id[3] == b;
 }
 
-// Ids of chunks that are stepped over without indexing: JUNK, LIST, idx1, ix00 and the like.
-bool PrintableId(const unsigned char* id) {
+}  // namespace
+
+bool IsPrintableChunkId(const unsigned char* id) {
   for (int i = 0; i < 4; ++i) {
     unsigned char c = id[i];
     if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ||
@@ -84,6 +85,8 @@ bool PrintableId(const unsigned char* id) {
   }
   return true;
 }
+
+namespace {
 
 class DataWalker {
  public:
@@ -124,7 +127,7 @@ class DataWalker {
     unsigned char h[8];
     if (!reader_.peek(at, h, 8)) return false;
     if (Kind(h) != kNotStream) return true;
-    return PrintableId(h) && Le32(h + 4) <= length_ - at - 8;
+    return IsPrintableChunkId(h) && Le32(h + 4) <= length_ - at - 8;
   }
 
   // RIFF pads odd sizes to even; a writer that does not is followed as well.
@@ -189,7 +192,7 @@ class DataWalker {
           pos = data + 4;  // "rec " lists hold stream chunks
           continue;
         }
-        if (PrintableId(h) && size <= length_ - data) {
+        if (IsPrintableChunkId(h) && size <= length_ - data) {
           pos = After(data + size, size);
           continue;
         }
@@ -268,6 +271,11 @@ class DataWalker {
 void WalkAviData(int fd, std::uint64_t length, const AviStreams& s, AviWalkTotals& t,
                  const std::function<void(const AviIndexEntry&)>& on_entry) {
   DataWalker(fd, length, s).Walk(t, on_entry);
+}
+
+std::uint64_t FindProvableChunk(int fd, std::uint64_t length, const AviStreams& s,
+                                std::uint64_t from) {
+  return DataWalker(fd, length, s).Resync(from);
 }
 
 bool AnalyzeInterruptedAvi(int fd, std::uint64_t length, InterruptedLayout* out) {

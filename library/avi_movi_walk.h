@@ -39,6 +39,14 @@ bool WalkAviHeader(int fd, std::uint64_t length, AviStreams& s);
 void WalkAviData(int fd, std::uint64_t length, const AviStreams& s, AviWalkTotals& t,
                  const std::function<void(const AviIndexEntry&)>& on_entry);
 
+// First stream chunk at or after `from` that proves itself (known id, inside the file, a
+// start code for pictures, something plausible after it); 0 when there is none.
+std::uint64_t FindProvableChunk(int fd, std::uint64_t length, const AviStreams& s,
+                                std::uint64_t from);
+
+// Ids of chunks stepped over without indexing: JUNK, LIST, idx1, ix00 and the like.
+bool IsPrintableChunkId(const unsigned char* id);
+
 // What a repair of the file would index, without writing: false when the file is no
 // recorder AVI or a camera has fewer than five frames.
 struct InterruptedLayout {

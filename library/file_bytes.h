@@ -69,6 +69,7 @@ class WindowReader {
  public:
   WindowReader(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
 
+  int fd() const { return fd_; }
   std::uint64_t size() const { return size_; }
   std::uint64_t tell() const { return pos_; }
   void seek(std::uint64_t pos) { pos_ = pos; }

@@ -1,7 +1,9 @@
 // Repair of a large interrupted 1920×1080 recording against a plain sequential read of the
 // same file: MB/s with a warm and a cold page cache, and the peak memory of a process that
 // only repairs (kavrin-cli repair, measured by wait4).
-//   bench_library_repair [SIZE_MIB] (default 2048; KAVRIN_BENCH_TMP picks the folder)
+// Goals: repair throughput at least 0.8 of `cat` reading the same file, peak resident memory
+// of kavrin-cli repair at most 64 MiB.
+//   bench_library_repair [SIZE_MIB] (default 1024; KAVRIN_BENCH_TMP picks the folder)
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -31,6 +33,13 @@ void DropCache(const std::string& path) {
   ::fdatasync(fd);
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
   ::close(fd);
+}
+
+// `cat FILE > /dev/null`, the reference a user would compare with.
+double CatSeconds(const std::string& path) {
+  auto t = Clock::now();
+  if (std::system(("cat '" + path + "' > /dev/null").c_str()) != 0) std::exit(1);
+  return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
 double SequentialRead(const std::string& path) {
@@ -134,7 +143,7 @@ long ChildRepairPeakKiB(const char* self, const std::string& path, double* secon
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--measure-child") return MeasureChild(argv[2]);
   if (argc == 3 && std::string(argv[1]) == "--measure-in-process") return MeasureInProcess(argv[2]);
-  const std::uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 2048;
+  const std::uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1024;
   const char* base = std::getenv("KAVRIN_BENCH_TMP");
   const std::string dir =
       (fs::path(base && *base ? base : fs::temp_directory_path().string()) / "kavrin-bench")
@@ -178,6 +187,8 @@ int main(int argc, char** argv) {
       SequentialRead(path);
     double read_s = SequentialRead(path);
     if (cold) DropCache(path);
+    const double cat_s = CatSeconds(path);
+    if (cold) DropCache(path);
     std::string p = path;
     auto t = Clock::now();
     int r = RepairInterruptedAvi(p);
@@ -189,12 +200,15 @@ int main(int argc, char** argv) {
     Restore(p, path, saved);
     std::printf("%s cache: sequential read %.3f s (%.0f MB/s), repair %.3f s (%.0f MB/s)\n",
                 cold ? "cold" : "warm", read_s, mb / read_s, repair_s, mb / repair_s);
+    std::printf("%s cache: repair throughput / cat throughput = %.2f (goal >= 0.8; cat %.3f s)\n",
+                cold ? "cold" : "warm", cat_s / repair_s, cat_s);
   }
   double child_s = 0;
   long peak = ChildRepairPeakKiB(argv[0], path, &child_s);
   std::string repaired = path;
   repaired.replace(repaired.find("_EXIT"), std::string::npos, "_RCVR.AVI");
-  std::printf("kavrin-cli repair: %.3f s, peak resident memory of the whole process %.1f MiB\n",
+  std::printf("kavrin-cli repair: %.3f s, peak resident memory of the whole process %.1f MiB"
+              " (goal <= 64 MiB)\n",
               child_s, peak / 1024.0);
   Restore(repaired, path, saved);
   {

@@ -41,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (index_at == 0 || index_at + 8 + Le32(after.data() + index_at + 4) != after.size())
       __builtin_trap();
-    if (index_at > size) __builtin_trap();
+    if (index_at > size + 1) __builtin_trap();  // after the last chunk and its pad byte
     std::size_t changed = 0;
-    for (std::size_t i = 0; i < index_at; ++i) changed += after[i] != data[i];
+    for (std::size_t i = 0; i < index_at && i < size; ++i) changed += after[i] != data[i];
     if (changed > 4 * 10) __builtin_trap();  // the patched header fields, nothing else
   } else if (r != 1) {
     __builtin_trap();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+
 namespace kavrin {
 namespace {
 
@@ -114,6 +117,27 @@ TEST(ClipName, KindLabelsFollowTheFirstBit) {
   EXPECT_EQ(KindLabelStringId(NO_DURATION), 0);
   EXPECT_STREQ(KindCountLabel(KIND_EVENT), "이벤트");
   EXPECT_STREQ(KindName(KIND_PARKING), "parking");
+}
+
+// The built-in labels, used when the resource library lacks one, say what the library's
+// own string tables say in that language.
+TEST(ClipName, KindLabelFallbacksMatchTheStringTables) {
+  const int kinds[] = {KIND_NORMAL, KIND_EVENT, KIND_MANUAL, KIND_PARKING};
+  for (int language : {1033, 1041, 1042, 1049}) {
+    SCOPED_TRACE(language);
+    std::ifstream tsv(std::string(KAVRIN_STRINGS_DIR) + "/" + std::to_string(language) + ".tsv");
+    ASSERT_TRUE(tsv.good());
+    std::map<int, std::string> strings;
+    for (std::string line; std::getline(tsv, line);) {
+      size_t tab = line.find('\t');
+      if (tab != std::string::npos) strings[std::atoi(line.c_str())] = line.substr(tab + 1);
+    }
+    for (int kind : kinds)
+      EXPECT_EQ(KindLabelText(kind, static_cast<std::uint16_t>(language)),
+                strings.at(KindLabelStringId(kind)));
+  }
+  EXPECT_STREQ(KindLabelText(KIND_EVENT, 9999), "Event");  // a language without labels
+  EXPECT_STREQ(KindLabelText(NO_DURATION, 1033), "");
 }
 
 }  // namespace

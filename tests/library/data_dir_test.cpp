@@ -294,6 +294,20 @@ TEST_F(CardTest, RowsOfAFolderAndOfThePlaylist) {
   EXPECT_EQ(events.rows[1].columns.at(2), "2017-01-25 10:32:00");
 }
 
+// A label the resource library lacks reads in the view's language, not in another one.
+TEST_F(CardTest, MissingKindLabelsFallBackToTheLanguagesOwnText) {
+  Clip("f", "2017_0125_103100_EVT_0001.AVI", Generation::kTextStream);
+  DataDirStruct lib;
+  lib.string_loader = [](int, std::uint16_t) { return std::string(); };
+  lib.language_id = 1049;
+  RowsDouble rows;
+  lib.AddFolderEntries(dir_ / "f", &rows);
+  ASSERT_EQ(rows.rows.size(), 1u);
+  EXPECT_EQ(rows.rows[0].item, "Событие");
+  lib.language_id = 1033;
+  EXPECT_EQ(lib.KindLabel(KIND_PARKING), "Parking");
+}
+
 TEST_F(CardTest, AddRecordingRefusals) {
   std::string p = Clip("f", "2017_0125_103000_NOR_0001.AVI", Generation::kTextStream);
   DataDirStruct lib;

@@ -172,7 +172,7 @@ class ReadOnlyMount {
 
  private:
   void Unmount() {
-    if (mounted_) Run("umount " + Quote(to_));
+    if (mounted_) Run("umount -l " + Quote(to_));
     mounted_ = false;
   }
   std::string to_;

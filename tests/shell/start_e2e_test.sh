@@ -191,6 +191,41 @@ case "$case_name" in
     kill -0 "$first" || fail "nothing answers for this copy, so nothing may close it"
     ;;
 
+  write_protected_card)
+    # A card with its lock switch on: listed, its interrupted recording read but not
+    # repaired, and the user told so once.
+    fixtures="$(dirname "$kavrin")/kavrin-fixtures"
+    card="$work/card"
+    locked="$work/locked"
+    mkdir -p "$card/NORMAL" "$card/EVENT" "$locked"
+    "$fixtures" clip --generation atoms --frames 30 --interrupted \
+      "$card/EVENT/2017_0125_103000_EVT_EXIT.AVI" || fail "no clip"
+    before=$(md5sum "$card/EVENT/2017_0125_103000_EVT_EXIT.AVI")
+    if ! mount --bind "$card" "$locked" 2>/dev/null; then
+      echo "no bind mount here; case skipped"
+      exit 77
+    fi
+    unmount_locked() { umount -l "$locked" 2>/dev/null; }
+    trap 'cleanup; unmount_locked' EXIT
+    mount -o remount,bind,ro "$locked" 2>/dev/null || fail "no read-only remount"
+    "$kavrin" "$locked" 2>"$work/ro.err" &
+    pid=$!
+    started+=("$pid")
+    wait_window "$pid" Ardentia 30 >/dev/null || fail "no window"
+    said=0
+    for _ in $(seq 100); do
+      said=$(grep -c -e "write-protected" -e "쓰기 금지" -e "書き込み禁止" -e "защищена от записи" \
+        "$work/ro.err")
+      [ "$said" -ge 1 ] && break
+      sleep 0.1
+    done
+    sleep 1
+    said=$(grep -c -e "write-protected" -e "쓰기 금지" -e "書き込み禁止" -e "защищена от записи" \
+      "$work/ro.err")
+    [ "$said" -eq 1 ] || fail "the write protection was told $said times"
+    [ "$(md5sum "$card/EVENT/2017_0125_103000_EVT_EXIT.AVI")" = "$before" ] || fail "the file changed"
+    ;;
+
   *)
     echo "unknown case $case_name"
     exit 2

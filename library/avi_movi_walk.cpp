@@ -1,5 +1,7 @@
 #include "library/avi_movi_walk.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -87,6 +89,38 @@ bool IsPrintableChunkId(const unsigned char* id) {
 }
 
 namespace {
+
+// Reads the file in large blocks from where the walk is: the walk looks at a few bytes of
+// every chunk, and recorder chunks lie closer together than a block, so on a cold card this
+// reads as sequentially as a plain copy does, while a jump over a long chunk skips it.
+class BlockReader {
+ public:
+  BlockReader(int fd, std::uint64_t length) : fd_(fd), length_(length) {}
+
+  bool peek(std::uint64_t pos, void* dst, std::size_t n) {
+    if (pos > length_ || length_ - pos < n) return false;
+    if (pos < start_ || pos + n > start_ + held_) {
+      if (n > kBlock) return ReadAt(fd_, pos, dst, n);
+      if (buf_.empty()) buf_.resize(kBlock);
+      start_ = pos & ~std::uint64_t(4095);
+      held_ = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, length_ - start_));
+      if (!ReadAt(fd_, start_, buf_.data(), held_)) {
+        held_ = 0;
+        return false;
+      }
+    }
+    std::memcpy(dst, buf_.data() + (pos - start_), n);
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 1u << 20;
+  int fd_;
+  std::uint64_t length_;
+  std::vector<unsigned char> buf_;
+  std::uint64_t start_ = 0;
+  std::size_t held_ = 0;
+};
 
 class DataWalker {
  public:
@@ -180,6 +214,7 @@ class DataWalker {
     const std::uint64_t base = s_.strd ? m - 4 : 0;
     std::uint64_t pos = m;
     t.end = m;
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
     while (pos < length_ && length_ - pos >= 8) {
       unsigned char h[8];
       if (!reader_.peek(pos, h, 8)) break;
@@ -262,7 +297,7 @@ class DataWalker {
   int fd_;
   std::uint64_t length_;
   const AviStreams& s_;
-  WindowReader reader_;
+  BlockReader reader_;
   std::vector<unsigned char> buf_;
 };
 

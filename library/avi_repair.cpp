@@ -26,6 +26,7 @@ constexpr std::uint64_t k4GiB = std::uint64_t(1) << 32;
 constexpr std::uint64_t kMaxHeader = 16u << 20;
 constexpr std::size_t kBatch = 4096 * 16;
 constexpr std::uint64_t kMaxSavedTail = 16u << 20;
+constexpr std::size_t kMaxHeldEntries = 1u << 20;  // 16 MiB of index entries
 
 struct DirCloser {
   void operator()(DIR* d) const { ::closedir(d); }
@@ -145,7 +146,19 @@ RepairReport RepairInterruptedAviReport(std::string& path) {
     return r;
   }
   const AviStreams& s = l.streams;
-  WalkAviData(fd, length, s, l.totals, {});
+  // The entries are kept from the walk unless there are very many; then a second walk
+  // writes them.
+  std::vector<AviIndexEntry> held;
+  bool all_held = true;
+  WalkAviData(fd, length, s, l.totals, [&](const AviIndexEntry& e) {
+    if (!all_held) return;
+    if (held.size() < kMaxHeldEntries) {
+      held.push_back(e);
+    } else {
+      all_held = false;
+      std::vector<AviIndexEntry>().swap(held);
+    }
+  });
   const AviWalkTotals& t = l.totals;
   r.front = t.front;
   r.rear = t.rear;
@@ -265,8 +278,7 @@ RepairReport RepairInterruptedAviReport(std::string& path) {
     }
     batch.clear();
   };
-  AviWalkTotals again;
-  WalkAviData(fd, length, s, again, [&](const AviIndexEntry& e) {
+  auto add = [&](const AviIndexEntry& e) {
     unsigned char b[16];
     std::memcpy(b, e.id, 4);
     PutLe32(b + 4, e.flags);
@@ -274,7 +286,14 @@ RepairReport RepairInterruptedAviReport(std::string& path) {
     PutLe32(b + 12, e.size);
     batch.insert(batch.end(), b, b + 16);
     if (batch.size() >= kBatch) flush();
-  });
+  };
+  AviWalkTotals again;
+  if (all_held) {
+    for (const AviIndexEntry& e : held) add(e);
+    again.entries = held.size();
+  } else {
+    WalkAviData(fd, length, s, again, add);
+  }
   flush();
   if (!ok) return undo("writing the index failed", write_err);
   if (again.entries != t.entries || at != new_length) return undo("the file changed", EAGAIN);

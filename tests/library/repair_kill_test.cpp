@@ -22,6 +22,12 @@ const char* const kWriteCalls[] = {"pwrite64", "ftruncate", "fsync", "fallocate"
 
 std::string Cli() { return std::string(KAVRIN_CLI); }
 
+// strace with the program under it; the leak checker of a sanitizer build cannot run under
+// a tracer and would fail every run.
+std::string Strace(const std::string& args) {
+  return "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" strace -qq " + args;
+}
+
 // What a scan lists and what every file on the card holds, by file name.
 struct CardState {
   std::map<std::string, std::string> clips;  // file name -> frames and streams
@@ -66,7 +72,7 @@ std::map<std::string, int> CountWrites(const std::string& card, const TempDir& d
   const std::string log = dir / "strace-count.txt";
   std::string set;
   for (const char* c : kWriteCalls) set += std::string(set.empty() ? "" : ",") + c;
-  auto r = test::Run("strace -f -qq -o " + test::Quote(log) + " -e trace=" + set + " " + Cli() +
+  auto r = test::Run(Strace("-f -o " + test::Quote(log)) + " -e trace=" + set + " " + Cli() +
                      " scan --json " + test::Quote(card) + " >/dev/null 2>&1");
   EXPECT_EQ(r.status, 0);
   std::map<std::string, int> calls;
@@ -127,7 +133,7 @@ TEST_P(KilledScan, NextScanListsEveryPicture) {
     for (int n = 1; n <= count; ++n) {
       SCOPED_TRACE(call + " #" + std::to_string(n));
       Copy(master, card);
-      auto killed = test::Run("strace -f -qq -o /dev/null -e trace=" + call + " -e inject=" + call +
+      auto killed = test::Run(Strace("-f -o /dev/null -e trace=" + call) + " -e inject=" + call +
                               ":signal=KILL:when=" + std::to_string(n) + " " + Cli() +
                               " scan --json " + test::Quote(card) + " >/dev/null 2>&1");
       EXPECT_NE(killed.status, 0) << "the scan was not stopped";
@@ -171,10 +177,10 @@ TEST_P(KilledScan, RefusedWritesLeaveTheFileAsItWas) {
   for (const Fault& f : faults) {
     SCOPED_TRACE(std::string(f.call) + " " + f.error + " #" + std::to_string(f.when));
     ASSERT_TRUE(fixtures::WriteFileBytes(p, whole));
-    auto r = test::Run("strace -qq -o /dev/null -e trace=" + std::string(f.call) +
-                       " -e inject=" + f.call + ":error=" + f.error +
-                       ":when=" + std::to_string(f.when) + " " + Cli() + " repair " +
-                       test::Quote(p) + " 2>&1");
+    auto r =
+        test::Run(Strace("-o /dev/null -e trace=" + std::string(f.call)) + " -e inject=" + f.call +
+                  ":error=" + f.error + ":when=" + std::to_string(f.when) + " " + Cli() +
+                  " repair " + test::Quote(p) + " 2>&1");
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find("left untouched because"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(f.said), std::string::npos) << r.out;

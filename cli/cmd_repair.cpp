@@ -32,15 +32,14 @@ int RunRepair(const std::string& arg, bool json) {
   }
   const bool usable = r.status == REPAIR_CONSISTENT || r.status == REPAIR_DONE;
   if (json) {
-    nlohmann::json out = {{"result", usable ? 1 : 0},
-                          {"path", path},
-                          {"renamed", r.renamed},
-                          {"outcome", OutcomeName(r.status)},
-                          {"reason", r.reason},
-                          {"write_protected", r.write_protected},
-                          {"chunks",
-                           {{"front", r.front}, {"rear", r.rear}, {"audio", r.audio},
-                            {"text", r.text}}}};
+    nlohmann::json out = {
+        {"result", usable ? 1 : 0},
+        {"path", path},
+        {"renamed", r.renamed},
+        {"outcome", OutcomeName(r.status)},
+        {"reason", r.reason},
+        {"write_protected", r.write_protected},
+        {"chunks", {{"front", r.front}, {"rear", r.rear}, {"audio", r.audio}, {"text", r.text}}}};
     std::printf("%s\n", out.dump(2).c_str());
   } else if (usable) {
     std::string what = r.status == REPAIR_DONE ? "repaired" : "consistent already";

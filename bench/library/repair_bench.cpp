@@ -207,9 +207,10 @@ int main(int argc, char** argv) {
   long peak = ChildRepairPeakKiB(argv[0], path, &child_s);
   std::string repaired = path;
   repaired.replace(repaired.find("_EXIT"), std::string::npos, "_RCVR.AVI");
-  std::printf("kavrin-cli repair: %.3f s, peak resident memory of the whole process %.1f MiB"
-              " (goal <= 64 MiB)\n",
-              child_s, peak / 1024.0);
+  std::printf(
+      "kavrin-cli repair: %.3f s, peak resident memory of the whole process %.1f MiB"
+      " (goal <= 64 MiB)\n",
+      child_s, peak / 1024.0);
   Restore(repaired, path, saved);
   {
     std::string cmd = std::string(argv[0]) + " --measure-in-process '" + path + "'";

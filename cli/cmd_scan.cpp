@@ -67,7 +67,9 @@ int RunScan(const std::string& arg, bool json) {
                             {"parking", counts.parking}}},
                           // Interrupted recordings left unrepaired on a write-protected card.
                           {"write_protected", !lib.write_protected_unrepaired.empty()},
-                          {"unrepaired", lib.write_protected_unrepaired}};
+                          {"unrepaired", lib.write_protected_unrepaired},
+                          // ... and those the card refused to be written for.
+                          {"write_failed", lib.write_failed_unrepaired}};
     std::printf("%s\n", out.dump(2).c_str());
     return kExitOk;
   }

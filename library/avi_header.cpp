@@ -227,9 +227,10 @@ int ReadClipHeader(std::string& path, int container, HeaderInfo* info) {
   if (interrupted) {
     f.reset();
     RepairReport repair = RepairInterruptedAviReport(path);
-    if (repair.status == REPAIR_UNTOUCHED && repair.write_protected) {
-      // A write-protected card: listed from what its bytes hold, unrepaired.
-      out.write_protected = 1;
+    if (repair.status != REPAIR_CONSISTENT && repair.status != REPAIR_DONE &&
+        (repair.write_protected || repair.write_failed)) {
+      // A card that cannot be written: listed from what its bytes hold, unrepaired.
+      out.write_protected = repair.write_protected ? 1 : 2;
       if (ListUnrepaired(path, &out)) {
         if (info) *info = out;
         return HDR_OK;

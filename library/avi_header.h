@@ -26,7 +26,8 @@ struct HeaderInfo {
   VideoStreamEntry video_streams[2];
   int text_stream_index = -1;
   int header_telemetry = 0;
-  // 1 when an interrupted file could not be repaired because it cannot be written.
+  // 1 when an interrupted file could not be repaired because it cannot be written, 2 when
+  // the card refused or failed a write of the repair; such a file is read as it is.
   int write_protected = 0;
 };
 

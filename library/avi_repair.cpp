@@ -227,10 +227,12 @@ RepairReport RepairInterruptedAviReport(std::string& path) {
   // What the card allows is asked before the first write, so that a refusal changes nothing.
   int err = 0;
   if (new_length < length && ::ftruncate(fd, static_cast<off_t>(length)) != 0) {
+    r.write_failed = true;
     r.reason = Because("the file system does not allow changing the file's length", errno);
     return r;
   }
   if (new_length > length && !ReserveSpace(fd, length, new_length - length, &err)) {
+    r.write_failed = true;
     r.reason = Because("not enough free space for the index", err);
     return r;
   }
@@ -255,6 +257,7 @@ RepairReport RepairInterruptedAviReport(std::string& path) {
       restored = ::ftruncate(fd, static_cast<off_t>(length)) == 0;
     restored = restored && ::fsync(fd) == 0;
     r.status = restored ? REPAIR_UNTOUCHED : REPAIR_PARTIAL;
+    r.write_failed = true;
     r.reason = restored ? Because(what, e)
                         : Because(what, e) + "; index partly written, run the repair again";
     return r;

@@ -21,6 +21,7 @@ struct RepairReport {
   std::string reason;
   bool renamed = false;
   bool write_protected = false;  // the file could not be opened for writing: read-only card
+  bool write_failed = false;     // the card refused or failed a write the repair needed
   std::uint32_t front = 0, rear = 0, audio = 0, text = 0;  // chunks indexed
 };
 

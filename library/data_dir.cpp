@@ -170,7 +170,8 @@ int DataDirStruct::ClassifyRecording(const std::string& path, int rule, std::str
   HeaderInfo h;
   std::string actual = path;
   int r = ReadClipHeader(actual, name.container, &h);
-  if (h.write_protected) write_protected_unrepaired.push_back(path);
+  if (h.write_protected == 1) write_protected_unrepaired.push_back(path);
+  if (h.write_protected == 2) write_failed_unrepaired.push_back(path);
   if (r != HDR_OK && r != HDR_NO_COUNT) return 0;
   int flags = name.kind | (r == HDR_NO_COUNT ? NO_DURATION : 0);
 

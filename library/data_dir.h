@@ -59,6 +59,8 @@ class DataDirStruct {
   // Interrupted recordings met since the list was last emptied that could not be repaired
   // because the card is write-protected (listed from what could be read, or left out).
   std::vector<std::string> write_protected_unrepaired;
+  // The same for cards that refused or failed a write the repair needed.
+  std::vector<std::string> write_failed_unrepaired;
   // Kind labels come from here; without it the fixed Korean labels are used.
   StringLoader string_loader;
 

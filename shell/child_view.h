@@ -166,7 +166,8 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
 
   // The string of the resource library with this id, in the skin's language.
   std::string String(int id) const;
-  // Says once that interrupted recordings of a write-protected card were left unrepaired.
+  // Says once that interrupted recordings were left unrepaired because the card is
+  // write-protected or refused a write.
   void TellWriteProtected();
   void EnterBusy();
   void LeaveBusy();

@@ -206,9 +206,14 @@ void CChildView::RunFolderLoading(const std::string& path) {
 
 void CChildView::TellWriteProtected() {
   // Once per opening, after the loading window is gone.
-  if (m_dataDir.write_protected_unrepaired.empty()) return;
-  m_dataDir.write_protected_unrepaired.clear();
-  ShowMessageBox(String(IDS_CARD_WRITE_PROTECTED));
+  if (!m_dataDir.write_protected_unrepaired.empty()) {
+    m_dataDir.write_protected_unrepaired.clear();
+    ShowMessageBox(String(IDS_CARD_WRITE_PROTECTED));
+  }
+  if (!m_dataDir.write_failed_unrepaired.empty()) {
+    m_dataDir.write_failed_unrepaired.clear();
+    ShowMessageBox(String(IDS_CARD_WRITE_FAILED));
+  }
 }
 
 void CChildView::ShowDeferredWindows() {

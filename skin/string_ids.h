@@ -51,13 +51,14 @@ enum LibraryString : int {
   IDS_ABOUT_TITLE = 240,
   IDS_ABOUT_MODEL = 241,
   IDS_CARD_WRITE_PROTECTED = 260,
+  IDS_CARD_WRITE_FAILED = 261,
 };
 
 // Every string the program loads from the library; each language has them all.
 inline constexpr std::array kLibraryStringIds = {
     160, 161, 162, 163, 165, 166, 167, 175, 176, 177, 178, 179, 180, 181, 182, 183,
     184, 185, 186, 187, 188, 189, 190, 191, 192, 193, 194, 195, 196, 197, 198, 199,
-    200, 201, 202, 204, 205, 213, 215, 227, 228, 232, 239, 240, 241, 260,
+    200, 201, 202, 204, 205, 213, 215, 227, 228, 232, 239, 240, 241, 260, 261,
 };
 
 }  // namespace kavrin

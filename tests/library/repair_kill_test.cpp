@@ -192,6 +192,30 @@ TEST_P(KilledScan, RefusedWritesLeaveTheFileAsItWas) {
   }
 }
 
+// The scan on a card that cannot shorten files (a FUSE file system without truncation): the
+// recording is listed from what it holds, left as it was, and named as unrepaired.
+TEST_P(KilledScan, ScanOfACardThatRefusesWrites) {
+  TempDir dir;
+  const std::string card = dir.Mkdir("card");
+  dir.Mkdir("card/NORMAL");
+  dir.Mkdir("card/EVENT");
+  const std::string p = card + "/EVENT/2017_0125_103000_EVT_EXIT.AVI";
+  ASSERT_TRUE(fixtures::WriteInterruptedClip(p, test::SmallClip(GetParam(), 40), UINT64_MAX));
+  Bytes whole = fixtures::ReadFileBytes(p);
+  whole.insert(whole.end(), 4096, 0x5A);  // the repair would cut this
+  ASSERT_TRUE(fixtures::WriteFileBytes(p, whole));
+  auto r = test::Run(Strace("-f -o /dev/null -e trace=ftruncate -e inject=ftruncate:error=EPERM") +
+                     " " + Cli() + " scan --json " + test::Quote(card) + " 2>/dev/null");
+  ASSERT_EQ(r.status, 0);
+  json j = json::parse(r.out);
+  ASSERT_EQ(j["clips"].size(), 1u);
+  EXPECT_EQ(j["clips"][0]["front_path"], p);
+  EXPECT_EQ(j["clips"][0]["total_frames"], 40);
+  EXPECT_EQ(j["write_failed"], json::array({p}));
+  EXPECT_EQ(j["write_protected"], false);
+  EXPECT_EQ(fixtures::ReadFileBytes(p), whole);
+}
+
 INSTANTIATE_TEST_SUITE_P(Generations, KilledScan,
                          ::testing::Values(Generation::kTextStream, Generation::kHeaderAtoms),
                          [](const auto& info) {

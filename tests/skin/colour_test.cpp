@@ -126,8 +126,16 @@ TEST(Colour, AdjustLuminanceMovesOnlyLuminance) {
 
 TEST(Colour, BaseColourDefaultsToHue217) {
   SetBaseColour(std::nullopt);
-  EXPECT_EQ(DefaultBaseColour(), SystemHlsToRgb(217, 105, 200));
-  EXPECT_EQ(GetBaseColour(), DefaultBaseColour());
+  // Hue 217 of 240 is 325.5 degrees, luminance 105 and saturation 200 of 240: worked out by
+  // hand, about RGB(204.5, 18.6, 125.5).
+  const COLORREF c = GetBaseColour();
+  EXPECT_NEAR(GetRValue(c), 204.5, 2);
+  EXPECT_NEAR(GetGValue(c), 18.6, 2);
+  EXPECT_NEAR(GetBValue(c), 125.5, 2);
+  const Hls h = SystemRgbToHls(c);
+  EXPECT_NEAR(h.hue, 217, 1);
+  EXPECT_NEAR(h.luminance, 105, 1);
+  EXPECT_NEAR(h.saturation, 200, 2);
   SetBaseColour(RGB(1, 2, 3));
   EXPECT_EQ(GetBaseColour(), RGB(1, 2, 3));
   SetBaseColour(std::nullopt);

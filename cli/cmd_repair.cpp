@@ -5,6 +5,7 @@
 
 #include "cli/cli_command.h"
 #include "cli/library_cli.h"
+#include "cli/name_text.h"
 #include "library/avi_repair.h"
 
 namespace kavrin::cli {
@@ -19,12 +20,13 @@ int RunRepair(const std::string& arg, bool json) {
     r = RepairInterruptedAvi(path);
   }
   if (json) {
-    nlohmann::json out = {{"result", r}, {"path", path}, {"renamed", path != before}};
-    std::printf("%s\n", out.dump(2).c_str());
+    nlohmann::json out = {{"result", r}, {"path", JsonName(path)}, {"renamed", path != before}};
+    if (!PrintJson(out)) return kExitUnusable;
   } else if (r) {
-    std::printf("%s%s\n", path.c_str(), path != before ? "" : " (consistent, name kept)");
+    std::printf("%s%s\n", DisplayName(path).c_str(),
+                path != before ? "" : " (consistent, name kept)");
   } else {
-    std::fprintf(stderr, "kavrin-cli repair: %s left untouched\n", arg.c_str());
+    std::fprintf(stderr, "kavrin-cli repair: %s left untouched\n", DisplayName(arg).c_str());
   }
   return r ? kExitOk : kExitUnusable;
 }

@@ -8,6 +8,7 @@
 #include "cli/cli_command.h"
 #include "cli/library_cli.h"
 #include "cli/library_clips.h"
+#include "cli/name_text.h"
 #include "library/data_dir.h"
 
 namespace kavrin::cli {
@@ -23,7 +24,7 @@ int RunScan(const std::string& arg, bool json) {
   const std::string folder = AbsolutePath(arg);
   struct stat st;
   if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    std::fprintf(stderr, "kavrin-cli scan: %s is not a folder\n", arg.c_str());
+    std::fprintf(stderr, "kavrin-cli scan: %s is not a folder\n", DisplayName(arg).c_str());
     return kExitUnusable;
   }
   DataDirStruct lib;
@@ -42,9 +43,9 @@ int RunScan(const std::string& arg, bool json) {
     nlohmann::json clips = nlohmann::json::array();
     for (const auto& [key, rec] : lib.clips()) {
       clips.push_back({
-          {"key", key},
-          {"front_path", rec->front_path},
-          {"rear_path", rec->rear_path},
+          {"key", JsonName(key)},
+          {"front_path", JsonName(rec->front_path)},
+          {"rear_path", JsonName(rec->rear_path)},
           {"flags", rec->flags},
           {"kind", KindName(rec->flags)},
           {"start",
@@ -65,8 +66,7 @@ int RunScan(const std::string& arg, bool json) {
                             {"event", counts.event},
                             {"manual", counts.manual},
                             {"parking", counts.parking}}}};
-    std::printf("%s\n", out.dump(2).c_str());
-    return kExitOk;
+    return PrintJson(out) ? kExitOk : kExitUnusable;
   }
   for (const auto& [key, rec] : lib.clips()) {
     std::printf(
@@ -75,8 +75,8 @@ int RunScan(const std::string& arg, bool json) {
         DurationText(rec->flags, rec->telemetry.total_frames, rec->container,
                      rec->video_streams[0].frame_rate)
             .c_str(),
-        KindName(rec->flags), rec->front_path.c_str(), rec->rear_path.empty() ? "" : "  ",
-        rec->rear_path.c_str());
+        KindName(rec->flags), DisplayName(rec->front_path).c_str(),
+        rec->rear_path.empty() ? "" : "  ", DisplayName(rec->rear_path).c_str());
   }
   std::printf("%s %d  %s %d  %s %d  %s %d\n", KindCountLabel(KIND_NORMAL), counts.normal,
               KindCountLabel(KIND_EVENT), counts.event, KindCountLabel(KIND_MANUAL), counts.manual,

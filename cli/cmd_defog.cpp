@@ -11,6 +11,8 @@
 #include <string>
 
 #include "cli/cli_command.h"
+#include "cli/name_text.h"
+#include "cli/picture_header.h"
 #include "defog/defog_filter.h"
 
 namespace kavrin::cli {
@@ -51,8 +53,22 @@ DibBitmap CaptureLike(const cv::Mat& bgr) {
 int RunDefog(const DefogOptions& o) {
   if (!WritableFormat(o.output)) {
     std::fprintf(stderr, "defog: %s: the output name must end in .png, .jpg, .jpeg or .bmp\n",
-                 o.output.c_str());
+                 DisplayName(o.output).c_str());
     return kExitUsage;
+  }
+  PictureSize size;
+  if (!ReadPictureFileSize(o.input, &size)) {
+    std::fprintf(stderr, "defog: %s: not a PNG, JPEG or BMP picture\n",
+                 DisplayName(o.input).c_str());
+    return kExitUnusable;
+  }
+  if (size.width <= 0 || size.height <= 0 || size.width * size.height > kMaxDefogPixels) {
+    std::fprintf(stderr,
+                 "defog: %s: the picture is %lldx%lld pixels; at most %lld pixels are taken "
+                 "(four times the recorder's 1920x1080)\n",
+                 DisplayName(o.input).c_str(), static_cast<long long>(size.width),
+                 static_cast<long long>(size.height), static_cast<long long>(kMaxDefogPixels));
+    return kExitUnusable;
   }
   cv::Mat picture;
   try {
@@ -60,7 +76,7 @@ int RunDefog(const DefogOptions& o) {
   } catch (const cv::Exception&) {
   }
   if (picture.empty()) {
-    std::fprintf(stderr, "defog: %s: cannot read the picture\n", o.input.c_str());
+    std::fprintf(stderr, "defog: %s: cannot read the picture\n", DisplayName(o.input).c_str());
     return kExitUnusable;
   }
 
@@ -74,7 +90,7 @@ int RunDefog(const DefogOptions& o) {
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   if (result.empty()) {
-    std::fprintf(stderr, "defog: %s: the filter failed\n", o.input.c_str());
+    std::fprintf(stderr, "defog: %s: the filter failed\n", DisplayName(o.input).c_str());
     return kExitUnusable;
   }
 
@@ -86,14 +102,14 @@ int RunDefog(const DefogOptions& o) {
   } catch (const cv::Exception&) {
   }
   if (!written) {
-    std::fprintf(stderr, "defog: %s: cannot write the picture\n", o.output.c_str());
+    std::fprintf(stderr, "defog: %s: cannot write the picture\n", DisplayName(o.output).c_str());
     return kExitUnusable;
   }
 
   if (o.json) {
     const nlohmann::json j = {
-        {"input", o.input},
-        {"output", o.output},
+        {"input", JsonName(o.input)},
+        {"output", JsonName(o.output)},
         {"width", result.width},
         {"height", result.height},
         {"level", o.level},
@@ -102,18 +118,21 @@ int RunDefog(const DefogOptions& o) {
         {"gamma", info.gamma},
         {"milliseconds", ms},
     };
-    std::printf("%s\n", j.dump(2).c_str());
+    if (!PrintJson(j)) return kExitUnusable;
   } else {
     std::printf(
         "%s: %dx%d, level %d, scales %d %d %d, green mean %.6f, gamma %.6f, %.1f ms -> %s\n",
-        o.input.c_str(), result.width, result.height, o.level, info.scales[0], info.scales[1],
-        info.scales[2], info.green_mean, info.gamma, ms, o.output.c_str());
+        DisplayName(o.input).c_str(), result.width, result.height, o.level, info.scales[0],
+        info.scales[1], info.scales[2], info.green_mean, info.gamma, ms,
+        DisplayName(o.output).c_str());
   }
   return kExitOk;
 }
 
 const CommandRegistration kDefogCommand{
-    "defog", "Clear haze from a picture (PNG, JPEG or BMP) with the defog window's filter",
+    "defog",
+    "Clear haze from a picture (PNG, JPEG or BMP, up to 3840x2160 pixels or as many) with the "
+    "defog window's filter",
     [](CLI::App& sub) -> std::function<int()> {
       auto o = std::make_shared<DefogOptions>();
       sub.add_option("input", o->input, "picture to read")->required();

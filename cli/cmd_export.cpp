@@ -8,6 +8,7 @@
 
 #include "cli/cli_command.h"
 #include "cli/library_clips.h"
+#include "cli/name_text.h"
 
 namespace kavrin::cli {
 namespace {
@@ -57,8 +58,10 @@ std::string CsvField(const std::string& s) {
   return out + "\"";
 }
 
+// XML 1.0 holds neither bytes outside UTF-8 nor most control characters, and CSV goes to
+// terminals: names are written in their escaped form.
 std::string ClipName(const ClipRecord& rec) {
-  return std::string(FileNameOf(rec.front_path.empty() ? rec.rear_path : rec.front_path));
+  return DisplayName(FileNameOf(rec.front_path.empty() ? rec.rear_path : rec.front_path));
 }
 
 bool Usable(const GpsFix& f) { return f.status == 'A' && f.is_rmc == 1; }
@@ -115,7 +118,7 @@ int RunExport(const std::string& input, const std::string& format, const std::st
   if (!out_path.empty()) {
     file.reset(std::fopen(out_path.c_str(), "wb"));
     if (!file) {
-      std::fprintf(stderr, "kavrin-cli export: cannot write %s\n", out_path.c_str());
+      std::fprintf(stderr, "kavrin-cli export: cannot write %s\n", DisplayName(out_path).c_str());
       return kExitUnusable;
     }
   }

@@ -5,6 +5,7 @@
 
 #include "cli/cli_command.h"
 #include "cli/library_cli.h"
+#include "cli/name_text.h"
 #include "library/avi_header.h"
 #include "library/clip_name.h"
 
@@ -35,16 +36,16 @@ int RunHeader(const std::string& arg, bool json) {
                          {"frame_rate", e.frame_rate}});
     nlohmann::json out = {{"result", HeaderResultName(r)},
                           {"code", r},
-                          {"path", path},
+                          {"path", JsonName(path)},
                           {"total_frames", info.total_frames},
                           {"video_stream_count", info.video_stream_count},
                           {"video_streams", streams},
                           {"text_stream_index", info.text_stream_index},
                           {"header_telemetry", info.header_telemetry}};
-    std::printf("%s\n", out.dump(2).c_str());
+    if (!PrintJson(out)) return kExitUnusable;
   } else {
     std::printf("%s\n", HeaderResultName(r));
-    std::printf("path: %s\n", path.c_str());
+    std::printf("path: %s\n", DisplayName(path).c_str());
     std::printf("total_frames: %d\n", info.total_frames);
     std::printf("video_stream_count: %d\n", info.video_stream_count);
     for (int i = 0; i < 2; ++i)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/cli_command.h"
+#include "cli/name_text.h"
 #include "engine/engine_shared.h"
 #include "engine/play_session.h"
 
@@ -53,7 +54,7 @@ int run_play(const PlayArgs& a) {
   engine().trace_out.store(stderr);
   PlayReport r;
   if (play_session(o, &r) != 0) {
-    std::fprintf(stderr, "play: %s\n", r.error.c_str());
+    std::fprintf(stderr, "play: %s\n", DisplayName(r.error).c_str());
     return kExitUnusable;
   }
   if (a.json) {
@@ -71,7 +72,7 @@ int run_play(const PlayArgs& a) {
     j["ended"] = r.ended;
     j["wall_s"] = r.wall_s;
     j["cpu_s"] = r.cpu_s;
-    std::printf("%s\n", j.dump().c_str());
+    if (!PrintJson(j)) return kExitUnusable;
   } else {
     for (int ch = 0; ch < 2; ch++) {
       if (!r.channels[ch].opened) continue;

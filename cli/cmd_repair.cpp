@@ -5,6 +5,7 @@
 
 #include "cli/cli_command.h"
 #include "cli/library_cli.h"
+#include "cli/name_text.h"
 #include "library/avi_repair.h"
 
 namespace kavrin::cli {
@@ -34,13 +35,13 @@ int RunRepair(const std::string& arg, bool json) {
   if (json) {
     nlohmann::json out = {
         {"result", usable ? 1 : 0},
-        {"path", path},
+        {"path", JsonName(path)},
         {"renamed", r.renamed},
         {"outcome", OutcomeName(r.status)},
         {"reason", r.reason},
         {"write_protected", r.write_protected},
         {"chunks", {{"front", r.front}, {"rear", r.rear}, {"audio", r.audio}, {"text", r.text}}}};
-    std::printf("%s\n", out.dump(2).c_str());
+    if (!PrintJson(out)) return kExitUnusable;
   } else if (usable) {
     std::string what = r.status == REPAIR_DONE ? "repaired" : "consistent already";
     if (r.status == REPAIR_DONE)
@@ -48,12 +49,12 @@ int RunRepair(const std::string& arg, bool json) {
               " rear pictures)";
     if (r.renamed) what += ", renamed";
     if (!r.reason.empty()) what += ", " + r.reason;
-    std::printf("%s: %s\n", what.c_str(), path.c_str());
+    std::printf("%s: %s\n", what.c_str(), DisplayName(path).c_str());
   } else if (r.status == REPAIR_PARTIAL) {
-    std::fprintf(stderr, "kavrin-cli repair: %s: %s\n", arg.c_str(), r.reason.c_str());
+    std::fprintf(stderr, "kavrin-cli repair: %s: %s\n", DisplayName(arg).c_str(), r.reason.c_str());
   } else {
-    std::fprintf(stderr, "kavrin-cli repair: %s left untouched because %s\n", arg.c_str(),
-                 r.reason.c_str());
+    std::fprintf(stderr, "kavrin-cli repair: %s left untouched because %s\n",
+                 DisplayName(arg).c_str(), r.reason.c_str());
   }
   return usable ? kExitOk : kExitUnusable;
 }

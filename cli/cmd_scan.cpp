@@ -8,6 +8,7 @@
 #include "cli/cli_command.h"
 #include "cli/library_cli.h"
 #include "cli/library_clips.h"
+#include "cli/name_text.h"
 #include "library/data_dir.h"
 
 namespace kavrin::cli {
@@ -19,11 +20,17 @@ nlohmann::json StreamJson(const VideoStreamEntry& e) {
           {"frame_rate", e.frame_rate}};
 }
 
+nlohmann::json JsonNames(const std::vector<std::string>& paths) {
+  nlohmann::json out = nlohmann::json::array();
+  for (const std::string& p : paths) out.push_back(JsonName(p));
+  return out;
+}
+
 int RunScan(const std::string& arg, bool json) {
   const std::string folder = AbsolutePath(arg);
   struct stat st;
   if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    std::fprintf(stderr, "kavrin-cli scan: %s is not a folder\n", arg.c_str());
+    std::fprintf(stderr, "kavrin-cli scan: %s is not a folder\n", DisplayName(arg).c_str());
     return kExitUnusable;
   }
   DataDirStruct lib;
@@ -42,9 +49,9 @@ int RunScan(const std::string& arg, bool json) {
     nlohmann::json clips = nlohmann::json::array();
     for (const auto& [key, rec] : lib.clips()) {
       clips.push_back({
-          {"key", key},
-          {"front_path", rec->front_path},
-          {"rear_path", rec->rear_path},
+          {"key", JsonName(key)},
+          {"front_path", JsonName(rec->front_path)},
+          {"rear_path", JsonName(rec->rear_path)},
           {"flags", rec->flags},
           {"kind", KindName(rec->flags)},
           {"start",
@@ -67,11 +74,10 @@ int RunScan(const std::string& arg, bool json) {
                             {"parking", counts.parking}}},
                           // Interrupted recordings left unrepaired on a write-protected card.
                           {"write_protected", !lib.write_protected_unrepaired.empty()},
-                          {"unrepaired", lib.write_protected_unrepaired},
+                          {"unrepaired", JsonNames(lib.write_protected_unrepaired)},
                           // ... and those the card refused to be written for.
-                          {"write_failed", lib.write_failed_unrepaired}};
-    std::printf("%s\n", out.dump(2).c_str());
-    return kExitOk;
+                          {"write_failed", JsonNames(lib.write_failed_unrepaired)}};
+    return PrintJson(out) ? kExitOk : kExitUnusable;
   }
   if (!lib.write_protected_unrepaired.empty())
     std::fprintf(stderr,
@@ -84,8 +90,8 @@ int RunScan(const std::string& arg, bool json) {
         DurationText(rec->flags, rec->telemetry.total_frames, rec->container,
                      rec->video_streams[0].frame_rate)
             .c_str(),
-        KindName(rec->flags), rec->front_path.c_str(), rec->rear_path.empty() ? "" : "  ",
-        rec->rear_path.c_str());
+        KindName(rec->flags), DisplayName(rec->front_path).c_str(),
+        rec->rear_path.empty() ? "" : "  ", DisplayName(rec->rear_path).c_str());
   }
   std::printf("%s %d  %s %d  %s %d  %s %d\n", KindCountLabel(KIND_NORMAL), counts.normal,
               KindCountLabel(KIND_EVENT), counts.event, KindCountLabel(KIND_MANUAL), counts.manual,

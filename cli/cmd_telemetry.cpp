@@ -5,11 +5,21 @@
 
 #include "cli/cli_command.h"
 #include "cli/library_clips.h"
+#include "cli/name_text.h"
 
 namespace kavrin::cli {
 namespace {
 
-std::string StatusText(char status) { return status ? std::string(1, status) : std::string(); }
+// The recorder's status byte: a letter as text, anything else only as its number.
+unsigned StatusByte(char status) { return static_cast<unsigned char>(status); }
+bool PrintableStatus(char status) {
+  return StatusByte(status) >= 0x20 && StatusByte(status) < 0x7F;
+}
+nlohmann::json StatusJson(char status) {
+  if (!status) return "";
+  return PrintableStatus(status) ? nlohmann::json(std::string(1, status)) : nlohmann::json(nullptr);
+}
+std::string StatusText(char status) { return status ? DisplayName(std::string(1, status)) : ""; }
 
 int RunTelemetry(const std::string& arg, bool json) {
   DataDirStruct lib;
@@ -17,7 +27,8 @@ int RunTelemetry(const std::string& arg, bool json) {
   std::string error;
   struct stat st;
   if (::stat(AbsolutePath(arg).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fprintf(stderr, "kavrin-cli telemetry: %s is a folder; give one clip\n", arg.c_str());
+    std::fprintf(stderr, "kavrin-cli telemetry: %s is a folder; give one clip\n",
+                 DisplayName(arg).c_str());
     return kExitUnusable;
   }
   if (!CollectClips(lib, arg, &keys, &error) || keys.size() != 1) {
@@ -31,7 +42,8 @@ int RunTelemetry(const std::string& arg, bool json) {
     rec = lib.LoadClip(key);
   }
   if (!rec) {
-    std::fprintf(stderr, "kavrin-cli telemetry: %s carries no telemetry\n", arg.c_str());
+    std::fprintf(stderr, "kavrin-cli telemetry: %s carries no telemetry\n",
+                 DisplayName(arg).c_str());
     return kExitUnusable;
   }
   int fix_count = 0, sample_count = 0;
@@ -42,7 +54,8 @@ int RunTelemetry(const std::string& arg, bool json) {
     nlohmann::json jf = nlohmann::json::array(), js = nlohmann::json::array();
     for (int i = 0; i < fix_count; ++i) {
       const GpsFix& f = fixes[i];
-      jf.push_back({{"status", StatusText(f.status)},
+      jf.push_back({{"status", StatusJson(f.status)},
+                    {"status_byte", StatusByte(f.status)},
                     {"is_rmc", f.is_rmc},
                     {"filled", f.filled},
                     {"latitude", f.latitude},
@@ -57,17 +70,16 @@ int RunTelemetry(const std::string& arg, bool json) {
     }
     for (int i = 0; i < sample_count; ++i)
       js.push_back({{"x", samples[i].x}, {"y", samples[i].y}, {"z", samples[i].z}});
-    nlohmann::json out = {{"key", key},
-                          {"front_path", rec->front_path},
+    nlohmann::json out = {{"key", JsonName(key)},
+                          {"front_path", JsonName(rec->front_path)},
                           {"total_frames", rec->telemetry.total_frames},
                           {"frame_rate", rec->telemetry.frame_rate},
                           {"header_telemetry", rec->header_telemetry},
                           {"fixes", jf},
                           {"samples", js}};
-    std::printf("%s\n", out.dump(2).c_str());
-    return kExitOk;
+    return PrintJson(out) ? kExitOk : kExitUnusable;
   }
-  std::printf("%s\nfixes: %d\n", rec->front_path.c_str(), fix_count);
+  std::printf("%s\nfixes: %d\n", DisplayName(rec->front_path).c_str(), fix_count);
   for (int i = 0; i < fix_count; ++i) {
     const GpsFix& f = fixes[i];
     std::printf("%5d %-1s rmc=%d filled=%d %.6f %.6f speed %.1f %04d-%02d-%02d %02d:%02d:%02d\n", i,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/library_cli.h"
+#include "cli/name_text.h"
 #include "library/data_dir.h"
 
 namespace kavrin::cli {
@@ -28,7 +29,7 @@ inline bool CollectClips(DataDirStruct& lib, const std::string& input,
   const std::string path = AbsolutePath(input);
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
-    *error = input + ": no such file or folder";
+    *error = DisplayName(input) + ": no such file or folder";
     return false;
   }
   DiagnosticsToStderr quiet;
@@ -41,7 +42,7 @@ inline bool CollectClips(DataDirStruct& lib, const std::string& input,
   } else {
     std::string key;
     if (lib.ClassifyRecording(path, DUP_EQUAL_PATH, &key) <= 1) {
-      *error = input + ": not a recording";
+      *error = DisplayName(input) + ": not a recording";
       return false;
     }
   }

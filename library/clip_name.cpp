@@ -118,7 +118,8 @@ std::string StartTimeText(int year, int month, int day, int hour, int minute, in
 
 std::string DurationText(int flags, int total_frames, int container, int first_stream_rate) {
   int divisor = container == CONTAINER_AVI ? first_stream_rate : 30;
-  if ((flags & NO_DURATION) || total_frames < 0 || divisor == 0) return "--:--";
+  // A rate read as negative (dwRate/dwScale beyond the int range) is no rate either.
+  if ((flags & NO_DURATION) || total_frames < 0 || divisor <= 0) return "--:--";
   int seconds = total_frames / divisor;
   char buf[32];
   std::snprintf(buf, sizeof buf, "%02d:%02d", seconds / 60, seconds % 60);

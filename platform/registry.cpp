@@ -1,15 +1,17 @@
 #include "platform/registry.h"
 
 #include <fcntl.h>
+#include <glib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <unordered_set>
 
 namespace kavrin {
 
@@ -42,18 +44,29 @@ std::string DescribeRegValue(const RegValue& value) {
 
 namespace {
 
-// A damaged or foreign file this large is not ours to load into memory.
-constexpr std::size_t kMaxFileSize = 64u << 20;
+// The store holds a handful of settings; a file this large is damaged or not ours.
+constexpr std::size_t kMaxFileSize = 16u << 20;
+constexpr char kBom[] = "\xEF\xBB\xBF";
+constexpr char kFileComment[] =
+    " Kavrin settings: [key path] groups, then name=value lines. Values are typed:\n"
+    "   name=dword:<number>              a 32-bit integer (decimal or 0x hex)\n"
+    "   name=hex:<bytes>                 bytes, e.g. hex:01,ff\n"
+    "   name=hex(<type>):<bytes>         bytes of another registry type\n"
+    "   name=<text>                      text (\"text:\" in front when it starts like a type)\n"
+    " Lines starting with # are comments and are kept.";
 
-struct Value {
-  std::string name;
-  RegValue value;
+struct KeyFileDeleter {
+  void operator()(GKeyFile* k) const { g_key_file_free(k); }
 };
-struct Key {
-  std::string path;  // normalised: '\' separators, no empty parts
-  std::vector<Value> values;
+using KeyFile = std::unique_ptr<GKeyFile, KeyFileDeleter>;
+struct StrvDeleter {
+  void operator()(gchar** v) const { g_strfreev(v); }
 };
-using Tree = std::vector<Key>;
+using Strv = std::unique_ptr<gchar*, StrvDeleter>;
+struct GFreeDeleter {
+  void operator()(gchar* p) const { g_free(p); }
+};
+using GString_ = std::unique_ptr<gchar, GFreeDeleter>;
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
@@ -86,57 +99,31 @@ std::string NormaliseKey(std::string_view key) {
   return out;
 }
 
-Key* FindKey(Tree& tree, const std::string& path) {
-  for (Key& k : tree)
-    if (SameName(k.path, path)) return &k;
-  return nullptr;
+bool IsBelow(std::string_view path, std::string_view key) {
+  return path.size() > key.size() && path[key.size()] == '\\' &&
+         SameName(path.substr(0, key.size()), key);
 }
 
-// A key exists when it was created itself or when a key below it exists.
-bool KeyExists(const Tree& tree, const std::string& path) {
-  for (const Key& k : tree) {
-    if (SameName(k.path, path)) return true;
-    if (k.path.size() > path.size() && k.path[path.size()] == '\\' &&
-        SameName(std::string_view(k.path).substr(0, path.size()), path))
-      return true;
-  }
-  return false;
+// ---- what a group or a name may be in the file ------------------------------------------
+
+bool Printable(std::string_view s) {
+  for (unsigned char c : s)
+    if (c < 0x20 || c == 0x7f) return false;
+  return g_utf8_validate(s.data(), static_cast<gssize>(s.size()), nullptr);
 }
 
-// ---- text form -------------------------------------------------------------------------
-
-void AppendQuoted(std::string* out, std::string_view text) {
-  static const char kHex[] = "0123456789abcdef";
-  *out += '"';
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"':
-        *out += "\\\"";
-        break;
-      case '\\':
-        *out += "\\\\";
-        break;
-      case '\n':
-        *out += "\\n";
-        break;
-      case '\r':
-        *out += "\\r";
-        break;
-      case '\t':
-        *out += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          *out += "\\x";
-          *out += kHex[c >> 4];
-          *out += kHex[c & 15];
-        } else {
-          *out += char(c);
-        }
-    }
-  }
-  *out += '"';
+bool StorableKeyPath(std::string_view path) {
+  return !path.empty() && Printable(path) && path.find_first_of("[]") == std::string_view::npos;
 }
+
+// Names become the part before "=" of a line: no "=", no brackets, no spaces at either end,
+// and nothing a reader would take for a comment or an entry of the old file form.
+bool StorableName(std::string_view name) {
+  return !name.empty() && Printable(name) && name.find_first_of("=[]") == std::string_view::npos &&
+         name.front() != ' ' && name.back() != ' ' && name.front() != '#' && name.front() != '"';
+}
+
+// ---- typed values ----------------------------------------------------------------------
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -145,90 +132,12 @@ int HexDigit(char c) {
   return -1;
 }
 
-// Reads a quoted text starting at line[*pos] == '"'; leaves *pos after the closing quote.
-bool ParseQuoted(std::string_view line, std::size_t* pos, std::string* out) {
-  std::size_t i = *pos;
-  if (i >= line.size() || line[i] != '"') return false;
-  ++i;
-  out->clear();
-  while (i < line.size()) {
-    char c = line[i++];
-    if (c == '"') {
-      *pos = i;
-      return true;
-    }
-    if (c != '\\') {
-      *out += c;
-      continue;
-    }
-    if (i >= line.size()) return false;
-    char e = line[i++];
-    switch (e) {
-      case 'n':
-        *out += '\n';
-        break;
-      case 'r':
-        *out += '\r';
-        break;
-      case 't':
-        *out += '\t';
-        break;
-      case 'x': {
-        if (i + 2 > line.size()) return false;
-        int hi = HexDigit(line[i]), lo = HexDigit(line[i + 1]);
-        if (hi < 0 || lo < 0) return false;
-        *out += char(hi * 16 + lo);
-        i += 2;
-        break;
-      }
-      default:
-        *out += e;
-    }
-  }
-  return false;
-}
-
-bool IsPlainText(const std::vector<std::uint8_t>& data) {
-  if (data.empty() || data.back() != 0) return false;
-  for (std::size_t i = 0; i + 1 < data.size(); ++i)
-    if (data[i] == 0) return false;
-  return true;
-}
-
-void AppendValue(std::string* out, const Value& v) {
-  static const char kHex[] = "0123456789abcdef";
-  AppendQuoted(out, v.name);
-  *out += '=';
-  const RegValue& r = v.value;
-  if (r.type == RegType::kDword && r.data.size() == 4) {
-    std::uint32_t x = r.data[0] | r.data[1] << 8 | r.data[2] << 16 | std::uint32_t(r.data[3]) << 24;
-    *out += "dword:" + std::to_string(x);
-  } else if (r.type == RegType::kSz && IsPlainText(r.data)) {
-    AppendQuoted(out,
-                 std::string_view(reinterpret_cast<const char*>(r.data.data()), r.data.size() - 1));
-  } else {
-    *out += r.type == RegType::kBinary
-                ? std::string("hex:")
-                : "hex(" + std::to_string(static_cast<std::uint32_t>(r.type)) + "):";
-    for (std::size_t i = 0; i < r.data.size(); ++i) {
-      if (i) *out += ',';
-      *out += kHex[r.data[i] >> 4];
-      *out += kHex[r.data[i] & 15];
-    }
-  }
-  *out += '\n';
-}
-
-std::string Serialise(const Tree& tree) {
-  std::string out =
-      "# Kavrin user registry. [key] lines open a key; values follow as\n"
-      "#   \"name\"=dword:<number>   \"name\"=\"text\"   \"name\"=hex:<bytes>   "
-      "\"name\"=hex(<type>):<bytes>\n";
-  for (const Key& k : tree) {
-    out += "\n[" + k.path + "]\n";
-    for (const Value& v : k.values) AppendValue(&out, v);
-  }
-  return out;
+// Drops trailing blanks and a "# comment" after a number or bytes.
+std::string_view WithoutComment(std::string_view s) {
+  if (std::size_t hash = s.find('#'); hash != std::string_view::npos) s = s.substr(0, hash);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
+  return s;
 }
 
 bool ParseNumber(std::string_view s, std::uint32_t* out) {
@@ -271,83 +180,229 @@ bool ParseBytes(std::string_view s, std::vector<std::uint8_t>* out) {
   return true;
 }
 
-bool ParseValueLine(std::string_view line, Value* v) {
-  std::size_t pos = 0;
-  if (!ParseQuoted(line, &pos, &v->name)) return false;
-  while (pos < line.size() && line[pos] == ' ') ++pos;
-  if (pos >= line.size() || line[pos] != '=') return false;
-  ++pos;
-  while (pos < line.size() && line[pos] == ' ') ++pos;
-  std::string_view rest = line.substr(pos);
-  while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);
-  if (!rest.empty() && rest[0] == '"') {
-    std::string text;
-    std::size_t p = 0;
-    if (!ParseQuoted(rest, &p, &text) || p != rest.size()) return false;
-    v->value = RegValue::Text(text);
-    return true;
-  }
-  if (rest.substr(0, 6) == "dword:") {
+// "dword:", "hex:" and "hex(N):" values; false when `raw` is none of them or is broken.
+bool ParseTypedRaw(std::string_view raw, RegValue* out) {
+  if (raw.substr(0, 6) == "dword:") {
     std::uint32_t x;
-    if (!ParseNumber(rest.substr(6), &x)) return false;
-    v->value = RegValue::Dword(x);
+    if (!ParseNumber(WithoutComment(raw.substr(6)), &x)) return false;
+    *out = RegValue::Dword(x);
     return true;
   }
-  if (rest.substr(0, 4) == "hex:") {
-    v->value.type = RegType::kBinary;
-    return ParseBytes(rest.substr(4), &v->value.data);
+  if (raw.substr(0, 4) == "hex:") {
+    out->type = RegType::kBinary;
+    return ParseBytes(WithoutComment(raw.substr(4)), &out->data);
   }
-  if (rest.substr(0, 4) == "hex(") {
-    std::size_t close = rest.find("):");
+  if (raw.substr(0, 4) == "hex(") {
+    std::size_t close = raw.find("):");
     std::uint32_t type;
-    if (close == std::string_view::npos || !ParseNumber(rest.substr(4, close - 4), &type))
+    if (close == std::string_view::npos || !ParseNumber(raw.substr(4, close - 4), &type))
       return false;
-    v->value.type = static_cast<RegType>(type);
-    return ParseBytes(rest.substr(close + 2), &v->value.data);
+    out->type = static_cast<RegType>(type);
+    return ParseBytes(WithoutComment(raw.substr(close + 2)), &out->data);
   }
   return false;
 }
 
-// Lines that cannot be read are skipped: a hand edit gone wrong loses that line only.
-Tree Parse(std::string_view text) {
-  Tree tree;
-  Key* current = nullptr;
+bool LooksTyped(std::string_view text) {
+  return text.starts_with("dword:") || text.starts_with("hex:") || text.starts_with("hex(") ||
+         text.starts_with("text:");
+}
+
+bool IsPlainText(const std::vector<std::uint8_t>& data) {
+  if (data.empty() || data.back() != 0) return false;
+  for (std::size_t i = 0; i + 1 < data.size(); ++i)
+    if (data[i] == 0) return false;
+  return g_utf8_validate(reinterpret_cast<const char*>(data.data()),
+                         static_cast<gssize>(data.size() - 1), nullptr);
+}
+
+std::string HexBytes(const std::vector<std::uint8_t>& data) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(data.size() * 3);
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    if (i) out += ',';
+    out += kHex[data[i] >> 4];
+    out += kHex[data[i] & 15];
+  }
+  return out;
+}
+
+void StoreValue(GKeyFile* kf, const std::string& group, const std::string& name, const RegValue& r);
+
+std::optional<RegValue> LoadValue(GKeyFile* kf, const char* group, const char* name) {
+  GString_ raw(g_key_file_get_value(kf, group, name, nullptr));
+  if (!raw) return std::nullopt;
+  RegValue typed;
+  if (ParseTypedRaw(raw.get(), &typed)) return typed;
+  // A typed value that cannot be read is a hand edit gone wrong, not a text.
+  std::string_view r = raw.get();
+  if (LooksTyped(r) && !r.starts_with("text:")) return std::nullopt;
+  // Text: GKeyFile's escapes undone; bytes that are not UTF-8 are taken as they are.
+  GString_ text(g_key_file_get_string(kf, group, name, nullptr));
+  std::string_view t = text ? text.get() : raw.get();
+  if (t.starts_with("text:")) t.remove_prefix(5);
+  return RegValue::Text(t);
+}
+
+// ---- the old file form: "name"=dword:N, "name"="text", "name"=hex:… --------------------
+
+bool LegacyUnquote(std::string_view s, std::string* out) {
+  if (s.size() < 2 || s.front() != '"' || s.back() != '"') return false;
+  out->clear();
+  for (std::size_t i = 1; i + 1 < s.size(); ++i) {
+    char c = s[i];
+    if (c == '"') return false;
+    if (c != '\\') {
+      *out += c;
+      continue;
+    }
+    if (i + 2 >= s.size()) return false;
+    char e = s[++i];
+    if (e == 'x') {
+      if (i + 3 >= s.size()) return false;
+      int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
+      if (hi < 0 || lo < 0) return false;
+      *out += char(hi * 16 + lo);
+      i += 2;
+    } else {
+      *out += e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e;
+    }
+  }
+  return true;
+}
+
+// A text as GKeyFile writes it.
+std::string EscapeText(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '\r')
+      out += "\\r";
+    else if (c == ' ' && i == 0)
+      out += "\\s";
+    else
+      out += c;
+  }
+  return out;
+}
+
+// The value of `r` as it stands after "=" in the file.
+std::string RawValue(const RegValue& r) {
+  if (r.type == RegType::kDword && r.data.size() == 4) {
+    std::uint32_t x = r.data[0] | r.data[1] << 8 | r.data[2] << 16 | std::uint32_t(r.data[3]) << 24;
+    return "dword:" + std::to_string(x);
+  }
+  if (r.type == RegType::kSz && IsPlainText(r.data)) {
+    std::string text(reinterpret_cast<const char*>(r.data.data()), r.data.size() - 1);
+    return EscapeText(LooksTyped(text) ? "text:" + text : text);
+  }
+  return (r.type == RegType::kBinary
+              ? std::string("hex:")
+              : "hex(" + std::to_string(static_cast<std::uint32_t>(r.type)) + "):") +
+         HexBytes(r.data);
+}
+
+void StoreValue(GKeyFile* kf, const std::string& group, const std::string& name,
+                const RegValue& r) {
+  g_key_file_set_value(kf, group.c_str(), name.c_str(), RawValue(r).c_str());
+}
+
+// One line of the old form, "name"=dword:N, "name"="text" or "name"=hex…, in the form of
+// this file; false when the line is not one (or cannot be read).
+bool ConvertLegacyLine(std::string_view line, std::string* out) {
+  std::size_t i = line.find_first_not_of(" \t");
+  if (i == std::string_view::npos || line[i] != '"') return false;
+  std::size_t close = i + 1;
+  while (close < line.size() && line[close] != '"') close += line[close] == '\\' ? 2 : 1;
+  if (close >= line.size()) return false;
+  std::string name;
+  if (!LegacyUnquote(line.substr(i, close + 1 - i), &name) || !StorableName(name)) return false;
+  std::size_t eq = line.find_first_not_of(" \t", close + 1);
+  if (eq == std::string_view::npos || line[eq] != '=') return false;
+  std::string_view rest = line.substr(eq + 1);
+  rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(" \t")));
+  while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r'))
+    rest.remove_suffix(1);
+  RegValue value;
+  std::string text;
+  if (!rest.empty() && rest.front() == '"') {
+    if (!LegacyUnquote(rest, &text)) return false;
+    value = RegValue::Text(text);
+  } else if (!ParseTypedRaw(rest, &value)) {
+    return false;
+  }
+  *out = name + "=" + RawValue(value);
+  return true;
+}
+
+// The text as it is given to GKeyFile: lines of the old form in the form of this file (other
+// lines as they are), and without the blank lines that end a group. GKeyFile keeps those as
+// part of the group and would put new entries after them, and it writes a blank line
+// between groups of its own.
+std::string PrepareText(std::string_view text, bool* converted) {
+  *converted = false;
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0, blanks = 0;
+  std::string line;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view in = text.substr(pos, end - pos);
+    pos = end + 1;
+    const std::size_t first = in.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) {
+      ++blanks;
+      continue;
+    }
+    if (in[first] != '[') out.append(blanks, '\n');
+    blanks = 0;
+    if (ConvertLegacyLine(in, &line)) {
+      out += line;
+      *converted = true;
+    } else {
+      out += in;
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+// ---- loading ---------------------------------------------------------------------------
+
+bool Loads(const std::string& text) {
+  KeyFile probe(g_key_file_new());
+  return g_key_file_load_from_data(probe.get(), text.data(), text.size(), G_KEY_FILE_NONE, nullptr);
+}
+
+// GKeyFile refuses a whole file for one line it cannot read; such lines (a hand edit gone
+// wrong, an entry before the first group) are turned into comments, so the rest still
+// loads and the line itself is kept in the file.
+std::string CommentOutBrokenLines(std::string_view text) {
+  std::string out;
+  bool in_group = false;
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
+    const std::string line(text.substr(pos, end - pos));
     pos = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    if (line.empty() || line[0] == '#' || line[0] == ';') continue;
-    if (line[0] == '[') {
-      std::size_t close = line.rfind(']');
-      std::string path =
-          close == std::string_view::npos ? std::string() : NormaliseKey(line.substr(1, close - 1));
-      current = nullptr;
-      if (path.empty()) continue;
-      current = FindKey(tree, path);
-      if (!current) {
-        tree.push_back({path, {}});
-        current = &tree.back();
-      }
-      continue;
-    }
-    Value v;
-    if (!current || !ParseValueLine(line, &v)) continue;
-    bool replaced = false;
-    for (Value& old : current->values)
-      if (SameName(old.name, v.name)) {
-        old.value = v.value;  // the name keeps its first spelling
-        replaced = true;
-      }
-    if (!replaced) current->values.push_back(std::move(v));
+    std::size_t first = line.find_first_not_of(" \t\r");
+    bool ok = first == std::string::npos || line[first] == '#';
+    if (!ok && line[first] == '[' && Loads(line + "\n")) ok = in_group = true;
+    if (!ok && in_group) ok = Loads("[g]\n" + line + "\n");
+    out += ok ? line : "# " + line;
+    out += '\n';
   }
-  return tree;
+  return out;
 }
-
-// ---- file ------------------------------------------------------------------------------
 
 struct Fd {
   int fd = -1;
@@ -359,16 +414,23 @@ struct Fd {
   Fd& operator=(const Fd&) = delete;
 };
 
-// A missing file is an empty registry; any other failure to read is reported.
-bool LoadTree(const std::string& path, Tree* tree) {
-  tree->clear();
-  Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+struct Store {
+  KeyFile kf{g_key_file_new()};
+  bool bom = false;
+  bool exists = false;
+};
+
+// A missing file is an empty store. Only a regular file of a sane size is read: opening
+// does not wait for a writer (a FIFO in its place), and anything else is reported.
+bool LoadStore(const std::string& path, Store* store) {
+  Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (f.fd < 0) return errno == ENOENT;
   struct stat st;
   if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) ||
       static_cast<std::size_t>(st.st_size) > kMaxFileSize)
     return false;
   std::string text;
+  text.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(f.fd, buf, sizeof buf);
@@ -380,26 +442,58 @@ bool LoadTree(const std::string& path, Tree* tree) {
     text.append(buf, static_cast<std::size_t>(n));
     if (text.size() > kMaxFileSize) return false;
   }
-  *tree = Parse(text);
-  return true;
-}
-
-bool WriteAll(int fd, const std::string& data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
+  store->exists = true;
+  store->bom = text.starts_with(kBom);
+  if (store->bom) text.erase(0, 3);
+  bool legacy = false;
+  text = PrepareText(text, &legacy);
+  const auto flags = static_cast<GKeyFileFlags>(G_KEY_FILE_KEEP_COMMENTS);
+  if (!g_key_file_load_from_data(store->kf.get(), text.data(), text.size(), flags, nullptr)) {
+    const std::string mended = CommentOutBrokenLines(text);
+    store->kf.reset(g_key_file_new());
+    if (!g_key_file_load_from_data(store->kf.get(), mended.data(), mended.size(), flags, nullptr))
       return false;
-    }
-    done += static_cast<std::size_t>(n);
+  }
+  if (legacy) {
+    // The old form's own header describes the old form.
+    GString_ top(g_key_file_get_comment(store->kf.get(), nullptr, nullptr, nullptr));
+    if (top && std::string_view(top.get()).find("Kavrin user registry") != std::string_view::npos)
+      g_key_file_set_comment(store->kf.get(), nullptr, nullptr, kFileComment, nullptr);
   }
   return true;
 }
 
+// The group of a key path (the first that matches without regard to case), or empty.
+std::string FindGroup(GKeyFile* kf, const std::string& key) {
+  Strv groups(g_key_file_get_groups(kf, nullptr));
+  for (gchar** g = groups.get(); g && *g; ++g)
+    if (SameName(NormaliseKey(*g), key)) return *g;
+  return {};
+}
+
+// A key exists when it was created itself or when a key below it exists.
+bool KeyExists(GKeyFile* kf, const std::string& key) {
+  Strv groups(g_key_file_get_groups(kf, nullptr));
+  for (gchar** g = groups.get(); g && *g; ++g) {
+    const std::string path = NormaliseKey(*g);
+    if (SameName(path, key) || IsBelow(path, key)) return true;
+  }
+  return false;
+}
+
+// The names in `group` that match `name`, in file order.
+std::vector<std::string> MatchingNames(GKeyFile* kf, const std::string& group,
+                                       std::string_view name) {
+  std::vector<std::string> out;
+  Strv keys(g_key_file_get_keys(kf, group.c_str(), nullptr, nullptr));
+  for (gchar** k = keys.get(); k && *k; ++k)
+    if (SameName(*k, name)) out.push_back(*k);
+  return out;
+}
+
 // Read, change and replace the file while holding the lock file, so that changes made by two
-// processes at once are both kept. The file is replaced by rename: a reader, or a writer
-// killed half-way, never leaves or sees a half-written registry.
+// processes at once are both kept. GKeyFile saves through a temporary file and a rename: a
+// reader, or a writer killed half-way, never sees a half-written file.
 template <typename Change>
 bool Modify(const std::string& path, Change change) {
   std::filesystem::path file(path);
@@ -408,35 +502,28 @@ bool Modify(const std::string& path, Change change) {
     std::filesystem::create_directories(file.parent_path(), ec);
     if (ec) return false;
   }
-  Fd lock(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  Fd lock(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600));
   if (lock.fd < 0) return false;
   while (::flock(lock.fd, LOCK_EX) != 0)
     if (errno != EINTR) return false;
 
-  Tree tree;
-  if (!LoadTree(path, &tree)) return false;
+  Store store;
+  if (!LoadStore(path, &store)) return false;
   bool changed = false;
-  if (!change(tree, &changed)) return false;
+  if (!change(store.kf.get(), &changed)) return false;
   if (!changed) return true;
+  if (!store.exists)
+    g_key_file_set_comment(store.kf.get(), nullptr, nullptr, kFileComment, nullptr);
 
-  const std::string tmp = path + ".tmp";
-  const std::string text = Serialise(tree);
-  {
-    Fd out(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (out.fd < 0) return false;
-    if (!WriteAll(out.fd, text) || ::fsync(out.fd) != 0) {
-      ::unlink(tmp.c_str());
-      return false;
-    }
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  std::string dir = file.has_parent_path() ? file.parent_path().string() : std::string(".");
-  Fd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (d.fd >= 0) ::fsync(d.fd);
-  return true;
+  gsize length = 0;
+  GString_ data(g_key_file_to_data(store.kf.get(), &length, nullptr));
+  if (!data) return false;
+  std::string text = store.bom ? std::string(kBom) : std::string();
+  text.append(data.get(), length);
+  return g_file_set_contents_full(path.c_str(), text.data(), static_cast<gssize>(text.size()),
+                                  static_cast<GFileSetContentsFlags>(
+                                      G_FILE_SET_CONTENTS_CONSISTENT | G_FILE_SET_CONTENTS_DURABLE),
+                                  0600, nullptr);
 }
 
 }  // namespace
@@ -458,15 +545,17 @@ RegistryStore RegistryStore::User() { return RegistryStore(UserFilePath()); }
 RegistryStore::RegistryStore(std::string file_path) : path_(std::move(file_path)) {}
 
 bool RegistryStore::OpenKey(std::string_view key, bool create) const {
-  std::string k = NormaliseKey(key);
+  const std::string k = NormaliseKey(key);
   if (k.empty()) return false;
-  Tree tree;
-  if (!LoadTree(path_, &tree)) return false;
-  if (KeyExists(tree, k)) return true;
-  if (!create) return false;
-  return Modify(path_, [&](Tree& t, bool* changed) {
-    if (!KeyExists(t, k)) {
-      t.push_back({k, {}});
+  Store store;
+  if (!LoadStore(path_, &store)) return false;
+  if (KeyExists(store.kf.get(), k)) return true;
+  if (!create || !StorableKeyPath(k)) return false;
+  return Modify(path_, [&](GKeyFile* kf, bool* changed) {
+    if (!KeyExists(kf, k)) {
+      // A group without entries: a comment-free way to make one is to add and drop an entry.
+      g_key_file_set_value(kf, k.c_str(), "_", "");
+      g_key_file_remove_key(kf, k.c_str(), "_", nullptr);
       *changed = true;
     }
     return true;
@@ -475,60 +564,56 @@ bool RegistryStore::OpenKey(std::string_view key, bool create) const {
 
 std::optional<RegValue> RegistryStore::QueryValue(std::string_view key,
                                                   std::string_view name) const {
-  Tree tree;
-  if (!LoadTree(path_, &tree)) return std::nullopt;
-  Key* k = FindKey(tree, NormaliseKey(key));
-  if (!k) return std::nullopt;
-  for (const Value& v : k->values)
-    if (SameName(v.name, name)) return v.value;
-  return std::nullopt;
+  Store store;
+  if (!LoadStore(path_, &store)) return std::nullopt;
+  const std::string group = FindGroup(store.kf.get(), NormaliseKey(key));
+  if (group.empty()) return std::nullopt;
+  // Of two spellings of one name in a hand-edited file the later line wins.
+  const std::vector<std::string> names = MatchingNames(store.kf.get(), group, name);
+  if (names.empty()) return std::nullopt;
+  return LoadValue(store.kf.get(), group.c_str(), names.back().c_str());
 }
 
 bool RegistryStore::SetValue(std::string_view key, std::string_view name,
                              const RegValue& value) const {
-  std::string k = NormaliseKey(key);
-  if (k.empty()) return false;
-  return Modify(path_, [&](Tree& t, bool* changed) {
-    Key* target = FindKey(t, k);
-    if (!target) {
-      t.push_back({k, {}});
-      target = &t.back();
-    }
+  const std::string k = NormaliseKey(key);
+  if (!StorableKeyPath(k) || !StorableName(name)) return false;
+  return Modify(path_, [&](GKeyFile* kf, bool* changed) {
+    std::string group = FindGroup(kf, k);
+    if (group.empty()) group = k;
+    std::vector<std::string> names = MatchingNames(kf, group, name);
+    const std::string target = names.empty() ? std::string(name) : names.front();
+    for (std::size_t i = 1; i < names.size(); ++i)
+      g_key_file_remove_key(kf, group.c_str(), names[i].c_str(), nullptr);
+    StoreValue(kf, group, target, value);
     *changed = true;
-    for (Value& v : target->values)
-      if (SameName(v.name, name)) {
-        v.value = value;
-        return true;
-      }
-    target->values.push_back({std::string(name), value});
     return true;
   });
 }
 
 bool RegistryStore::DeleteValue(std::string_view key, std::string_view name) const {
-  std::string k = NormaliseKey(key);
-  return Modify(path_, [&](Tree& t, bool* changed) {
-    Key* target = FindKey(t, k);
-    if (!target) return false;
-    for (auto it = target->values.begin(); it != target->values.end(); ++it)
-      if (SameName(it->name, name)) {
-        target->values.erase(it);
-        *changed = true;
-        return true;
-      }
-    return false;
+  const std::string k = NormaliseKey(key);
+  return Modify(path_, [&](GKeyFile* kf, bool* changed) {
+    const std::string group = FindGroup(kf, k);
+    if (group.empty()) return false;
+    const std::vector<std::string> names = MatchingNames(kf, group, name);
+    if (names.empty()) return false;
+    for (const std::string& n : names) g_key_file_remove_key(kf, group.c_str(), n.c_str(), nullptr);
+    *changed = true;
+    return true;
   });
 }
 
 bool RegistryStore::DeleteKey(std::string_view key) const {
-  std::string k = NormaliseKey(key);
+  const std::string k = NormaliseKey(key);
   if (k.empty()) return false;
-  return Modify(path_, [&](Tree& t, bool* changed) {
-    if (!KeyExists(t, k)) return false;
-    std::erase_if(t, [&](const Key& e) {
-      return SameName(e.path, k) || (e.path.size() > k.size() && e.path[k.size()] == '\\' &&
-                                     SameName(std::string_view(e.path).substr(0, k.size()), k));
-    });
+  return Modify(path_, [&](GKeyFile* kf, bool* changed) {
+    if (!KeyExists(kf, k)) return false;
+    Strv groups(g_key_file_get_groups(kf, nullptr));
+    for (gchar** g = groups.get(); g && *g; ++g) {
+      const std::string path = NormaliseKey(*g);
+      if (SameName(path, k) || IsBelow(path, k)) g_key_file_remove_group(kf, *g, nullptr);
+    }
     *changed = true;
     return true;
   });
@@ -536,10 +621,19 @@ bool RegistryStore::DeleteKey(std::string_view key) const {
 
 std::vector<std::string> RegistryStore::ValueNames(std::string_view key) const {
   std::vector<std::string> names;
-  Tree tree;
-  if (!LoadTree(path_, &tree)) return names;
-  if (Key* k = FindKey(tree, NormaliseKey(key)))
-    for (const Value& v : k->values) names.push_back(v.name);
+  Store store;
+  if (!LoadStore(path_, &store)) return names;
+  const std::string group = FindGroup(store.kf.get(), NormaliseKey(key));
+  if (group.empty()) return names;
+  Strv keys(g_key_file_get_keys(store.kf.get(), group.c_str(), nullptr, nullptr));
+  std::unordered_set<std::string> seen;
+  for (gchar** k = keys.get(); k && *k; ++k) {
+    // Entries of the old form that could not be read are not values.
+    if (**k == '"') continue;
+    std::string lower(*k);
+    for (char& c : lower) c = Lower(c);
+    if (seen.insert(lower).second) names.push_back(*k);
+  }
   return names;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // The user's registry: typed values (32-bit integers, text, bytes) under case-insensitive key
-// paths such as "Software\Ardentia\Setting", kept in one human-readable text file. Every
-// operation reads the file afresh, so values written by another running copy are seen, and
-// every change replaces the file atomically (temporary file, fsync, rename) under a lock.
+// paths such as "Software\Ardentia\Setting", kept in one GKeyFile text file: a group per key
+// path, "name=dword:64", "name=hex:01,02", "name=text" lines, comments kept. Every operation
+// reads the file afresh (only a regular file, at most 16 MB), so values written by another
+// running copy are seen, and every change replaces the file atomically under a lock. A file
+// of the older '"name"=value' form is read as well and rewritten in this form on its first
+// change.
 #include <cstdint>
 #include <optional>
 #include <ostream>

@@ -10,13 +10,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace kavrin {
 namespace {
 
 constexpr std::size_t kMaxLine = 1024;
+// A start sends its whole line at once; a client still short of one after this is dropped.
+constexpr std::chrono::milliseconds kClientDeadline{1000};
+constexpr std::size_t kMaxClients = 32;
 // Leaves room for "/<name>.sock" in the 108 bytes of a socket address.
 constexpr std::size_t kMaxRuntimeDirLength = 80;
 
@@ -54,13 +59,22 @@ bool SendLine(int fd, const std::string& line) {
   return true;
 }
 
-// One line, without its break; false on a timeout, an error, or a line that is too long.
-bool ReadLine(int fd, std::string* line) {
+// One line, without its break, before `deadline`; false on a timeout, an error, or a line
+// that is too long.
+bool ReadLine(int fd, std::chrono::steady_clock::time_point deadline, std::string* line) {
   line->clear();
   char buf[256];
   while (line->size() <= kMaxLine) {
-    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-    if (n < 0 && errno == EINTR) continue;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return false;
     line->append(buf, static_cast<std::size_t>(n));
     std::size_t nl = line->find('\n');
@@ -170,50 +184,97 @@ void SingleInstance::StopServer() {
   ::unlink(socket_path().c_str());
 }
 
+// All clients are served side by side, each within its own deadline from its connection: a
+// client that sends its line slowly, or never, is dropped when its time is up and holds up
+// no other one.
 void SingleInstance::Serve() {
+  struct Client {
+    int fd;
+    std::chrono::steady_clock::time_point deadline;
+    std::string line;
+  };
+  std::vector<Client> clients;
+  const auto drop = [&clients](std::size_t i) {
+    ::close(clients[i].fd);
+    clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(i));
+  };
   for (;;) {
-    pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
+    const auto now = std::chrono::steady_clock::now();
+    for (std::size_t i = clients.size(); i-- > 0;)
+      if (clients[i].deadline <= now) drop(i);
+    int wait_ms = -1;
+    for (const Client& c : clients) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(c.deadline - now).count() + 1;
+      if (wait_ms < 0 || left < wait_ms) wait_ms = static_cast<int>(left);
+    }
+    std::vector<pollfd> fds = {{listen_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+    for (const Client& c : clients) fds.push_back({c.fd, POLLIN, 0});
+    if (::poll(fds.data(), fds.size(), wait_ms) < 0) {
       if (errno == EINTR) continue;
-      return;
+      break;
     }
-    if (fds[1].revents) return;
-    if (!(fds[0].revents & POLLIN)) continue;
-    int client = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) continue;
-    ucred cred{};
-    socklen_t len = sizeof cred;
-    if (::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 &&
-        cred.uid == ::geteuid()) {
-      // A client that never finishes its line must not stall the next one for long.
-      SetTimeouts(client, 1000);
-      std::string line;
-      if (ReadLine(client, &line)) {
-        auto request = ParseInstanceRequest(line);
-        std::string reply = "ERR";
-        if (request) {
-          bool yes = handler_ && handler_(*request);
-          reply =
-              request->kind == InstanceRequest::kFind ? (yes ? "YES" : "NO") : (yes ? "OK" : "NO");
-        }
-        SendLine(client, reply);
+    if (fds[1].revents) break;
+    // Clients first, by descending index so that dropping one keeps the others' places.
+    for (std::size_t i = clients.size(); i-- > 0;) {
+      if (!fds[i + 2].revents) continue;
+      Client& c = clients[i];
+      char buf[256];
+      const ssize_t n = ::recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+      if (n <= 0) {
+        drop(i);
+        continue;
       }
+      c.line.append(buf, static_cast<std::size_t>(n));
+      const std::size_t nl = c.line.find('\n');
+      if (nl == std::string::npos) {
+        if (c.line.size() > kMaxLine) drop(i);
+        continue;
+      }
+      c.line.resize(nl);
+      const auto request = ParseInstanceRequest(c.line);
+      std::string reply = "ERR";
+      if (request) {
+        const bool yes = handler_ && handler_(*request);
+        reply =
+            request->kind == InstanceRequest::kFind ? (yes ? "YES" : "NO") : (yes ? "OK" : "NO");
+      }
+      reply += "\n";
+      // A few bytes always fit a fresh connection's buffer; a client gone meanwhile is no matter.
+      ssize_t sent = ::send(c.fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      (void)sent;
+      drop(i);
     }
-    ::close(client);
+    if (fds[0].revents & POLLIN) {
+      const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd < 0) continue;
+      ucred cred{};
+      socklen_t len = sizeof cred;
+      if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::geteuid()) {
+        ::close(fd);
+        continue;
+      }
+      // Many open connections that say nothing: the oldest gives way to the newest.
+      if (clients.size() >= kMaxClients) drop(0);
+      clients.push_back({fd, std::chrono::steady_clock::now() + kClientDeadline, {}});
+    }
   }
+  for (const Client& c : clients) ::close(c.fd);
 }
 
 std::optional<bool> SingleInstance::Ask(const InstanceRequest& request, int timeout_ms) const {
   sockaddr_un addr;
   if (dir_.empty() || !FillAddress(socket_path(), &addr)) return std::nullopt;
   if (request.title.find('\n') != std::string::npos) return std::nullopt;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return std::nullopt;
   SetTimeouts(fd, timeout_ms);
   std::optional<bool> answer;
   std::string reply;
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      SendLine(fd, FormatInstanceRequest(request)) && ReadLine(fd, &reply)) {
+      SendLine(fd, FormatInstanceRequest(request)) && ReadLine(fd, deadline, &reply)) {
     if (reply == "YES" || reply == "OK") answer = true;
     if (reply == "NO") answer = false;
   }

@@ -6,6 +6,8 @@
 //   "CLOSE <title>" close the window with this title                 -> "OK" / "NO"
 //   "SHOW <title>"  show the window with this title and raise it     -> "OK" / "NO"
 // One request line and one reply line per connection; only the same user may connect.
+// Clients are served side by side, and one that has not sent its line within a second is
+// dropped, so a slow or silent client never delays the answer to a start.
 #include <functional>
 #include <optional>
 #include <string>
@@ -45,7 +47,8 @@ class SingleInstance {
   bool StartServer(InstanceHandler handler);
   void StopServer();
 
-  // Asks the copy that holds the lock; nullopt when none answers within `timeout_ms`.
+  // Asks the copy that holds the lock; nullopt when none answers within `timeout_ms` (the
+  // whole exchange, connection included).
   std::optional<bool> Ask(const InstanceRequest& request, int timeout_ms = 2000) const;
 
   std::string lock_path() const { return dir_ + "/" + name_ + ".lock"; }

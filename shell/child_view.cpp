@@ -100,8 +100,13 @@ bool CChildView::Create(wxWindow* parent, wxWindowID id) {
   {
     LoadingMsgDlg loading(nullptr, m_skin.get());
     if (loading.ShowModal() != wxID_OK || !m_skin->loaded()) {
-      ShowMessageBox(kSkinDamaged);
-      std::exit(0);
+      // The fixed text, then what is damaged, so that a re-install is not the only clue.
+      std::string what = m_skin->damage();
+      while (!what.empty() && what.back() == '\n') what.pop_back();
+      ShowMessageBox(what.empty() ? std::string(kSkinDamaged)
+                                  : std::string(kSkinDamaged) + "\n\n" + what);
+      player_engine_shutdown();
+      std::exit(1);
     }
   }
   m_languageId = static_cast<std::uint16_t>(m_skin->language);

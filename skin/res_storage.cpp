@@ -1,5 +1,7 @@
 #include "skin/res_storage.h"
 
+#include <set>
+
 #include "platform/settings.h"
 #include "skin/painter.h"
 #include "skin/resource_library.h"
@@ -19,14 +21,33 @@ int ResStorage::LoadSkin(wxWindow* loading_window) {
     if (wxWindow* text = loading_window->FindWindow(1020))
       text->SetLabel("Loading the configuration file...");
   }
-  description_ = ParseSkinDescription(xml);
+  damage_.clear();
+  const std::string entry = "skin/" + std::to_string(language) + ".xml";
+  std::string error;
+  description_ = ParseSkinDescription(xml, &error);
+  if (!library_)
+    damage_ = "no resource library\n";
+  else if (xml.empty())
+    damage_ = entry + " is missing\n";
+  else if (!error.empty())
+    damage_ = entry + ": " + error + "\n";
   bitmaps_.clear();
+  std::set<int> reported;
   for (const auto& map : description_.maps)
     for (const auto& [id, rec] : map)
-      for (int bitmap_id : rec.bitmap_ids)
-        if (bitmap_id) LoadById(bitmap_id);
-  loaded_ = false;
-  for (const auto& map : description_.maps) loaded_ = loaded_ || !map.empty();
+      for (int bitmap_id : rec.bitmap_ids) {
+        if (!bitmap_id || LoadById(bitmap_id).IsOk() || !reported.insert(bitmap_id).second)
+          continue;
+        const std::string name = "bitmap/" + std::to_string(bitmap_id) + ".bmp (" +
+                                 std::string(BitmapNameForId(bitmap_id)) + ")";
+        damage_ += name + (library_->HasEntry("bitmap/" + std::to_string(bitmap_id) + ".bmp")
+                               ? " cannot be decoded\n"
+                               : " is missing\n");
+      }
+  bool any = false;
+  for (const auto& map : description_.maps) any = any || !map.empty();
+  if (!any && damage_.empty()) damage_ = entry + " describes no component\n";
+  loaded_ = damage_.empty();
   return 1;
 }
 

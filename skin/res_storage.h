@@ -26,7 +26,8 @@ class ResStorage {
 
   // Reads the base colour "clrBase", parses the description of `language` and loads its bitmaps;
   // writes the progress text into control 1020 of the loading window when there is one. Returns 1;
-  // a missing description leaves every lookup empty (see loaded()).
+  // a missing or damaged description leaves every lookup empty, and a missing or damaged
+  // bitmap leaves its own lookups empty; either makes loaded() false and is named in damage().
   int LoadSkin(wxWindow* loading_window = nullptr);
   // The component's bitmaps in record order (5, 5, 3, 13, 1 or 7), searched button, static,
   // slider, list, dummy, combobox; empty when no kind has the id. Unnamed bitmaps are invalid.
@@ -42,6 +43,8 @@ class ResStorage {
   std::array<COLORREF, 4> GetComboColours(std::uint32_t id) const;
   const SkinDescription& description() const { return description_; }
   bool loaded() const { return loaded_; }
+  // What is missing or damaged in the resource library, one entry a line; empty when whole.
+  const std::string& damage() const { return damage_; }
 
   const int language;
   char buffer[512] = {};  // kept as the design has it; unused
@@ -52,6 +55,7 @@ class ResStorage {
   SkinDescription description_;
   mutable std::map<int, wxBitmap> bitmaps_;  // by resource id; one decode per id
   bool loaded_ = false;
+  std::string damage_;
 };
 
 }  // namespace kavrin

@@ -125,11 +125,28 @@ const ComponentRecord* SkinDescription::FindForRect(std::uint32_t id) const {
 }
 
 SkinDescription ParseSkinDescription(std::string_view xml) {
+  return ParseSkinDescription(xml, nullptr);
+}
+
+SkinDescription ParseSkinDescription(std::string_view xml, std::string* error) {
   SkinDescription out;
+  std::string ignored;
+  std::string& why = error ? *error : ignored;
+  why.clear();
+  if (xml.empty()) {
+    why = "empty";
+    return out;
+  }
   tinyxml2::XMLDocument doc;
-  if (xml.empty() || doc.Parse(xml.data(), xml.size()) != tinyxml2::XML_SUCCESS) return out;
+  if (doc.Parse(xml.data(), xml.size()) != tinyxml2::XML_SUCCESS) {
+    why = doc.ErrorStr();
+    return out;
+  }
   const auto* component = doc.FirstChildElement("component");
-  if (!component) return out;
+  if (!component) {
+    why = "no \"component\" element";
+    return out;
+  }
   // Comments and text between items are not elements and are skipped by the walk.
   for (const auto* item = component->FirstChildElement("item"); item;
        item = item->NextSiblingElement())
@@ -142,6 +159,12 @@ int BitmapIdForName(std::string_view name) {
   for (int i = 0; i < kBitmapNameCount; ++i)
     if (name == kBitmapNames[i]) return BitmapIdForIndex(i);
   return 0;
+}
+
+std::string_view BitmapNameForId(int id) {
+  for (int i = 0; i < kBitmapNameCount; ++i)
+    if (BitmapIdForIndex(i) == id) return kBitmapNames[i];
+  return {};
 }
 
 int LanguageFromLocale(std::string_view locale) {

@@ -42,6 +42,9 @@ struct SkinDescription {
 // Parses a description; an empty or broken document gives empty maps. Items of unknown
 // type are ignored; of two items with the same id in one kind the first is kept.
 SkinDescription ParseSkinDescription(std::string_view xml);
+// The same; `error` says what is wrong when the document is empty, not XML or has no
+// "component" element, and is cleared otherwise.
+SkinDescription ParseSkinDescription(std::string_view xml, std::string* error);
 
 // The bitmap name table.
 constexpr int kBitmapNameCount = 136;
@@ -50,6 +53,8 @@ extern const std::array<const char*, kBitmapNameCount> kBitmapNames;
 int BitmapIdForIndex(int index);
 // Resource id of a bitmap file name (exact, case-sensitive match); 0 when not in the table.
 int BitmapIdForName(std::string_view name);
+// The table's file name of a resource id; empty when no entry has it.
+std::string_view BitmapNameForId(int id);
 
 // Skin language from a locale name such as "ja_JP.UTF-8": 1041, 1042, 1049, else 1033.
 int LanguageFromLocale(std::string_view locale);

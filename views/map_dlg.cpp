@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
@@ -92,13 +93,43 @@ wxString MapDlg::UserAgentFor(const wxString& engine_agent) {
 
 bool MapDlg::IsOnline() { return online_ ? online_() : false; }
 
+// wxWebView::RunScript waits for the answer in wxYield, which also runs the idle work: a
+// window closed meanwhile is deleted there, this dialog and the view whose tick called us
+// with it. Here only the script's answer and drawing are let through while we wait; input and
+// deferred deletions wait until we are back in the main loop.
 bool MapDlg::RunInPage(const wxString& script, wxString* output) {
   if (!m_browser || in_script_) return false;
   in_script_ = true;
   wxLogNull quiet;  // the browser reports script errors through the log
-  bool ok = m_browser->RunScript(script, output);
+  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+  if (!loop) {  // outside a main loop (tests driving the events themselves) nothing is deferred
+    const bool ok = m_browser->RunScript(script, output);
+    in_script_ = false;
+    return ok;
+  }
+  struct Answer {
+    bool done = false, ok = false;
+    wxString text;
+  } answer;
+  auto on_result = [&answer](wxWebViewEvent& e) {
+    if (e.GetClientData() != &answer) {
+      e.Skip();
+      return;
+    }
+    answer.done = true;
+    answer.ok = e.GetInt() != 0;
+    answer.text = e.GetString();
+  };
+  m_browser->Bind(wxEVT_WEBVIEW_SCRIPT_RESULT, on_result);
+  m_browser->RunScriptAsync(script, &answer);
+  while (!answer.done) {
+    loop->YieldFor(wxEVT_CATEGORY_UI);
+    if (!answer.done) wxMilliSleep(1);
+  }
+  m_browser->Unbind(wxEVT_WEBVIEW_SCRIPT_RESULT, on_result);
   in_script_ = false;
-  return ok;
+  if (output) *output = answer.text;
+  return answer.ok;
 }
 
 bool MapDlg::ExecuteScript(const std::string& script) {

@@ -14,7 +14,7 @@ namespace kavrin {
 struct MapTileLayer {
   std::string name;
   std::string url;          // Leaflet template, e.g. https://tile.openstreetmap.org/{z}/{x}/{y}.png
-  std::string attribution;  // HTML shown in the map's corner
+  std::string attribution;  // shown in the map's corner: the page keeps its text and http(s) links
   int max_zoom = 19;
 };
 

@@ -10,26 +10,58 @@
 #include "views/res_address.h"
 
 namespace kavrin {
+
+class ResSchemeHandler::OwnedFile : public wxFSFile {
+ public:
+  OwnedFile(ResSchemeHandler* owner, wxInputStream* stream, const wxString& uri,
+            const wxString& mime)
+      : wxFSFile(stream, uri, mime, wxString(), wxDateTime::Now()), owner_(owner) {}
+  ~OwnedFile() override {
+    if (owner_) owner_->Forget(this);
+  }
+  void Release() { owner_ = nullptr; }
+
+ private:
+  ResSchemeHandler* owner_;
+};
+
 namespace {
 
-wxFSFile* MakeFile(wxInputStream* stream, const wxString& uri, const std::string& mime) {
-  return new wxFSFile(stream, uri, wxString::FromUTF8(mime), wxString(), wxDateTime::Now());
-}
-
-wxFSFile* OwnedFile(const void* data, std::size_t size, const wxString& uri,
-                    const std::string& mime) {
+wxInputStream* CopyStream(const void* data, std::size_t size) {
   // wxMemoryInputStream over an output stream copies the bytes, so the stream owns them.
   wxMemoryOutputStream out;
   out.Write(data, size);
-  return MakeFile(new wxMemoryInputStream(out), uri, mime);
+  return new wxMemoryInputStream(out);
 }
 
 }  // namespace
+
+ResSchemeHandler::~ResSchemeHandler() { FreeOutstanding(); }
+
+wxFSFile* ResSchemeHandler::Keep(wxInputStream* stream, const wxString& uri,
+                                 const std::string& mime) {
+  auto* file = new OwnedFile(this, stream, uri, wxString::FromUTF8(mime));
+  outstanding_.push_back(file);
+  return file;
+}
+
+void ResSchemeHandler::Forget(wxFSFile* file) { std::erase(outstanding_, file); }
+
+void ResSchemeHandler::FreeOutstanding() {
+  std::vector<wxFSFile*> files;
+  files.swap(outstanding_);
+  for (wxFSFile* f : files) {
+    static_cast<OwnedFile*>(f)->Release();
+    delete f;
+  }
+}
 
 ResSchemeHandler::ResSchemeHandler(const ResourceLibrary* library, MapTileSettings tiles)
     : wxWebViewHandler("res"), library_(library), tiles_(std::move(tiles)) {}
 
 wxFSFile* ResSchemeHandler::GetFile(const wxString& uri) {
+  // The browser has read every earlier file before it asks for the next one.
+  FreeOutstanding();
   std::string address = uri.utf8_string();
   ResTarget t = ResolveResAddress(address);
   switch (t.kind) {
@@ -37,18 +69,17 @@ wxFSFile* ResSchemeHandler::GetFile(const wxString& uri) {
       std::span<const unsigned char> bytes = FindEmbedded(t.name);
       if (bytes.empty()) return nullptr;
       // Embedded bytes live as long as the program: no copy needed.
-      return MakeFile(new wxMemoryInputStream(bytes.data(), bytes.size()), uri,
-                      ResMimeType(t.name));
+      return Keep(new wxMemoryInputStream(bytes.data(), bytes.size()), uri, ResMimeType(t.name));
     }
     case ResTarget::kSettings: {
       std::string text = MapSettingsScript(tiles_);
-      return OwnedFile(text.data(), text.size(), uri, "application/javascript");
+      return Keep(CopyStream(text.data(), text.size()), uri, "application/javascript");
     }
     case ResTarget::kLibraryPng: {
       if (!library_) return nullptr;
       std::vector<std::uint8_t> png = library_->LoadPng(t.id);
       if (png.empty()) return nullptr;
-      return OwnedFile(png.data(), png.size(), uri, "image/png");
+      return Keep(CopyStream(png.data(), png.size()), uri, "image/png");
     }
     case ResTarget::kNone:
       break;

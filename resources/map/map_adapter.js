@@ -39,6 +39,32 @@
     }];
   }
 
+  // The attribution comes from a hand-editable setting and the map inserts it as HTML: only
+  // its text and its http(s) links are kept, rebuilt here, so no other markup reaches the page.
+  // The parsed document is inert: nothing in it loads or runs.
+  function safeAttribution(html) {
+    var parsed = new DOMParser().parseFromString(String(html || ""), "text/html");
+    var out = document.createElement("span");
+    (function copy(from) {
+      from.childNodes.forEach(function (n) {
+        if (n.nodeType === Node.TEXT_NODE) {
+          out.appendChild(document.createTextNode(n.nodeValue));
+        } else if (n.nodeType === Node.ELEMENT_NODE) {
+          var href = n.tagName === "A" ? (n.getAttribute("href") || "").trim() : "";
+          if (/^https?:\/\//i.test(href)) {
+            var a = document.createElement("a");
+            a.setAttribute("href", href);
+            a.textContent = n.textContent;
+            out.appendChild(a);
+          } else if (n.tagName !== "SCRIPT" && n.tagName !== "STYLE") {
+            copy(n);
+          }
+        }
+      });
+    })(parsed.body);
+    return out.innerHTML;
+  }
+
   // Map type as a row of buttons, one per tile layer.
   var MapTypeBar = L.Control.extend({
     initialize: function (layers, options) {
@@ -88,7 +114,7 @@
       return {
         name: t.name,
         layer: L.tileLayer(t.url, {
-          attribution: t.attribution || "",
+          attribution: safeAttribution(t.attribution),
           maxZoom: t.maxZoom || 19
         })
       };

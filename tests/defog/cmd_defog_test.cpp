@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +10,9 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
+#include <vector>
 
+#include "cli/picture_header.h"
 #include "defog/defog_filter.h"
 #include "defog_fixtures.h"
 
@@ -18,15 +21,58 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A real PNG of width x height one-bit grey pixels, all black: a few kilobytes on disk for any
+// size, as a hostile file would be.
+std::vector<std::uint8_t> BlackPng(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const auto put32 = [](std::vector<std::uint8_t>& v, std::uint32_t x) {
+    for (int shift : {24, 16, 8, 0}) v.push_back(static_cast<std::uint8_t>(x >> shift));
+  };
+  const auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
+    put32(png, static_cast<std::uint32_t>(data.size()));
+    std::vector<std::uint8_t> body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    png.insert(png.end(), body.begin(), body.end());
+    put32(png, static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
+  };
+  std::vector<std::uint8_t> ihdr;
+  put32(ihdr, width);
+  put32(ihdr, height);
+  ihdr.insert(ihdr.end(), {1, 0, 0, 0, 0});  // depth 1, grey, deflate, no filter, no interlace
+  chunk("IHDR", ihdr);
+  z_stream z{};
+  deflateInit(&z, 9);
+  const std::vector<std::uint8_t> row(1 + (width + 7) / 8, 0);  // filter byte and black pixels
+  std::vector<std::uint8_t> idat, buf(1 << 16);
+  for (std::uint32_t y = 0; y <= height; ++y) {
+    const bool last = y == height;
+    z.next_in = last ? nullptr : const_cast<Bytef*>(row.data());
+    z.avail_in = last ? 0 : static_cast<uInt>(row.size());
+    int rc;
+    do {
+      z.next_out = buf.data();
+      z.avail_out = static_cast<uInt>(buf.size());
+      rc = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      idat.insert(idat.end(), buf.data(), buf.data() + (buf.size() - z.avail_out));
+    } while (z.avail_out == 0 || (last && rc != Z_STREAM_END));
+  }
+  deflateEnd(&z);
+  chunk("IDAT", idat);
+  chunk("IEND", {});
+  return png;
+}
+
 struct CliRun {
   int status = -1;
   std::string out;
 };
 
-// Runs `kavrin-cli defog <args>`.
-CliRun DefogCli(const std::string& args) {
+// Runs `kavrin-cli defog <args>`; `out` gets standard output, or standard error with
+// `errors`.
+CliRun DefogCli(const std::string& args, bool errors = false) {
   CliRun run;
-  const std::string command = std::string(KAVRIN_CLI_PATH) + " defog " + args + " 2>/dev/null";
+  const std::string command = std::string(KAVRIN_CLI_PATH) + " defog " + args +
+                              (errors ? " 2>&1 >/dev/null" : " 2>/dev/null");
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
   char buffer[4096];
@@ -115,6 +161,66 @@ TEST_F(CmdDefog, ExitCodesSeparateBadUsageFromUnusableInput) {
   };
   for (const Case& c : cases) EXPECT_EQ(DefogCli(c.args).status, c.status) << c.name;
   EXPECT_FALSE(fs::exists(Path("a.png")));
+}
+
+// Pictures beyond the bound are refused from their header, before anything is decoded; the
+// 20000x20000 one took tens of gigabytes when it was decoded and filtered.
+TEST_F(CmdDefog, RefusesPicturesBeyondTheBound) {
+  struct Case {
+    std::uint32_t width, height;
+  };
+  for (const Case c : {Case{20000, 20000}, Case{3841, 2160}, Case{1, 8294401}}) {
+    const std::string name = "big" + std::to_string(c.width) + "x" + std::to_string(c.height);
+    SCOPED_TRACE(name);
+    const std::vector<std::uint8_t> png = BlackPng(c.width, c.height);
+    ASSERT_LT(png.size(), 2u << 20);
+    std::FILE* f = std::fopen(Path((name + ".png").c_str()).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(png.data(), 1, png.size(), f);
+    std::fclose(f);
+    const CliRun run = DefogCli(
+        Path((name + ".png").c_str()) + " " + Path((name + "-out.png").c_str()) + " --level 3",
+        true);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find(name.substr(3) + " pixels; at most 8294400 pixels"), std::string::npos)
+        << run.out;
+    EXPECT_FALSE(fs::exists(Path((name + "-out.png").c_str())));
+  }
+  // Formats whose size is not read from the header are not taken either.
+  ASSERT_TRUE(cv::imwrite(Path("scene.tiff"), picture_));
+  const CliRun tiff = DefogCli(Path("scene.tiff") + " " + Path("t.png") + " --level 3", true);
+  EXPECT_EQ(tiff.status, 1);
+  EXPECT_NE(tiff.out.find("not a PNG, JPEG or BMP picture"), std::string::npos) << tiff.out;
+}
+
+// The header reader agrees with the encoders on each format and refuses cut headers.
+TEST(PictureHeader, SizesOfEncodedPictures) {
+  const cv::Mat picture(37, 91, CV_8UC3, cv::Scalar(10, 20, 30));
+  for (const char* ext : {".png", ".jpg", ".bmp"}) {
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(cv::imencode(ext, picture, bytes));
+    cli::PictureSize size;
+    ASSERT_TRUE(cli::ReadPictureSize(bytes.data(), bytes.size(), &size)) << ext;
+    EXPECT_EQ(size.width, 91) << ext;
+    EXPECT_EQ(size.height, 37) << ext;
+    for (std::size_t cut : {std::size_t{0}, std::size_t{3}, std::size_t{20}})
+      EXPECT_FALSE(cli::ReadPictureSize(bytes.data(), cut, &size)) << ext << " cut at " << cut;
+  }
+  // A JPEG whose frame header follows a large metadata segment, and a top-down BMP.
+  std::vector<std::uint8_t> jpeg;
+  ASSERT_TRUE(cv::imencode(".jpg", picture, jpeg));
+  std::vector<std::uint8_t> app = {0xFF, 0xE1, 0xFF, 0xFF};
+  app.resize(2 + 0xFFFF, 'x');
+  jpeg.insert(jpeg.begin() + 2, app.begin(), app.end());
+  cli::PictureSize size;
+  ASSERT_TRUE(cli::ReadPictureSize(jpeg.data(), jpeg.size(), &size));
+  EXPECT_EQ(size.width, 91);
+  std::vector<std::uint8_t> bmp;
+  ASSERT_TRUE(cv::imencode(".bmp", picture, bmp));
+  const std::int32_t top_down = -37;
+  std::memcpy(bmp.data() + 22, &top_down, 4);
+  ASSERT_TRUE(cli::ReadPictureSize(bmp.data(), bmp.size(), &size));
+  EXPECT_EQ(size.height, 37);
 }
 
 }  // namespace

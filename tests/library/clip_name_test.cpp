@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
 #include <map>
 
@@ -102,6 +103,9 @@ TEST(ClipName, DurationTexts) {
       {KIND_NORMAL, 1800, CONTAINER_MOV, 0, "01:00"},      // MOV divides by 30
       {KIND_NORMAL, 324000, CONTAINER_AVI, 30, "180:00"},  // minutes are not limited
       {KIND_NORMAL, 0, CONTAINER_AVI, 30, "00:00"},
+      // dwRate/dwScale = 0xFFFFFFFF reads as -1 frames per second.
+      {KIND_NORMAL, 8, CONTAINER_AVI, -1, "--:--"},
+      {KIND_NORMAL, 1800, CONTAINER_AVI, INT_MIN, "--:--"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(DurationText(c.flags, c.frames, c.container, c.rate), c.text)

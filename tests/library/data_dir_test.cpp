@@ -402,5 +402,22 @@ TEST(DataDirStruct, EmptyLibrary) {
   EXPECT_EQ(lib.clip_count(), 0);
 }
 
+// A rate the header gives as dwRate/dwScale = 0xFFFFFFFF reads as -1 frames per second: the
+// playlist shows no duration rather than a negative one.
+TEST_F(CardTest, RateBeyondTheIntRangeShowsNoDuration) {
+  const std::string p = Clip("f", "2017_0125_103000_NOR_0001.AVI", Generation::kTextStream, 8);
+  Bytes b = fixtures::ReadFileBytes(p);
+  const std::size_t strh = test::StrhData(b, 0);
+  ASSERT_NE(strh, 0u);
+  test::SetU32(b, strh + 20, 1);           // dwScale
+  test::SetU32(b, strh + 24, 0xFFFFFFFF);  // dwRate
+  ASSERT_TRUE(fixtures::WriteFileBytes(p, b));
+  DataDirStruct lib;
+  RowsDouble rows;
+  lib.AddFolderEntries(dir_ / "f", &rows);
+  ASSERT_EQ(rows.rows.size(), 1u);
+  EXPECT_EQ(rows.rows[0].columns[3], "--:--");
+}
+
 }  // namespace
 }  // namespace kavrin

@@ -128,6 +128,10 @@ class Export : public ::testing::Test {
     auto r = Cli("export --format " + format + " -o " + test::Quote(out) + " " +
                  test::Quote(dir_ / "card"));
     EXPECT_EQ(r.status, 0);
+    if (format != "csv") {  // every XML export is well-formed
+      auto lint = test::Run("xmllint --noout " + test::Quote(out) + " 2>&1");
+      EXPECT_EQ(lint.status, 0) << lint.out;
+    }
     std::string text;
     for (auto c : fixtures::ReadFileBytes(out)) text.push_back(static_cast<char>(c));
     return text;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,13 +76,20 @@ TEST(RegistryStore, FileIsReadableTextThatAHandEditCanChange) {
   RegistryStore store(path.string());
   ASSERT_TRUE(store.SetValue(kKey, "Volume", RegValue::Dword(64)));
   ASSERT_TRUE(store.SetValue("SOFTWARE\\Ardentia\\conf", "RearCamSync", RegValue::Text("0.5")));
+  ASSERT_TRUE(store.SetValue(kKey, "Typed", RegValue::Text("dword:1")));
+  ASSERT_TRUE(store.SetValue(kKey, "Spaced", RegValue::Text(" a\nb")));
   const std::string text = ReadText(path);
-  EXPECT_NE(text.find("[Software\\Ardentia\\Setting]\n\"Volume\"=dword:64\n"), std::string::npos)
+  EXPECT_EQ(text.rfind("# Kavrin settings: ", 0), 0u) << text;
+  EXPECT_NE(text.find("[Software\\Ardentia\\Setting]\nVolume=dword:64\nTyped=text:dword:1\n"
+                      "Spaced=\\sa\\nb\n"),
+            std::string::npos)
       << text;
-  EXPECT_NE(text.find("[SOFTWARE\\Ardentia\\conf]\n\"RearCamSync\"=\"0.5\"\n"), std::string::npos)
-      << text;
+  EXPECT_NE(text.find("[SOFTWARE\\Ardentia\\conf]\nRearCamSync=0.5\n"), std::string::npos) << text;
+  EXPECT_EQ(store.QueryValue(kKey, "Typed"), RegValue::Text("dword:1"));
+  EXPECT_EQ(store.QueryValue(kKey, "Spaced"), RegValue::Text(" a\nb"));
 
-  // A hand-edited file: broken lines are skipped, everything else is read.
+  // A hand-edited file in the old form ("name"=…): it is read in full, broken lines are
+  // skipped, and they stay in the file.
   WriteText(path,
             "# edited by hand\n"
             "\"Orphan\"=dword:1\n"
@@ -102,6 +110,85 @@ TEST(RegistryStore, FileIsReadableTextThatAHandEditCanChange) {
   // Names compare without regard to case: the later line wins.
   EXPECT_EQ(store.QueryValue(kKey, "Speed"), RegValue::Dword(6));
   EXPECT_EQ(store.ValueNames(kKey), std::vector<std::string>({"Speed"}));
+  // The first change writes the new form with the old values, and keeps the broken lines.
+  ASSERT_TRUE(store.SetValue(kKey, "Volume", RegValue::Dword(9)));
+  const std::string rewritten = ReadText(path);
+  EXPECT_NE(rewritten.find("clrBase=dword:8196813\n"), std::string::npos) << rewritten;
+  EXPECT_NE(rewritten.find("\"Broken\"=dword:12x"), std::string::npos) << rewritten;
+  EXPECT_NE(rewritten.find("# Orphan=dword:1\n"), std::string::npos) << rewritten;
+  EXPECT_EQ(RegistryStore(path.string())
+                .QueryValue("Software\\Ardentia\\Kavrin\\Settings\\SystemColor", "clrBase"),
+            RegValue::Dword(0x007D12CD));
+  EXPECT_EQ(store.QueryValue(kKey, "Speed"), RegValue::Dword(6));
+  EXPECT_EQ(store.QueryValue(kKey, "Volume"), RegValue::Dword(9));
+}
+
+// Hand edits of the new form survive a rewrite: comments, a comment after a value, a byte
+// order mark before the first key, and lines GKeyFile cannot read.
+TEST(RegistryStore, HandEditsSurviveARewrite) {
+  const fs::path path = FreshTestDir() / "registry.txt";
+  WriteText(path,
+            "\xEF\xBB\xBF[Software\\Ardentia\\Setting]\n"
+            "# loud enough for the motorway\n"
+            "Volume=dword:100 # was 64\n"
+            "Speed = dword:0x5\n"
+            "what is this line\n"
+            "Blob=hex:01, 02,ff # three bytes\n"
+            "Bad=dword:12x\n"
+            "\n"
+            "[SOFTWARE\\Ardentia\\conf]\n"
+            "; an old-style comment\n"
+            "RearCamSync=0.25 # a quarter\n");
+  RegistryStore store(path.string());
+  EXPECT_EQ(store.QueryValue(kKey, "Volume"), RegValue::Dword(100));
+  EXPECT_EQ(store.QueryValue(kKey, "speed"), RegValue::Dword(5));
+  EXPECT_EQ(store.QueryValue(kKey, "Blob"), RegValue::Binary(Bytes({1, 2, 0xff})));
+  EXPECT_FALSE(store.QueryValue(kKey, "Bad")) << "a broken typed value is no value";
+  EXPECT_EQ(store.QueryValue("Software\\Ardentia\\conf", "RearCamSync"),
+            RegValue::Text("0.25 # a quarter"));
+
+  ASSERT_TRUE(store.SetValue(kKey, "Speed", RegValue::Dword(2)));
+  const std::string text = ReadText(path);
+  for (const char* kept :
+       {"\xEF\xBB\xBF[Software\\Ardentia\\Setting]\n", "# loud enough for the motorway\n",
+        "Volume=dword:100 # was 64\n", "# what is this line\n",
+        "Blob=hex:01, 02,ff # three bytes\n", "Bad=dword:12x\n", "# ; an old-style comment\n",
+        "RearCamSync=0.25 # a quarter\n"})
+    EXPECT_NE(text.find(kept), std::string::npos) << kept << " in\n" << text;
+  EXPECT_EQ(store.QueryValue(kKey, "Speed"), RegValue::Dword(2));
+  EXPECT_EQ(store.QueryValue(kKey, "Volume"), RegValue::Dword(100));
+}
+
+// A large hand-made file (40,000 entries, 1.5 MB) is read whole, and its entries stay
+// apart: each name has its own value.
+TEST(RegistryStore, LargeFileIsReadWhole) {
+  const fs::path path = FreshTestDir() / "registry.txt";
+  std::string text = "[Software\\Ardentia\\Setting]\n";
+  for (int i = 0; i < 40000; ++i)
+    text += "Entry" + std::to_string(i) + "=dword:" + std::to_string(i * 7) + " # filler filler\n";
+  ASSERT_GT(text.size(), 1500000u);
+  WriteText(path, text);
+  RegistryStore store(path.string());
+  for (int i : {0, 1, 19999, 39999})
+    EXPECT_EQ(store.QueryValue(kKey, "entry" + std::to_string(i)),
+              RegValue::Dword(static_cast<std::uint32_t>(i * 7)))
+        << i;
+  EXPECT_EQ(store.ValueNames(kKey).size(), 40000u);
+  ASSERT_TRUE(store.SetValue(kKey, "Volume", RegValue::Dword(3)));
+  EXPECT_EQ(RegistryStore(path.string()).ValueNames(kKey).size(), 40001u);
+}
+
+// Names and key paths the file cannot carry are refused, never written half.
+TEST(RegistryStore, UnstorableNamesAreRefused) {
+  RegistryStore store((FreshTestDir() / "registry.txt").string());
+  for (const char* name :
+       {"", "a=b", "a[b]", " lead", "trail ", "#c", "\"q\"", "two\nlines", "bad\xff"})
+    EXPECT_FALSE(store.SetValue(kKey, name, RegValue::Dword(1))) << name;
+  EXPECT_FALSE(store.SetValue("Software\\A]b", "Volume", RegValue::Dword(1)));
+  EXPECT_FALSE(store.OpenKey("Software\\A[b", true));
+  EXPECT_TRUE(store.ValueNames(kKey).empty());
+  EXPECT_TRUE(store.SetValue(kKey, "Name with spaces and 한국어", RegValue::Dword(1)));
+  EXPECT_EQ(store.QueryValue(kKey, "NAME WITH SPACES AND 한국어"), RegValue::Dword(1));
 }
 
 TEST(RegistryStore, KeysOpenCreateAndDelete) {
@@ -135,6 +222,23 @@ TEST(RegistryStore, UnusableFilesAreReportedAndNeverOverwritten) {
   EXPECT_FALSE(folder.SetValue(kKey, "Volume", RegValue::Dword(1)));
   EXPECT_FALSE(folder.QueryValue(kKey, "Volume"));
 
+  // A FIFO in the file's place: nothing waits for a writer that never comes.
+  ASSERT_EQ(mkfifo((dir / "fifo.txt").c_str(), 0600), 0);
+  RegistryStore fifo((dir / "fifo.txt").string());
+  EXPECT_FALSE(fifo.QueryValue(kKey, "Volume"));
+  EXPECT_FALSE(fifo.OpenKey(kKey, true));
+  EXPECT_FALSE(fifo.SetValue(kKey, "Volume", RegValue::Dword(1)));
+  EXPECT_TRUE(fs::is_fifo(dir / "fifo.txt"));
+
+  // A file beyond the size limit is not read, and not replaced.
+  const fs::path big = dir / "big.txt";
+  WriteText(big, "[Software\\Ardentia\\Setting]\nVolume=dword:1\n# " + std::string(17u << 20, 'x') +
+                     "\n");
+  RegistryStore large(big.string());
+  EXPECT_FALSE(large.QueryValue(kKey, "Volume"));
+  EXPECT_FALSE(large.SetValue(kKey, "Volume", RegValue::Dword(2)));
+  EXPECT_GT(fs::file_size(big), 17u << 20);
+
   // The folder cannot be made because a file is in its way.
   WriteText(dir / "blocker", "x");
   RegistryStore blocked((dir / "blocker" / "registry.txt").string());
@@ -166,11 +270,19 @@ TEST(RegistryStore, ChangesFromTwoProcessesAtOnceAreAllKept) {
 }
 
 // A writer killed while it writes leaves the previous file whole: every kill below happens
-// while the temporary file is only partly written.
+// while the save's temporary file exists (it is given its full size before it is written).
 TEST(RegistryStore, WriterKilledMidWriteLeavesTheOldFileWhole) {
   const fs::path dir = FreshTestDir();
   const std::string path = (dir / "registry.txt").string();
-  const std::string tmp = path + ".tmp";
+  // The temporary files of the save: "registry.txt.XXXXXX" next to the file.
+  auto temporaries = [&] {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(dir)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("registry.txt.", 0) == 0 && name != "registry.txt.lock") out.push_back(e);
+    }
+    return out;
+  };
   constexpr std::size_t kBlob = 2u << 20;  // about 6 MB of text: the write takes a while
   auto blob = [&](int generation) {
     return RegValue::Binary(std::vector<std::uint8_t>(kBlob, std::uint8_t(generation)));
@@ -178,11 +290,10 @@ TEST(RegistryStore, WriterKilledMidWriteLeavesTheOldFileWhole) {
   RegistryStore store(path);
   ASSERT_TRUE(store.SetValue(kKey, "Blob", blob(1)));
   ASSERT_TRUE(store.SetValue(kKey, "Generation", RegValue::Dword(1)));
-  const std::size_t full_size = fs::file_size(path);
 
   int partial_kills = 0;
   for (int round = 0; round < 12; ++round) {
-    fs::remove(tmp);
+    for (const fs::path& t : temporaries()) fs::remove(t);
     pid_t child = fork();
     if (child == 0) {
       // Nothing may carry the child back into the test: it only writes until it is killed.
@@ -193,13 +304,11 @@ TEST(RegistryStore, WriterKilledMidWriteLeavesTheOldFileWhole) {
       }
       _exit(1);
     }
-    // Kill as soon as the temporary file exists but is not complete.
+    // Kill as soon as the temporary file exists.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     bool caught = false;
     while (std::chrono::steady_clock::now() < deadline) {
-      std::error_code ec;
-      auto size = fs::file_size(tmp, ec);
-      if (!ec && size > 0 && size < full_size / 2) {
+      if (!temporaries().empty()) {
         kill(child, SIGKILL);
         caught = true;
         break;
@@ -220,10 +329,11 @@ TEST(RegistryStore, WriterKilledMidWriteLeavesTheOldFileWhole) {
   }
   EXPECT_GT(partial_kills, 0) << "no kill landed in the middle of a write";
 
-  // The next writer carries on over the stale temporary file.
+  // The next writer carries on beside the killed one's temporary file and leaves none itself.
+  const std::size_t stale = temporaries().size();
   ASSERT_TRUE(store.SetValue(kKey, "Generation", RegValue::Dword(2)));
   EXPECT_EQ(RegistryStore(path).QueryValue(kKey, "Generation"), RegValue::Dword(2));
-  EXPECT_FALSE(fs::exists(tmp));
+  EXPECT_EQ(temporaries().size(), stale);
 }
 
 TEST(RegistryStore, UserFileFollowsXdgConfigHome) {

@@ -8,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -39,6 +41,21 @@ int WaitExit(pid_t pid) {
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A connection to `socket_path`, or -1.
+int Connect(const std::string& socket_path) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, socket_path.c_str());
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  timeval tv{30, 0};  // only against a hang of the test itself
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  return fd;
 }
 
 // Sends raw bytes and returns whatever comes back before the server closes the connection.
@@ -185,21 +202,59 @@ TEST(SingleInstance, ServerAnswersTheThreeRequests) {
   EXPECT_EQ(RawExchange(path, "FIND\n"), "ERR\n");
   EXPECT_EQ(RawExchange(path, std::string(5000, 'A') + "\n"), "")
       << "an overlong line gets no answer";
-  // A client that connects and never finishes its line only delays the next one briefly.
-  int idle = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strcpy(addr.sun_path, path.c_str());
-  ASSERT_EQ(connect(idle, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  send(idle, "FIND Ard", 8, 0);
-  auto before = std::chrono::steady_clock::now();
-  EXPECT_EQ(SingleInstance("Ardentia", dir).Ask({InstanceRequest::kFind, "Ardentia"}, 4000), true);
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
-  close(idle);
-
   server.StopServer();
   EXPECT_FALSE(fs::exists(path));
   EXPECT_FALSE(SingleInstance("Ardentia", dir).Ask({InstanceRequest::kFind, "Ardentia"}, 500));
+}
+
+// Clients that never finish their line, or send it a byte at a time, neither block the
+// answer to a start nor stay connected past their deadline.
+TEST(SingleInstance, SlowClientsHoldUpNoStart) {
+  const PrivateDir folder;
+  const std::string dir = folder;
+  SingleInstance server("Ardentia", dir);
+  ASSERT_TRUE(server.Acquire());
+  ASSERT_TRUE(server.StartServer([](const InstanceRequest& r) { return r.title == "Ardentia"; }));
+  const std::string path = server.socket_path();
+
+  // A client that sends a byte every 0.3 s, which no per-read timeout would ever end.
+  std::atomic<int> drip_result{-2};
+  std::thread drip([&] {
+    const int fd = Connect(path);
+    int result = -1;
+    for (int i = 0; fd >= 0 && i < 100; ++i) {
+      if (send(fd, "F", 1, MSG_NOSIGNAL) != 1) {
+        result = 0;  // the server has closed it
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    if (fd >= 0) close(fd);
+    drip_result = result;
+  });
+
+  // More silent clients than the server keeps, each with half a line.
+  std::vector<int> idle;
+  for (int i = 0; i < 40; ++i) {
+    const int fd = Connect(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(send(fd, "FIND Ard", 8, MSG_NOSIGNAL), 8);
+    idle.push_back(fd);
+  }
+  // A start asks with its usual deadline and gets its answer.
+  EXPECT_EQ(SingleInstance("Ardentia", dir).Ask({InstanceRequest::kFind, "Ardentia"}), true);
+  EXPECT_EQ(SingleInstance("Ardentia", dir).Ask({InstanceRequest::kFind, "Kavrin"}), false);
+
+  // Every silent client is closed by the server without an answer: the read ends (0), it does
+  // not time out (-1).
+  for (int fd : idle) {
+    char c;
+    EXPECT_EQ(recv(fd, &c, 1, 0), 0);
+    close(fd);
+  }
+  drip.join();
+  EXPECT_EQ(drip_result, 0) << "the dripping client was never dropped";
+  server.StopServer();
 }
 
 TEST(SingleInstance, RequestLinesParseAndFormat) {

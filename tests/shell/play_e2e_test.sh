@@ -105,7 +105,7 @@ wait "$pid"
 code=$?
 pid=""
 [ "$code" -eq 0 ] || fail "exit status $code"
-grep -q '"Volume"=dword:64' "$work"/config/Ardentia/* || fail "volume not stored"
-grep -q '"Speed"=dword:3' "$work"/config/Ardentia/* || fail "speed not stored"
+grep -qx 'Volume=dword:64' "$work"/config/Ardentia/registry.txt || fail "volume not stored"
+grep -qx 'Speed=dword:3' "$work"/config/Ardentia/registry.txt || fail "speed not stored"
 echo "screenshots: $work/playing1.png $work/fullscreen.png"
 echo PASS

@@ -117,6 +117,35 @@ case "$case_name" in
     expect_library_failure "a folder of that name"
     ;;
 
+  damaged_skin)
+    # The archive opens, but what the skin needs is damaged: the program says what and fails.
+    private_copy
+    lib="$work/bin/KavrinRes.dll"
+    mkdir -p "$work/bad/skin" "$work/bad/bitmap"
+    for lang in 1033 1041 1042 1049; do printf '<component><item type="button"' >"$work/bad/skin/$lang.xml"; done
+    cp "$(dirname "$kavrin")/KavrinRes.dll" "$lib"
+    (cd "$work/bad" && zip -q -X "$lib" skin/*.xml)
+    timeout 20 "$work/bin/kavrin" "$work" 2>"$work/skin.err"
+    code=$?
+    [ $code -eq 1 ] || fail "damaged description: exit status $code, expected 1"
+    grep -qx "Kavrin: The resource file is damaged!! Please re-install the software." "$work/skin.err" ||
+      fail "damaged description: no message"
+    grep -q '^skin/10[34][139].xml: ' "$work/skin.err" || fail "damaged description not named"
+
+    # One bitmap cut short, one missing.
+    cp "$(dirname "$kavrin")/KavrinRes.dll" "$lib"
+    unzip -q -o "$lib" bitmap/509.bmp -d "$work/bad"
+    head -c 40 "$work/bad/bitmap/509.bmp" >"$work/bad/bitmap/509.cut" && mv "$work/bad/bitmap/509.cut" "$work/bad/bitmap/509.bmp"
+    (cd "$work/bad" && zip -q -X "$lib" bitmap/509.bmp && zip -q -d "$lib" bitmap/510.bmp)
+    timeout 20 "$work/bin/kavrin" "$work" 2>"$work/bitmap.err"
+    code=$?
+    [ $code -eq 1 ] || fail "damaged bitmaps: exit status $code, expected 1"
+    grep -qx "bitmap/509.bmp (button_close_normal.bmp) cannot be decoded" "$work/bitmap.err" ||
+      fail "cut bitmap not named"
+    grep -qx "bitmap/510.bmp (button_close_hover.bmp) is missing" "$work/bitmap.err" ||
+      fail "missing bitmap not named"
+    ;;
+
   message_box_on_screen)
     # The real box: shown with the caption "Kavrin", the program ends when it is answered.
     private_copy

@@ -75,7 +75,12 @@ TEST(ResStorage, LoadsTheDescriptionAndItsBitmaps) {
   EXPECT_EQ(skin.LoadSkin(loading), 1);
   EXPECT_EQ(text->GetLabel(), "Loading the configuration file...");
   loading->Destroy();
-  EXPECT_TRUE(skin.loaded());
+  // Bitmaps named but not in the archive: the skin is damaged, and each is named once.
+  EXPECT_FALSE(skin.loaded());
+  EXPECT_EQ(skin.damage(),
+            "bitmap/576.bmp (kmh.bmp) is missing\n"
+            "bitmap/610.bmp (static_main_bg_top_s.bmp) is missing\n"
+            "bitmap/631.bmp (static_main_bg_top_e.bmp) is missing\n");
 
   auto close = skin.GetComponentBitmaps(0x10000002);  // the button, not the static
   ASSERT_EQ(close.size(), 5u);
@@ -97,14 +102,63 @@ TEST(ResStorage, LoadsTheDescriptionAndItsBitmaps) {
   ResStorage korean(lib.get(), 1042);
   korean.LoadSkin(nullptr);
   EXPECT_EQ(korean.description().of(ComponentKind::Dummy).size(), 1u);
+  EXPECT_TRUE(korean.loaded()) << korean.damage();
+  EXPECT_EQ(korean.damage(), "");
   EXPECT_TRUE(korean.GetComponentBitmaps(0x10000002).empty());
 
   ResStorage russian(lib.get(), 1049);  // no description in that language
   EXPECT_EQ(russian.LoadSkin(nullptr), 1);
   EXPECT_FALSE(russian.loaded());
+  EXPECT_EQ(russian.damage(), "skin/1049.xml is missing\n");
   EXPECT_TRUE(russian.GetComponentBitmaps(0x10000002).empty());
 
   ResStorage none(nullptr, 1033);
   EXPECT_EQ(none.LoadSkin(nullptr), 1);
   EXPECT_FALSE(none.loaded());
+}
+
+// Every kind of damage leaves the skin unloaded and is named; lookups of the rest still work.
+TEST(ResStorage, DamageIsNamed) {
+  const std::string button = R"(<component><item type="button" id="10000002">
+    <image><normal>button_close_normal.bmp</normal><hover>button_close_hover.bmp</hover>
+    </image></item></component>)";
+  const std::string good = Bmp(20, 18, RGB(1, 1, 1));
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> entries;
+    std::string damage;  // expected start of damage()
+  } cases[] = {
+      {"whole",
+       {{"skin/1033.xml", button}, {"bitmap/509.bmp", good}, {"bitmap/510.bmp", good}},
+       ""},
+      {"cut description",
+       {{"skin/1033.xml", button.substr(0, 60)}, {"bitmap/509.bmp", good}},
+       "skin/1033.xml: "},
+      {"not a component", {{"skin/1033.xml", "<skin/>"}}, "skin/1033.xml: no \"component\""},
+      {"empty description", {{"skin/1033.xml", ""}}, "skin/1033.xml is missing"},
+      {"no items", {{"skin/1033.xml", "<component/>"}}, "skin/1033.xml describes no component"},
+      {"bitmap cut",
+       {{"skin/1033.xml", button},
+        {"bitmap/509.bmp", good.substr(0, 40)},
+        {"bitmap/510.bmp", good}},
+       "bitmap/509.bmp (button_close_normal.bmp) cannot be decoded\n"},
+      {"bitmap of random bytes",
+       {{"skin/1033.xml", button}, {"bitmap/509.bmp", good}, {"bitmap/510.bmp", "BM\x01\x02xyz"}},
+       "bitmap/510.bmp (button_close_hover.bmp) cannot be decoded\n"},
+      {"bitmap missing",
+       {{"skin/1033.xml", button}, {"bitmap/510.bmp", good}},
+       "bitmap/509.bmp (button_close_normal.bmp) is missing\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto lib = MakeLibrary(c.entries);
+    ASSERT_TRUE(lib);
+    ResStorage skin(lib.get(), 1033);
+    EXPECT_EQ(skin.LoadSkin(nullptr), 1);
+    EXPECT_EQ(skin.loaded(), c.damage.empty());
+    EXPECT_EQ(skin.damage().substr(0, c.damage.size()), c.damage) << skin.damage();
+    if (c.damage.empty()) {
+      EXPECT_EQ(skin.damage(), "");
+    }
+  }
 }

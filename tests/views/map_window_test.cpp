@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <wx/app.h>
+#include <wx/filesys.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/init.h>
@@ -26,6 +27,7 @@
 #include "skin/resource_library.h"
 #include "views/map_dlg.h"
 #include "views/map_feed.h"
+#include "views/res_scheme_handler.h"
 
 namespace kavrin {
 namespace {
@@ -373,6 +375,46 @@ TEST_F(MapWindowTest, ZAltF4InThePageClosesTheMainWindow) {
   ASSERT_EQ(std::system("xdotool key alt+F4"), 0);
   EXPECT_TRUE(RunUntil([] { return destroyed; }, 3000));
   if (destroyed) frame = nullptr, dlg = nullptr;
+}
+
+}  // namespace
+}  // namespace kavrin
+
+namespace kavrin {
+namespace {
+
+std::string ReadAll(wxFSFile* file) {
+  std::string out(file->GetStream()->GetLength(), '\0');
+  file->GetStream()->Read(out.data(), out.size());
+  return out;
+}
+
+// The browser reads each file at once and never frees it: the handler frees what it handed
+// out, and a file the browser frees itself is not freed twice (the asan build checks both).
+TEST(ResSchemeHandlerFiles, HandedOutFilesAreFreedOnce) {
+  MapTileSettings tiles;
+  tiles.layers.push_back(DefaultMapTileLayer());
+  auto handler = std::make_unique<ResSchemeHandler>(nullptr, tiles);
+  wxFSFile* page = handler->GetFile("res://kavrin/324");
+  ASSERT_NE(page, nullptr);
+  EXPECT_NE(ReadAll(page).find("map_canvas"), std::string::npos);
+  EXPECT_EQ(page->GetMimeType(), "text/html");
+  EXPECT_EQ(handler->OutstandingFiles(), 1u);
+  wxFSFile* settings = handler->GetFile("res://kavrin/map/settings.js");
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(ReadAll(settings).rfind("var kavrinTileLayers = ", 0), 0u);
+  EXPECT_EQ(handler->OutstandingFiles(), 1u) << "the page's file is freed by the next request";
+  EXPECT_EQ(handler->GetFile("res://kavrin/map/none.js"), nullptr);
+  EXPECT_EQ(handler->GetFile("res://KavrinRes.dll/PNG/#330"), nullptr);  // no library here
+  EXPECT_EQ(handler->OutstandingFiles(), 0u);
+
+  wxFSFile* freed_by_browser = handler->GetFile("res://kavrin/324");
+  ASSERT_NE(freed_by_browser, nullptr);
+  delete freed_by_browser;
+  EXPECT_EQ(handler->OutstandingFiles(), 0u);
+  ASSERT_NE(handler->GetFile("res://kavrin/map/map_adapter.js"), nullptr);
+  EXPECT_EQ(handler->OutstandingFiles(), 1u);
+  handler.reset();  // frees the last one
 }
 
 }  // namespace

@@ -13,7 +13,12 @@ const noticePng = process.env.KAVRIN_NOTICE_PNG;
 const shotDir = path.join(process.env.KAVRIN_TEST_TMP || ".", "map-page");
 const OSM_LIKE = "&copy; <a href=\"https://www.openstreetmap.org/copyright\">Local tiles</a> test";
 
-let browser, oneLayer, twoLayers;
+const HOSTILE = "<img src=x onerror=\"window.__pwned=1\">Evil <b>bold</b> " +
+  "<a href=\"javascript:window.__pwned=2\">js link</a> <script>window.__pwned=3</script>" +
+  "<a href=\"https://tiles.example/terms?a=1&amp;b=2\" onclick=\"window.__pwned=4\">Terms</a>" +
+  "<svg><a href=\"data:text/html,x\">svg</a></svg>";
+
+let browser, oneLayer, twoLayers, hostile;
 const outside = [];  // requests that would have left 127.0.0.1
 
 before(async () => {
@@ -27,6 +32,7 @@ before(async () => {
     { name: "Road", attribution: OSM_LIKE },
     { name: "Sea", attribution: "Sea tiles" },
   ]);
+  hostile = await startServer(webDir, [{ name: "Road", attribution: HOSTILE }]);
   fs.mkdirSync(shotDir, { recursive: true });
 });
 
@@ -34,6 +40,7 @@ after(async () => {
   await browser?.close();
   await oneLayer?.close();
   await twoLayers?.close();
+  await hostile?.close();
   assert.deepEqual(outside, [], "no request may leave the machine");
 });
 
@@ -213,5 +220,26 @@ test("before the map script loads the page functions are harmless", async () => 
   // AddDrivePath without a map asks for the map script again.
   const adapterScripts = await page.$$eval("script[src*='map_adapter.js']", (s) => s.length);
   assert.equal(adapterScripts, 2);
+  await page.close();
+});
+
+test("the attribution setting brings text and http(s) links, no markup", async () => {
+  const page = await openPage(hostile);
+  await page.waitForFunction(() => g_load);
+  const box = ".leaflet-control-attribution";
+  await page.waitForFunction((sel) => document.querySelector(sel)?.textContent.includes("Terms"),
+    box);
+  await page.waitForTimeout(200);  // an image error handler would have run by now
+  assert.equal(await page.evaluate(() => window.__pwned), undefined);
+  assert.equal(await page.$$eval(`${box} img, ${box} script, ${box} b, ${box} svg`,
+    (e) => e.length), 0);
+  const links = await page.$$eval(`${box} a`, (as) => as.map((a) => ({
+    href: a.getAttribute("href"), text: a.textContent, onclick: a.getAttribute("onclick") })));
+  const ours = links.filter((l) => l.text !== "Leaflet");  // Leaflet's own prefix link
+  assert.deepEqual(ours, [{ href: "https://tiles.example/terms?a=1&b=2", text: "Terms",
+    onclick: null }]);
+  const text = await page.$eval(box, (e) => e.textContent);
+  assert.match(text, /Evil bold js link/);
+  assert.doesNotMatch(text, /__pwned/);
   await page.close();
 });

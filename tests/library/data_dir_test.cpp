@@ -219,6 +219,30 @@ TEST_F(CardTest, HiddenInterruptedCopyIsRepairedToo) {
   EXPECT_EQ(test::FfprobeVideoFrames(twin), (std::vector<std::pair<int, int>>{{0, 50}, {2, 50}}));
 }
 
+// Found by fuzzing: the first picture's size is damaged. The repair steps over it, and every
+// later scan must still find the clip (its header walk steps over the same chunk).
+TEST_F(CardTest, ClipWithADamagedFirstChunkStaysListed) {
+  for (Generation g : {Generation::kTextStream, Generation::kHeaderAtoms}) {
+    SCOPED_TRACE(g == Generation::kTextStream ? "text stream" : "header atoms");
+    TempDir card;
+    const std::string folder = card.Mkdir("EVENT");
+    card.Mkdir("NORMAL");
+    const std::string p = folder + "/2017_0125_103000_EVT_EXIT.AVI";
+    ASSERT_TRUE(fixtures::WriteInterruptedClip(p, test::SmallClip(g, 30), UINT64_MAX));
+    Bytes b = fixtures::ReadFileBytes(p);
+    const std::size_t first = test::MoviData(b);
+    ASSERT_TRUE(FourCc(b.data() + first, "00dc"));
+    test::SetU32(b, first + 4, 0x00F9FF61);  // runs far past the end
+    ASSERT_TRUE(fixtures::WriteFileBytes(p, b));
+    for (int scan = 0; scan < 2; ++scan) {
+      DataDirStruct lib;
+      lib.ScanRecorderFolders(card.path());
+      ASSERT_EQ(lib.clip_count(), 1) << "scan " << scan;
+      EXPECT_EQ(lib.clips().begin()->second->telemetry.total_frames, 29) << "scan " << scan;
+    }
+  }
+}
+
 TEST_F(CardTest, WriteProtectedCardIsListedUnrepaired) {
   Clip("card/NORMAL", "2017_0125_102900_NOR_0001.AVI", Generation::kTextStream);
   for (Generation g : {Generation::kTextStream, Generation::kHeaderAtoms}) {

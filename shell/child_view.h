@@ -220,6 +220,10 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   // Skin rectangles kept for the re-layout.
   Rect m_skinFront, m_skinRear, m_skinTitle, m_skinLeft, m_skinDivider, m_skinRight, m_skinBottom;
 
+  // True while a clip is being opened or closed. Anything that would start, stop or move
+  // playback meanwhile (a message box's event loop, a message from the engine) is dropped.
+  bool ChangingPlayback() const { return m_changingPlayback; }
+
   // Waits of the playback operations; tests may shorten them.
   int resume_wait_ms = 50, seek_resume_wait_ms = 100, seek_pause_wait_ms = 50;
 
@@ -256,6 +260,8 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
 
   WindowHandle m_handle = 0;
   bool m_started = false;
+  bool m_changingPlayback = false;
+  bool m_closingPlayback = false;
   CRubberBand m_dragBand;  // the desktop takes no XOR drawing here
   int m_screenSaverTimeout = 0;
 };

@@ -31,6 +31,22 @@ namespace {
 void Wait(int ms) {
   if (ms > 0) wxMilliSleep(ms);
 }
+
+// Marks the opening or closing of a clip; false when one is already under way.
+class PlaybackChange {
+ public:
+  explicit PlaybackChange(bool& flag) : flag_(flag), entered_(!flag) { flag_ = true; }
+  ~PlaybackChange() {
+    if (entered_) flag_ = false;
+  }
+  PlaybackChange(const PlaybackChange&) = delete;
+  PlaybackChange& operator=(const PlaybackChange&) = delete;
+  explicit operator bool() const { return entered_; }
+
+ private:
+  bool& flag_;
+  bool entered_;
+};
 }  // namespace
 
 void CChildView::EnterBusy() {
@@ -85,6 +101,8 @@ void CChildView::SelectRow(int row) {
 
 int CChildView::PlayItem(int row) {
   if (row < 0) return 0;
+  PlaybackChange change(m_changingPlayback);
+  if (!change) return 0;
   const std::string* key_ref = m_playlist ? m_playlist->ItemKey(row) : nullptr;
   bool ok = false;
   bool message = false;
@@ -191,6 +209,7 @@ int CChildView::PlayItem(int row) {
 }
 
 void CChildView::Play() {
+  if (m_changingPlayback) return;
   if (!m_frontPlayer && !m_rearPlayer) {
     if (m_playlist && m_playlist->list && m_playlist->list->GetSelectedCount() == 1)
       PlayItem(m_playlist->list->GetNextSelected(-1));
@@ -206,6 +225,7 @@ void CChildView::Play() {
 }
 
 void CChildView::Pause() {
+  if (m_changingPlayback) return;
   if (!m_frontPlayer && !m_rearPlayer) return;
   ShowPlayButton(true);
   player_pause(m_frontPlayer);
@@ -214,7 +234,9 @@ void CChildView::Pause() {
 }
 
 void CChildView::Stop(bool keep_row) {
+  if (m_changingPlayback) return;
   if (!m_frontPlayer && !m_rearPlayer) return;
+  PlaybackChange change(m_changingPlayback);
   m_paused = 1;
   if (!keep_row) m_currentIndex = m_highlightIndex = -1;
   ClosePlayback(true);
@@ -227,6 +249,10 @@ void CChildView::Stop(bool keep_row) {
 }
 
 int CChildView::ClosePlayback(bool show_play) {
+  PlaybackChange closing(m_closingPlayback);
+  if (!closing) return 1;
+  // Inside PlayItem or Stop the flag is already set; a call from anywhere else sets it.
+  PlaybackChange change(m_changingPlayback);
   KeepScreenSaverAway(false);
   if (m_playTimer.IsRunning()) {
     m_playTimer.Stop();
@@ -249,6 +275,7 @@ int CChildView::ClosePlayback(bool show_play) {
 }
 
 void CChildView::PlayPrevious() {
+  if (m_changingPlayback) return;
   if (!m_frontPlayer && !m_rearPlayer) return;
   if (m_currentIndex <= 0 || m_currentIndex >= PlaylistRowCount()) return;
   if (!PlayItem(m_currentIndex - 1)) {
@@ -258,6 +285,7 @@ void CChildView::PlayPrevious() {
 }
 
 void CChildView::PlayNext() {
+  if (m_changingPlayback) return;
   if (m_currentIndex < 0 || m_currentIndex >= PlaylistRowCount() - 1) return;
   if (!PlayItem(m_currentIndex + 1)) {
     m_currentIndex = m_highlightIndex = -1;
@@ -266,6 +294,7 @@ void CChildView::PlayNext() {
 }
 
 void CChildView::StepFrame() {
+  if (m_changingPlayback) return;
   if (!m_frontPlayer && !m_rearPlayer) return;
   ShowPlayButton(true);
   player_step(m_frontPlayer);
@@ -300,6 +329,7 @@ void CChildView::SetVolume(int p) {
 }
 
 void CChildView::SeekToSlider(int pos) {
+  if (m_changingPlayback) return;
   if (!m_frontPlayer && !m_rearPlayer) {
     SetPositionSliders(0);
     if (m_sensor) {

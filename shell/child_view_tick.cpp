@@ -26,6 +26,7 @@ void CChildView::ShowSpeed(double v) {
 }
 
 void CChildView::OnPlayTick() {
+  if (m_changingPlayback) return;
   if (m_paused == 1 && m_stepRefresh == 0) return;
   const int max = m_positionSlider ? m_positionSlider->range_max : 0;
   double d = 0;

@@ -82,7 +82,9 @@
       center: center,
       zoom: options.zoom === undefined ? 2 : options.zoom,
       zoomControl: false,
-      attributionControl: true
+      attributionControl: true,
+      // Leaflet's tap emulation doubles every click in WebKit: one marker click, two seeks.
+      tap: false
     });
     var layers = tileLayers().map(function (t) {
       return {

@@ -152,7 +152,15 @@ test("a click on a path marker fills the three inputs and asks the host to seek"
   const [lat, lng] = title.split("/").map(Number);
   assert.ok(Math.abs(Number(await valueOf(page, "UpdatePosition_LAT")) - lat) < 1e-6);
   assert.ok(Math.abs(Number(await valueOf(page, "UpdatePosition_LNG")) - lng) < 1e-6);
-  assert.deepEqual(await page.evaluate(() => window.__hostMessages), ["javascript:void(0)"]);
+  // The host learns the ready state and the clicked fix from reports, never by asking back.
+  const reports = (await page.evaluate(() => window.__hostMessages)).map((m) => JSON.parse(m));
+  assert.equal(reports.length, 2);
+  assert.deepEqual(reports[0], { seek: false, InitVal: "true", UpdatePosition_IDX: "",
+    UpdatePosition_LAT: "", UpdatePosition_LNG: "" });
+  assert.equal(reports[1].seek, true);
+  assert.equal(reports[1].InitVal, "true");
+  assert.equal(reports[1].UpdatePosition_IDX, "10");
+  assert.ok(Math.abs(Number(reports[1].UpdatePosition_LAT) - lat) < 1e-6);
   assert.equal(new URL(page.url()).pathname, "/324", "the page stays");
   await page.close();
 });

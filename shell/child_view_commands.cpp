@@ -240,8 +240,7 @@ void CChildView::BrowseForFolder() {
 }
 
 void CChildView::OpenVideoFiles() {
-  wxFileDialog dialog(this, wxEmptyString, wxEmptyString, "*.avi",
-                      "Video File (*.avi)|*.avi|AVI File (*.avi)|*.avi",
+  wxFileDialog dialog(this, wxEmptyString, wxEmptyString, wxEmptyString, kOpenVideoFilesWildcard,
                       wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
   const int result = dialog.ShowModal();
   if (!HasFocus()) SetFocus();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <wx/app.h>
+#include <wx/filedlg.h>
 #include <wx/init.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include "shell/program_resources.h"
 #include "shell/shell_shared.h"
 #include "shell/shell_texts.h"
+#include "shell/view_rules.h"
 #include "shell/view_window.h"
 // clang-format off
 // After gtest: Xlib defines macros such as None and Bool.
@@ -210,6 +212,38 @@ TEST_F(MainFrame, FullScreenFrameTakesThePointerEverywhere) {
   EXPECT_EQ(clicks, 1);
   kavrin::SetFullscreenState(0xFFFFu << 16);
   delete frame;
+}
+
+// The "Open files" dialog as GTK gets it: its first filter lists recorder names in either
+// case, the AVI filter only AVI files.
+TEST_F(MainFrame, OpenFilesDialogListsRecorderNamesInEitherCase) {
+  wxFileDialog dialog(nullptr, wxEmptyString, wxEmptyString, wxEmptyString,
+                      kavrin::kOpenVideoFilesWildcard, wxFD_OPEN | wxFD_MULTIPLE);
+  GSList* filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(dialog.GetHandle()));
+  ASSERT_EQ(g_slist_length(filters), 2u);
+  auto shows = [&](int index, const char* name) {
+    GtkFileFilterInfo info{};
+    info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
+    info.display_name = name;
+    return gtk_file_filter_filter(GTK_FILE_FILTER(g_slist_nth_data(filters, index)), &info) != 0;
+  };
+  const struct {
+    const char* name;
+    bool video, avi;
+  } cases[] = {
+      {"2024_0517_174210_NOR_0001.AVI", true, true},
+      {"clip.avi", true, true},
+      {"clip.Avi", true, true},
+      {"FRONT1.MOV", true, false},
+      {"front1.mov", true, false},
+      {"notes.txt", false, false},
+      {"clip.avi.txt", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(shows(0, c.name), c.video) << c.name;
+    EXPECT_EQ(shows(1, c.name), c.avi) << c.name;
+  }
+  g_slist_free(filters);
 }
 
 TEST(ProgramResources, StringAndIconAreCompiledIn) {

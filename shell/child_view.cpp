@@ -57,6 +57,7 @@ CChildView::~CChildView() {
     if (m_speedSlider) WriteSetting("Speed", m_speedSlider->GetPos());
     m_playTimer.Stop();
     m_screenSaverTimer.Stop();
+    m_screenSaverInhibitor.Release();
     player_close(m_frontPlayer);
     player_close(m_rearPlayer);
     m_frontPlayer = m_rearPlayer = nullptr;

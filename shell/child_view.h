@@ -16,6 +16,7 @@
 #include "library/data_dir.h"
 #include "library/ui/main_view_link.h"
 #include "platform/message.h"
+#include "platform/screen_saver.h"
 #include "shell/movie_wnd_dlg.h"
 #include "skin/geometry.h"
 #include "skin/rubber_band.h"
@@ -264,6 +265,8 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   bool m_closingPlayback = false;
   CRubberBand m_dragBand;  // the desktop takes no XOR drawing here
   int m_screenSaverTimeout = 0;
+  // The desktop's own hold on its screen saver, taken while a clip plays.
+  ScreenSaverInhibitor m_screenSaverInhibitor;
 };
 
 }  // namespace kavrin

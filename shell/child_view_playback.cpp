@@ -220,6 +220,7 @@ void CChildView::Play() {
   Wait(resume_wait_ms);
   ShowPlayButton(false);
   m_paused = 0;
+  KeepScreenSaverAway(true);
   // The resume sets the engine's speed back to 1.
   SetSpeedPosition(-1);
 }
@@ -231,6 +232,8 @@ void CChildView::Pause() {
   player_pause(m_frontPlayer);
   player_pause(m_rearPlayer);
   m_paused = 1;
+  // A paused picture may give way to the screen saver.
+  KeepScreenSaverAway(false);
 }
 
 void CChildView::Stop(bool keep_row) {
@@ -300,6 +303,7 @@ void CChildView::StepFrame() {
   player_step(m_frontPlayer);
   player_step(m_rearPlayer);
   m_stepRefresh = 2;
+  KeepScreenSaverAway(false);
 }
 
 void CChildView::SetSpeedPosition(int p) {
@@ -380,6 +384,10 @@ void CChildView::KeepScreenSaverAway(bool on) {
   m_screenSaverTimeout = timeout;
   // A timeout of ten seconds or less (or none) leaves nothing to keep away periodically.
   if (on && timeout > 10) m_screenSaverTimer.Start((timeout - 10) * 1000);
+  if (!on)
+    m_screenSaverInhibitor.Release();
+  else if (!m_screenSaverInhibitor.active())
+    m_screenSaverInhibitor.Inhibit("Kavrin", "Playing a recording");
 }
 
 }  // namespace kavrin

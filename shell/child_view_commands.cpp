@@ -140,13 +140,16 @@ void CChildView::ShowKind(int mask) {
 }
 
 void CChildView::ReselectCurrent() {
+  // The playing row moves with the list (filters, deletes, additions): next, previous and
+  // the end of a clip count from it. A clip the list no longer shows has no row.
   m_highlightIndex = -1;
+  if (!m_currentKey.empty()) m_currentIndex = -1;
   if (!m_playlist || !m_playlist->list) return;
   const int rows = m_playlist->list->GetItemCount();
   for (int r = 0; r < rows && !m_currentKey.empty(); ++r) {
     const std::string* key = m_playlist->ItemKey(r);
     if (key && *key == m_currentKey) {
-      m_highlightIndex = r;
+      m_highlightIndex = m_currentIndex = r;
       SelectRow(r);
       break;
     }

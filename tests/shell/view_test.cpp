@@ -1,0 +1,161 @@
+// The real main view on a generated demo card under Xvfb: the frame, the skin from the
+// built resource library, the engine, the playlist and the map, as the program starts them.
+// One view for the whole run: the engine starts once per process.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "library/clip_name.h"
+#include "library/ui/playlist_dlg.h"
+#include "shell/child_view.h"
+#include "shell/main_frame.h"
+#include "shell/program_resources.h"
+#include "shell/shell_shared.h"
+#include "shell/shell_texts.h"
+#include "skin/resource_library.h"
+#include "skin/skin_list_ctrl.h"
+#include "tests/fixtures/recorder_files.h"
+// clang-format off
+// Last: Xlib defines macros such as None and Bool.
+#include <X11/Xlib.h>
+// clang-format on
+
+namespace kavrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+class View : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    XInitThreads();
+    setenv("GDK_BACKEND", "x11", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("KAVRIN_MESSAGE_BOXES", "stderr", 1);
+    const char* tmp = std::getenv("KAVRIN_TEST_TMP");
+    dir_ = (fs::path(tmp ? tmp : "/tmp") / "shell-view").string();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ + "/config");
+    setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (dir_ + "/cache").c_str(), 1);
+    std::string error;
+    if (!fixtures::WriteDemoCard(dir_ + "/card", &error)) {
+      setup_error_ = "demo card: " + error;
+      return;
+    }
+    static int argc = 1;
+    static char name[] = "shell_view_tests";
+    static char* argv[] = {name, nullptr};
+    wxApp::SetInstance(new wxApp);
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+      setup_error_ = "no display for wx (run under xvfb-run)";
+      return;
+    }
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    library_ = ResourceLibrary::Open(KAVRIN_BUILT_LIBRARY, &error).release();
+    if (!library_) {
+      setup_error_ = "resource library: " + error;
+      return;
+    }
+    shell_shared.resource_library = library_;
+    shell_shared.screen_width = 1600;
+    shell_shared.screen_height = 900;
+    frame_ = new CMainFrame(dir_ + "/card");
+    if (!frame_->LoadFrame(IDR_MAINFRAME)) {
+      setup_error_ = "the frame was not created";
+      return;
+    }
+    frame_->Show();
+    // The first clip starts once the folder is loaded.
+    if (!RunUntil([] { return view().m_frontPlayer != nullptr; }, 20000))
+      setup_error_ = "the first clip did not start";
+  }
+  static void TearDownTestSuite() {
+    if (frame_) frame_->Destroy();
+    Pump(200);
+    wxEntryCleanup();
+  }
+  void SetUp() override {
+    if (!setup_error_.empty()) GTEST_FAIL() << setup_error_;
+  }
+
+  static CChildView& view() { return frame_->view(); }
+  static CSkinListCtrl& list() { return *view().m_playlist->list; }
+  static std::string Key(int row) {
+    const std::string* key = view().m_playlist->ItemKey(row);
+    return key ? *key : std::string();
+  }
+  static bool RunUntil(const std::function<bool()>& done, int timeout_ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+      wxTheApp->ProcessPendingEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+  static void Pump(int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    RunUntil([&] { return std::chrono::steady_clock::now() > end; }, ms + 1000);
+  }
+
+  static inline std::string dir_, setup_error_;
+  static inline ResourceLibrary* library_ = nullptr;
+  static inline CMainFrame* frame_ = nullptr;
+};
+
+// The demo card lists, in time order: Normal 17:42:10, Manual 17:42:40, Event 17:43:10,
+// Normal 17:44:10, Parking 19:59:10, Event 20:00:10.
+TEST_F(View, PlayingRowFollowsEveryChangeOfTheList) {
+  view().ShowKind(KIND_ALL);
+  ASSERT_EQ(list().GetItemCount(), 6);
+  ASSERT_EQ(view().PlayItem(2), 1);
+  const std::string playing = view().m_currentKey;
+  ASSERT_EQ(Key(2), playing);
+
+  // Only the event recordings: the playing clip is the first row now.
+  view().ShowKind(KIND_EVENT);
+  ASSERT_EQ(list().GetItemCount(), 2);
+  EXPECT_EQ(view().m_currentIndex, 0);
+  EXPECT_EQ(view().m_highlightIndex, 0);
+  view().PlayPrevious();  // nothing before the first row
+  EXPECT_EQ(view().m_currentKey, playing);
+  view().PlayNext();
+  EXPECT_EQ(view().m_currentKey, Key(1));
+  EXPECT_EQ(view().m_currentIndex, 1);
+  view().PlayPrevious();
+  EXPECT_EQ(view().m_currentKey, playing);
+
+  // A filter without the playing clip leaves no playing row to move from.
+  view().ShowKind(KIND_NORMAL);
+  EXPECT_EQ(view().m_currentIndex, -1);
+  EXPECT_EQ(view().m_highlightIndex, -1);
+  view().PlayNext();
+  EXPECT_EQ(view().m_currentKey, playing);
+
+  // Back to all rows, then a row above the playing one is deleted.
+  view().ShowKind(KIND_ALL);
+  EXPECT_EQ(view().m_currentIndex, 2);
+  for (int r = list().GetNextSelected(-1); r >= 0; r = list().GetNextSelected(r))
+    list().Select(r, false);
+  list().Select(0, true);
+  EXPECT_EQ(view().DeleteSelectedItems(), 0);
+  ASSERT_EQ(list().GetItemCount(), 5);
+  EXPECT_EQ(view().m_currentIndex, 1);
+  EXPECT_EQ(Key(view().m_currentIndex), playing);
+  view().PlayNext();
+  EXPECT_EQ(view().m_currentKey, Key(2));
+}
+
+}  // namespace
+}  // namespace kavrin

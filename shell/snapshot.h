@@ -49,14 +49,15 @@ class SnapshotPrintout : public wxPrintout {
 // The application's printer settings; the print dialog starts from them.
 wxPrintData& ApplicationPrintData();
 
-// Shows the print dialog and returns the chosen settings, nothing when cancelled. Tests
-// replace it.
-using PrintSetupChooser =
-    std::function<std::optional<wxPrintData>(wxWindow* owner, wxPrintDialogData& data)>;
-void SetPrintSetupChooser(PrintSetupChooser chooser);  // null: the real dialog
+// Runs the print dialog and the job it starts (wxPrinter::Print with its dialog); returns
+// whether the job was printed. Tests replace it.
+using PrintRunner =
+    std::function<bool(wxWindow* owner, wxPrintDialogData& job, wxPrintout& printout)>;
+void SetPrintRunner(PrintRunner runner);  // null: the real dialog and printer
 
-// Prints `front` (and `rear` when given) as one job, landscape; the chosen settings then
-// become the application's printer. 1 when printed, 0 when cancelled or failed.
+// Prints `front` (and `rear` when given) as one job, landscape, through the print dialog;
+// the chosen settings then become the application's printer. 1 when printed, 0 when
+// cancelled or failed.
 int PrintPictures(wxWindow* owner, const wxImage& front, const wxImage* rear);
 
 }  // namespace kavrin

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <wx/dcmemory.h>
+#include <wx/filefn.h>
 #include <wx/frame.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "../support/skin_archive.h"
 #include "wx_test_util.h"
@@ -146,33 +149,74 @@ TEST(Snapshot, PrintoutStretchesEachPictureOverItsPage) {
 
 TEST(Snapshot, PrintDialogCancelAndChosenSettings) {
   const wxImage front = Picture(64, 36, 200, 0, 0), rear = Picture(64, 36, 0, 0, 200);
-  // Cancel: nothing printed, the printer settings unchanged.
+  // Cancel: nothing printed, the printer settings unchanged. The dialog is part of the job.
   ApplicationPrintData().SetOrientation(wxPORTRAIT);
   int shown = 0;
-  SetPrintSetupChooser([&](wxWindow*, wxPrintDialogData& data) -> std::optional<wxPrintData> {
+  SetPrintRunner([&](wxWindow*, wxPrintDialogData& job, wxPrintout& printout) {
     ++shown;
-    EXPECT_EQ(data.GetMaxPage(), 2);
-    EXPECT_TRUE(data.GetAllPages());
-    EXPECT_FALSE(data.GetEnablePageNumbers());
-    EXPECT_FALSE(data.GetEnablePrintToFile());
-    return std::nullopt;
+    EXPECT_EQ(job.GetMaxPage(), 2);
+    EXPECT_TRUE(job.GetAllPages());
+    EXPECT_FALSE(job.GetEnablePageNumbers());
+    EXPECT_FALSE(job.GetEnablePrintToFile());
+    EXPECT_EQ(job.GetPrintData().GetOrientation(), wxLANDSCAPE);
+    EXPECT_EQ(printout.GetTitle(), "DRS");
+    return false;
   });
   EXPECT_EQ(PrintPictures(nullptr, front, &rear), 0);
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(ApplicationPrintData().GetOrientation(), wxPORTRAIT);
 
-  // Settings chosen: whatever the print system makes of the job, the chosen settings (not
-  // the landscape copy the job ran with) are the printer afterwards. Only the print system's
-  // file backend: without a print server the other one keeps a job waiting for printers.
-  g_object_set(gtk_settings_get_default(), "gtk-print-backends", "file", nullptr);
-  SetPrintSetupChooser([&](wxWindow*, wxPrintDialogData& data) -> std::optional<wxPrintData> {
-    wxPrintData chosen = data.GetPrintData();
-    chosen.SetOrientation(wxPORTRAIT);
-    chosen.SetPrinterName("kavrin-test-printer");
-    return chosen;
+  // Printed: the settings chosen in the dialog, without the job's landscape, are the printer.
+  SetPrintRunner([&](wxWindow*, wxPrintDialogData& job, wxPrintout&) {
+    job.GetPrintData().SetPrinterName("kavrin-test-printer");
+    return true;
   });
-  PrintPictures(nullptr, front, nullptr);
+  EXPECT_EQ(PrintPictures(nullptr, front, nullptr), 1);
   EXPECT_EQ(ApplicationPrintData().GetOrientation(), wxPORTRAIT);
   EXPECT_EQ(ApplicationPrintData().GetPrinterName(), "kavrin-test-printer");
-  SetPrintSetupChooser(nullptr);
+  SetPrintRunner(nullptr);
+}
+
+// The real print dialog, answered as a user does: "Print to File" as PDF, then Print. The
+// file holds one landscape page per picture, each covered by its picture.
+TEST(Snapshot, PrintToPdfThroughThePrintDialog) {
+  if (std::system("command -v xdotool >/dev/null && command -v pdftoppm >/dev/null") != 0)
+    GTEST_SKIP() << "needs xdotool and pdftoppm";
+  // Only the print system's file backend: without a print server the other one keeps the
+  // dialog waiting for printers.
+  g_object_set(gtk_settings_get_default(), "gtk-print-backends", "file", nullptr);
+  const std::string dir = TestTempDir("snapshot_print").string();
+  // The file printer writes "output.pdf" in the current folder unless told otherwise.
+  const std::string pdf = dir + "/output.pdf";
+  std::remove(pdf.c_str());
+  const wxString cwd = wxGetCwd();
+  ASSERT_TRUE(wxSetWorkingDirectory(dir));
+  ApplicationPrintData().SetOrientation(wxPORTRAIT);
+  ApplicationPrintData().SetPrinterName("Print to File");
+  // The file printer is chosen; the dialog's Print button is at its bottom right.
+  const std::string answer =
+      "(for i in $(seq 100); do w=$(xdotool search --onlyvisible --name '^Print$' | head -1);"
+      " [ -n \"$w\" ] && { sleep 1; eval $(xdotool getwindowgeometry --shell $w);"
+      " xdotool mousemove $((X + WIDTH - 59)) $((Y + HEIGHT - 30)) click 1; exit 0; };"
+      " sleep 0.1; done) >/dev/null 2>&1 &";
+  ASSERT_EQ(std::system(answer.c_str()), 0);
+  const wxImage front = Picture(160, 90, 220, 30, 30), rear = Picture(160, 90, 30, 30, 220);
+  const int printed = PrintPictures(nullptr, front, &rear);
+  wxSetWorkingDirectory(cwd);
+  ASSERT_EQ(printed, 1);
+  ASSERT_EQ(std::system(("pdftoppm -r 20 -png " + pdf + " " + dir + "/page").c_str()), 0);
+  const struct {
+    const char* file;
+    unsigned char r, b;
+  } pages[] = {{"/page-1.png", 220, 30}, {"/page-2.png", 30, 220}};
+  for (const auto& page : pages) {
+    wxImage img;
+    ASSERT_TRUE(img.LoadFile(dir + page.file, wxBITMAP_TYPE_PNG)) << page.file;
+    EXPECT_GT(img.GetWidth(), img.GetHeight()) << page.file << " is not landscape";
+    const int x = img.GetWidth() / 2, y = img.GetHeight() / 2;
+    EXPECT_NEAR(img.GetRed(x, y), page.r, 30) << page.file;
+    EXPECT_NEAR(img.GetBlue(x, y), page.b, 30) << page.file;
+  }
+  EXPECT_FALSE(wxFileExists(dir + "/page-3.png"));
+  EXPECT_EQ(ApplicationPrintData().GetOrientation(), wxPORTRAIT);
 }

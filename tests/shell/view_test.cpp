@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/video_state.h"
 #include "library/clip_name.h"
 #include "library/ui/playlist_dlg.h"
 #include "shell/child_view.h"
@@ -155,6 +156,29 @@ TEST_F(View, PlayingRowFollowsEveryChangeOfTheList) {
   EXPECT_EQ(Key(view().m_currentIndex), playing);
   view().PlayNext();
   EXPECT_EQ(view().m_currentKey, Key(2));
+}
+
+// The chosen speed reaches both players when a clip opens and after every way back to
+// playing (resume, a seek while paused, a single step), since each of those runs at 1x.
+TEST_F(View, ChosenSpeedReachesBothPlayers) {
+  const struct {
+    int position;
+    double speed;
+  } speeds[] = {{0, 0.25}, {2, 0.5}, {3, 1.0}, {4, 2.0}, {5, 3.0}, {6, 4.0}};
+  for (const auto& c : speeds) {
+    view().SetSpeedPosition(c.position);
+    ASSERT_EQ(view().PlayItem(0), 1);
+    ASSERT_NE(view().m_rearPlayer, nullptr);
+    EXPECT_DOUBLE_EQ(view().m_frontPlayer->speed.load(), c.speed) << "opened at " << c.position;
+    EXPECT_DOUBLE_EQ(view().m_rearPlayer->speed.load(), c.speed) << "opened at " << c.position;
+    view().Pause();
+    view().SeekToSlider(10);
+    view().StepFrame();
+    view().Play();
+    EXPECT_DOUBLE_EQ(view().m_frontPlayer->speed.load(), c.speed) << "resumed at " << c.position;
+    EXPECT_DOUBLE_EQ(view().m_rearPlayer->speed.load(), c.speed) << "resumed at " << c.position;
+  }
+  view().SetSpeedPosition(3);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 #include "defog/defog_dlg.h"
 #include "engine/controlbar/control_bar_rules.h"
@@ -505,7 +506,10 @@ void CChildView::OnWindowMessage(WindowMessageEvent& e) {
       player_reset_renderers();
       break;
     case WM_READ_ERROR:
-      if (m_frontPlayer || m_rearPlayer) Stop(false);
+      // Both channels read the same file and both report its failure: the first one
+      // stops playback and is told, the other finds nothing left to stop.
+      if (!m_frontPlayer && !m_rearPlayer) break;
+      Stop(false);
       if (e.wparam() == 1) ShowMessageBox(String(178));
       break;
     case WM_GRAPH_SEEK:
@@ -528,8 +532,12 @@ void CChildView::OnWindowMessage(WindowMessageEvent& e) {
       break;
     case WM_HSCROLL: {
       wxWindow* source = WindowFromHandle(static_cast<WindowHandle>(e.lparam()));
+      // The position is carried in full above the code: a clip past 65,535 pictures
+      // must not wrap.
+      const WPARAM_ position = e.wparam() >> 16;
       if (source)
-        HandleScroll(source->GetId(), static_cast<int>((e.wparam() >> 16) & 0xFFFF),
+        HandleScroll(source->GetId(),
+                     static_cast<int>(std::min<WPARAM_>(position, std::numeric_limits<int>::max())),
                      static_cast<int>(e.wparam() & 0xFFFF));
       break;
     }

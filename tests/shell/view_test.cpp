@@ -17,6 +17,7 @@
 #include "engine/video_state.h"
 #include "library/clip_name.h"
 #include "library/ui/playlist_dlg.h"
+#include "platform/message_wx.h"
 #include "shell/child_view.h"
 #include "shell/main_frame.h"
 #include "shell/program_resources.h"
@@ -24,7 +25,9 @@
 #include "shell/shell_texts.h"
 #include "skin/resource_library.h"
 #include "skin/skin_list_ctrl.h"
+#include "skin/slider_ctrl_ex.h"
 #include "tests/fixtures/recorder_files.h"
+#include "views/map_bridge.h"
 // clang-format off
 // Last: Xlib defines macros such as None and Bool.
 #include <X11/Xlib.h>
@@ -179,6 +182,39 @@ TEST_F(View, ChosenSpeedReachesBothPlayers) {
     EXPECT_DOUBLE_EQ(view().m_rearPlayer->speed.load(), c.speed) << "resumed at " << c.position;
   }
   view().SetSpeedPosition(3);
+}
+
+// Both channels report one read error of their file: playback stops, the message shows once.
+TEST_F(View, OneReadErrorIsToldOnce) {
+  ASSERT_EQ(view().PlayItem(1), 1);
+  const std::string text = "Kavrin: " + view().String(178) + "\n";
+  testing::internal::CaptureStderr();
+  SendWindowMessage(view().handle(), WM_READ_ERROR, 1, 0);
+  SendWindowMessage(view().handle(), WM_READ_ERROR, 1, 0);
+  const std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(view().m_frontPlayer, nullptr);
+  EXPECT_EQ(view().m_currentIndex, -1);
+  std::size_t count = 0;
+  for (std::size_t at = told.find(text); at != std::string::npos; at = told.find(text, at + 1))
+    ++count;
+  EXPECT_EQ(count, 1u) << told;
+}
+
+// A clicked map marker asks for its position through a scroll message; positions past 16 bits
+// (a clip of more than 65,535 pictures) arrive whole.
+TEST_F(View, SeekMessageCarriesPositionsPastSixteenBits) {
+  ASSERT_EQ(view().PlayItem(0), 1);
+  CSliderCtrlEx& slider = *view().m_positionSlider;
+  slider.SetRange(0, 200000);
+  view().Pause();
+  const WindowHandle source = HandleOfWindow(&slider);
+  ASSERT_NE(source, 0);
+  for (int position : {70000, 131071, 65535}) {
+    SendWindowMessage(view().handle(), WM_HSCROLL, ScrollWParam(position, TB_ENDTRACK),
+                      static_cast<LPARAM_>(source));
+    EXPECT_EQ(slider.GetPos(), position);
+  }
+  view().Stop(false);
 }
 
 }  // namespace

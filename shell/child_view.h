@@ -134,6 +134,9 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
 
   // Update tick.
   void OnPlayTick();
+  // Sliders, map, speed and acceleration values follow the front player's position; with
+  // `may_end` the end of the clip moves on to the next row.
+  void FollowPlayback(bool may_end);
   void ShowSpeed(double v);
 
   // Card detection.

@@ -358,6 +358,11 @@ void CChildView::SeekToSlider(int pos) {
     player_pause(m_frontPlayer);
     player_pause(m_rearPlayer);
     Wait(seek_pause_wait_ms);
+    // The paused tick does nothing, so the speed, the map and the acceleration values
+    // follow the new picture here, once.
+    m_lastGpsIndex = -1;
+    m_mapFeed.m_lastGpsIndex = -1;
+    FollowPlayback(false);
   }
   m_stepRefresh = 0;
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "engine/controlbar/control_bar_rules.h"
+#include "engine/player.h"
 #include "engine/video_state.h"
 #include "library/clip_name.h"
 #include "library/ui/playlist_dlg.h"
@@ -23,11 +25,14 @@
 #include "shell/program_resources.h"
 #include "shell/shell_shared.h"
 #include "shell/shell_texts.h"
+#include "shell/view_rules.h"
 #include "skin/resource_library.h"
 #include "skin/skin_list_ctrl.h"
 #include "skin/slider_ctrl_ex.h"
+#include "skin/static_ex.h"
 #include "tests/fixtures/recorder_files.h"
 #include "views/map_bridge.h"
+#include "views/sensor_dlg.h"
 // clang-format off
 // Last: Xlib defines macros such as None and Bool.
 #include <X11/Xlib.h>
@@ -206,7 +211,6 @@ TEST_F(View, SeekMessageCarriesPositionsPastSixteenBits) {
   ASSERT_EQ(view().PlayItem(0), 1);
   CSliderCtrlEx& slider = *view().m_positionSlider;
   slider.SetRange(0, 200000);
-  view().Pause();
   const WindowHandle source = HandleOfWindow(&slider);
   ASSERT_NE(source, 0);
   for (int position : {70000, 131071, 65535}) {
@@ -214,6 +218,35 @@ TEST_F(View, SeekMessageCarriesPositionsPastSixteenBits) {
                       static_cast<LPARAM_>(source));
     EXPECT_EQ(slider.GetPos(), position);
   }
+  view().Stop(false);
+}
+
+// Seeking while paused moves the picture, and the speed read-out, the map's place and the
+// acceleration values go with it although the paused tick does nothing.
+TEST_F(View, SeekWhilePausedMovesEveryDisplay) {
+  ASSERT_EQ(view().PlayItem(0), 1);
+  ASSERT_NE(view().m_gpsTrack, nullptr);
+  ASSERT_EQ(view().m_gLoaded, 1);
+  ASSERT_TRUE(
+      RunUntil([] { return player_get_position_seconds(view().m_frontPlayer) >= 1; }, 10000));
+  Pump(600);  // a tick has shown the first second
+  view().Pause();
+  const int before = view().m_lastGpsIndex;
+  view().SeekToSlider(view().m_positionSlider->range_max * 3 / 4);
+  const int second = static_cast<int>(player_get_position_seconds(view().m_frontPlayer));
+  ASSERT_GT(second, before + 10) << "the picture did not move";
+  EXPECT_EQ(view().m_lastGpsIndex, second);
+  const ClipRecord* record = view().m_currentRecord;
+  const int shown = SpeedValueFor(view().m_gpsTrack[second].speed, true, record->container,
+                                  record->header_telemetry);
+  EXPECT_EQ(view().m_speedValue->GetLabel().utf8_string(), FormatSpeedReadout(shown));
+  const int k = record->header_telemetry == 1
+                    ? static_cast<int>(view().m_gCount * player_get_fraction(view().m_frontPlayer))
+                    : view().m_sliderPos;
+  ASSERT_LT(k, view().m_gCount);
+  EXPECT_EQ(view().m_sensor->graph.cursor_values[0], view().m_gSamples[k].x);
+  EXPECT_EQ(view().m_sensor->graph.cursor_values[2], view().m_gSamples[k].z);
+  EXPECT_EQ(view().m_paused, 1);
   view().Stop(false);
 }
 

@@ -160,6 +160,8 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   void OpenDefog() override;
   void ShowCaptureMenu() override;
   void SaveSnapshot();
+  // The save dialog's first name: the clip's and the position's.
+  std::string SnapshotInitialName() const;
   void PrintSnapshot();
 
   // MainViewLink.

@@ -284,6 +284,7 @@ void CChildView::OpenDefog() {
   std::optional<DibBitmap> front = CaptureBitmap(m_frontPlayer);
   std::optional<DibBitmap> rear = CaptureBitmap(m_rearPlayer);
   m_defog->SetPictures(std::move(front), std::move(rear));
+  m_defog->initial_name = SnapshotInitialName();
   m_defog->Refresh();
   m_defog->Show();
   m_defog->Raise();

@@ -49,27 +49,31 @@ bool WriteSnapshotPicture(const std::string& path, const wxImage& picture) {
 void SetSnapshotNameChooser(SnapshotNameChooser chooser) { g_name_chooser = std::move(chooser); }
 
 std::optional<SnapshotNames> AskSnapshotNames(wxWindow* parent, const std::string& initial_name,
-                                              bool check_front,
-                                              const std::string& overwrite_question) {
+                                              bool check_front, bool check_rear,
+                                              const SnapshotTexts& texts) {
   for (;;) {
     const std::string chosen =
         g_name_chooser ? g_name_chooser(parent, initial_name) : DialogName(parent, initial_name);
     if (chosen.empty()) return std::nullopt;
     SnapshotNames names = SnapshotFileNames(chosen);
-    std::error_code ec;
-    if (check_front && std::filesystem::exists(names.front, ec) &&
-        ShowMessageBox(overwrite_question, wxYES_NO, parent) != wxID_YES)
+    if (names.too_long) {
+      ShowMessageBox(texts.too_long, wxOK, parent);
       continue;
+    }
+    std::error_code ec;
+    const bool exists = (check_front && std::filesystem::exists(names.front, ec)) ||
+                        (check_rear && std::filesystem::exists(names.rear, ec));
+    if (exists && ShowMessageBox(texts.overwrite_question, wxYES_NO, parent) != wxID_YES) continue;
     return names;
   }
 }
 
 int SaveSnapshotPictures(wxWindow* parent, const wxImage* front, const wxImage* rear,
-                         const std::string& initial_name, const std::string& overwrite_question) {
+                         const std::string& initial_name, const SnapshotTexts& texts) {
   const bool has_front = front && front->IsOk();
   const bool has_rear = rear && rear->IsOk();
   if (!has_front && !has_rear) return 0;
-  const auto names = AskSnapshotNames(parent, initial_name, has_front, overwrite_question);
+  const auto names = AskSnapshotNames(parent, initial_name, has_front, has_rear, texts);
   if (!names) return 0;
   int written = 0;
   if (has_front && WriteSnapshotPicture(names->front, *front)) ++written;

@@ -23,15 +23,22 @@ using SnapshotNameChooser =
     std::function<std::string(wxWindow* parent, const std::string& initial_name)>;
 void SetSnapshotNameChooser(SnapshotNameChooser chooser);  // null: the real dialog
 
+// What the save command tells the user, from the resource library.
+struct SnapshotTexts {
+  std::string overwrite_question;  // Yes replaces the existing files
+  std::string too_long;            // the names would be longer than the file system takes
+};
+
 // The save dialog, shown again for as long as the user declines to replace an existing
-// front file (asked only when `check_front`). Nothing when cancelled.
+// file of a channel that is saved, or the names come out too long (told first).
+// Nothing when cancelled.
 std::optional<SnapshotNames> AskSnapshotNames(wxWindow* parent, const std::string& initial_name,
-                                              bool check_front,
-                                              const std::string& overwrite_question);
+                                              bool check_front, bool check_rear,
+                                              const SnapshotTexts& texts);
 
 // AskSnapshotNames, then each present picture to its file; returns how many were written.
 int SaveSnapshotPictures(wxWindow* parent, const wxImage* front, const wxImage* rear,
-                         const std::string& initial_name, const std::string& overwrite_question);
+                         const std::string& initial_name, const SnapshotTexts& texts);
 
 // One page per picture, each stretched over the whole printable area of its page.
 class SnapshotPrintout : public wxPrintout {

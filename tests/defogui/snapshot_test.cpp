@@ -69,50 +69,75 @@ TEST(Snapshot, FormatsFromTheExtension) {
   EXPECT_FALSE(WriteSnapshotPicture(dir + "/q.png", wxImage()));
 }
 
-TEST(Snapshot, OverwriteQuestionOnlyForAnExistingFrontFile) {
+TEST(Snapshot, AskedBeforeReplacingTheFileOfEitherChannel) {
   const std::string dir = TestTempDir("snapshot_ask").string();
   const wxImage front = Picture(30, 20, 200, 0, 0), rear = Picture(30, 20, 0, 0, 200);
+  const SnapshotTexts texts{"replace?", "too long"};
   for (const char* f : {"x-CH1.png", "x-CH2.png", "y-CH1.png", "y-CH2.png"})
     std::remove((dir + "/" + f).c_str());
   {
     Chooser c;
     c.answers = {dir + "/x.png"};
-    EXPECT_EQ(SaveSnapshotPictures(nullptr, &front, &rear, "", "replace?"), 2);
+    EXPECT_EQ(SaveSnapshotPictures(nullptr, &front, &rear, "", texts), 2);
     EXPECT_EQ(c.asked, 1);
   }
-  // The front file exists now. "No" shows the dialog again; cancelling there writes nothing.
-  ASSERT_EQ(std::remove((dir + "/x-CH2.png").c_str()), 0);
+  // Either file existing asks: "No" shows the dialog again; cancelling there writes nothing.
   setenv("KAVRIN_MESSAGE_BOXES", "stderr:no", 1);
-  {
+  for (const char* existing : {"/x-CH1.png", "/x-CH2.png"}) {
+    std::remove((dir + "/x-CH1.png").c_str());
+    std::remove((dir + "/x-CH2.png").c_str());
+    ASSERT_TRUE(WriteSnapshotPicture(dir + existing, front));
     Chooser c;
     c.answers = {dir + "/x.png"};
-    EXPECT_EQ(SaveSnapshotPictures(nullptr, &front, &rear, "", "replace?"), 0);
-    EXPECT_EQ(c.asked, 2);
-    EXPECT_FALSE(wxFileExists(dir + "/x-CH2.png"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SaveSnapshotPictures(nullptr, &front, &rear, "", texts), 0) << existing;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Kavrin: replace?"), std::string::npos)
+        << existing;
+    EXPECT_EQ(c.asked, 2) << existing;
   }
   {
     // "No", then another name: that one is written.
     Chooser c;
     c.answers = {dir + "/x.png", dir + "/y.png"};
-    EXPECT_EQ(SaveSnapshotPictures(nullptr, &front, &rear, "", "replace?"), 2);
+    EXPECT_EQ(SaveSnapshotPictures(nullptr, &front, &rear, "", texts), 2);
     EXPECT_EQ(c.asked, 2);
     EXPECT_TRUE(wxFileExists(dir + "/y-CH1.png"));
   }
-  // "Yes" replaces the front file.
+  // "Yes" replaces.
   setenv("KAVRIN_MESSAGE_BOXES", "stderr", 1);
   {
     Chooser c;
     c.answers = {dir + "/x.png"};
     const wxImage other = Picture(30, 20, 0, 200, 0);
-    EXPECT_EQ(SaveSnapshotPictures(nullptr, &other, nullptr, "", "replace?"), 1);
+    EXPECT_EQ(SaveSnapshotPictures(nullptr, &other, nullptr, "", texts), 1);
     EXPECT_EQ(c.asked, 1);
     EXPECT_EQ(wxImage(dir + "/x-CH1.png").GetGreen(10, 10), 200);
-    EXPECT_FALSE(wxFileExists(dir + "/x-CH2.png"));  // one channel: one file
+  }
+  // A name too long for the file system once "-CH1." is added is told and asked again;
+  // nothing lands in the folder above or under a shortened name.
+  {
+    Chooser c;
+    const std::string deep = dir + "/" + std::string(251, 'n') + ".png";
+    c.answers = {deep, dir + "/z.png"};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SaveSnapshotPictures(nullptr, &front, &rear, "", texts), 2);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Kavrin: too long"), std::string::npos);
+    EXPECT_EQ(c.asked, 2);
+    EXPECT_TRUE(wxFileExists(dir + "/z-CH1.png"));
+    EXPECT_TRUE(wxFileExists(dir + "/z-CH2.png"));
+  }
+  // ".jpeg" names JPEG.
+  {
+    Chooser c;
+    c.answers = {dir + "/j.jpeg"};
+    EXPECT_EQ(SaveSnapshotPictures(nullptr, &front, &rear, "", texts), 2);
+    wxImage back;
+    EXPECT_TRUE(back.LoadFile(dir + "/j-CH2.jpeg", wxBITMAP_TYPE_JPEG));
   }
   unsetenv("KAVRIN_MESSAGE_BOXES");
   {
     Chooser c;  // nothing to save: no dialog at all
-    EXPECT_EQ(SaveSnapshotPictures(nullptr, nullptr, nullptr, "", "replace?"), 0);
+    EXPECT_EQ(SaveSnapshotPictures(nullptr, nullptr, nullptr, "", texts), 0);
     EXPECT_EQ(c.asked, 0);
   }
 }

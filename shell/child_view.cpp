@@ -164,6 +164,8 @@ bool CChildView::Create(wxWindow* parent, wxWindowID id) {
 
   Bind(wxEVT_BUTTON, &CChildView::OnButton, this, kFirstButtonCommand, kLastButtonCommand);
   Bind(wxEVT_MENU, &CChildView::OnMenu, this, ID_KIND_NORMAL, ID_PRINT_SNAPSHOT);
+  Bind(wxEVT_MENU, &CChildView::OnMenu, this, MenuItemId(ID_KIND_NORMAL),
+       MenuItemId(ID_PRINT_SNAPSHOT));
   Bind(EVT_SKIN_HSCROLL, &CChildView::OnScroll, this);
   Bind(wxEVT_TIMER, &CChildView::OnTimer, this);
   Bind(wxEVT_SIZE, &CChildView::OnSize, this);

@@ -84,7 +84,9 @@ void CChildView::OnButton(wxCommandEvent& e) {
 }
 
 void CChildView::OnMenu(wxCommandEvent& e) {
-  switch (e.GetId()) {
+  // The view's own popup menus carry item ids; other windows send the command numbers.
+  const int id = e.GetId() < ID_KIND_NORMAL ? MenuCommand(e.GetId()) : e.GetId();
+  switch (id) {
     case ID_KIND_NORMAL:
       ShowKind(KIND_NORMAL);
       break;
@@ -165,12 +167,12 @@ void CChildView::RefreshPlaylist() {
 
 void CChildView::ShowKindMenu(int x, int y) {
   wxMenu menu;
-  menu.Append(ID_KIND_ALL, wxString::FromUTF8(String(175)));
-  menu.Append(ID_KIND_NORMAL, wxString::FromUTF8(String(165)));
-  menu.Append(ID_KIND_EVENT, wxString::FromUTF8(String(166)));
-  menu.Append(ID_KIND_MANUAL, wxString::FromUTF8(String(167)));
+  menu.Append(MenuItemId(ID_KIND_ALL), wxString::FromUTF8(String(175)));
+  menu.Append(MenuItemId(ID_KIND_NORMAL), wxString::FromUTF8(String(165)));
+  menu.Append(MenuItemId(ID_KIND_EVENT), wxString::FromUTF8(String(166)));
+  menu.Append(MenuItemId(ID_KIND_MANUAL), wxString::FromUTF8(String(167)));
   // The fifth item names the parking recordings, so it shows them.
-  menu.Append(ID_KIND_PARKING, wxString::FromUTF8(String(228)));
+  menu.Append(MenuItemId(ID_KIND_PARKING), wxString::FromUTF8(String(228)));
   PopupMenu(&menu, ScreenToClient(wxPoint(x, y)));
 }
 
@@ -293,8 +295,8 @@ void CChildView::OpenDefog() {
 void CChildView::ShowCaptureMenu() {
   if (!m_frontPlayer && !m_rearPlayer) return;
   wxMenu menu;
-  menu.Append(ID_SAVE_SNAPSHOT, wxString::FromUTF8(String(179)));
-  menu.Append(ID_PRINT_SNAPSHOT, wxString::FromUTF8(String(180)));
+  menu.Append(MenuItemId(ID_SAVE_SNAPSHOT), wxString::FromUTF8(String(179)));
+  menu.Append(MenuItemId(ID_PRINT_SNAPSHOT), wxString::FromUTF8(String(180)));
   PopupMenu(&menu);
 }
 

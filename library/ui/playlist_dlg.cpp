@@ -209,12 +209,12 @@ void PlaylistDlg::OnCommand(wxCommandEvent& e) {
 
 void PlaylistDlg::ShowAddMenu() {
   wxMenu menu;
-  menu.Append(ID_OPEN_FOLDER, wxString::FromUTF8(String(kMenuFolder)));
-  menu.Append(ID_OPEN_FILES, wxString::FromUTF8(String(kMenuFiles)));
+  menu.Append(MenuItemId(ID_OPEN_FOLDER), wxString::FromUTF8(String(kMenuFolder)));
+  menu.Append(MenuItemId(ID_OPEN_FILES), wxString::FromUTF8(String(kMenuFiles)));
   const int chosen = GetPopupMenuSelectionFromUser(menu, ScreenToClient(wxGetMousePosition()));
   if (chosen == wxID_NONE || !view || !view->ViewWindow()) return;
-  // The view handles the folder and file commands.
-  wxCommandEvent command(wxEVT_MENU, chosen);
+  // The view handles the folder and file commands, by their own numbers.
+  wxCommandEvent command(wxEVT_MENU, MenuCommand(chosen));
   view->ViewWindow()->GetEventHandler()->ProcessEvent(command);
 }
 

@@ -250,5 +250,24 @@ TEST_F(View, SeekWhilePausedMovesEveryDisplay) {
   view().Stop(false);
 }
 
+// The kind menu as a user works it: shown on the playlist, the third item (event recordings)
+// picked with the keyboard. No framework assertion on the way (menu ids above what wx takes
+// made one for every item).
+TEST_F(View, KindMenuFiltersWithoutAssertions) {
+  view().ShowKind(KIND_ALL);
+  static int asserts = 0;
+  asserts = 0;
+  wxAssertHandler_t previous = wxSetAssertHandler(
+      [](const wxString&, int, const wxString&, const wxString&, const wxString&) { ++asserts; });
+  ASSERT_EQ(std::system("(sleep 1; xdotool key Down Down Down Return) >/dev/null 2>&1 &"), 0);
+  const wxPoint at = view().GetScreenPosition() + wxPoint(200, 200);
+  view().ShowKindMenu(at.x, at.y);
+  Pump(300);
+  wxSetAssertHandler(previous);
+  EXPECT_EQ(asserts, 0);
+  EXPECT_EQ(list().GetItemCount(), 2) << "the event recordings";
+  view().ShowKind(KIND_ALL);
+}
+
 }  // namespace
 }  // namespace kavrin

@@ -20,6 +20,7 @@
 #include "library/clip_name.h"
 #include "library/ui/playlist_dlg.h"
 #include "platform/message_wx.h"
+#include "shell/about_dlg.h"
 #include "shell/child_view.h"
 #include "shell/main_frame.h"
 #include "shell/program_resources.h"
@@ -267,6 +268,22 @@ TEST_F(View, KindMenuFiltersWithoutAssertions) {
   EXPECT_EQ(asserts, 0);
   EXPECT_EQ(list().GetItemCount(), 2) << "the event recordings";
   view().ShowKind(KIND_ALL);
+}
+
+// The about box in every language of the library: no text cut, the model beside its caption
+// and inside the box.
+TEST_F(View, AboutBoxShowsEveryTextWhole) {
+  for (std::uint16_t language : {1033, 1041, 1042, 1049}) {
+    CAboutDlg about(&view(), language, library_);
+    for (wxStaticText* text : {about.m_title, about.m_modelCaption, about.m_model}) {
+      EXPECT_FALSE(text->GetLabel().empty()) << language;
+      EXPECT_GE(text->GetSize().x, text->GetBestSize().x)
+          << language << " cuts \"" << text->GetLabel().utf8_string() << "\"";
+      EXPECT_LE(text->GetRect().GetRight(), about.GetClientSize().x) << language;
+    }
+    EXPECT_GT(about.m_model->GetPosition().x, about.m_modelCaption->GetRect().GetRight())
+        << language;
+  }
 }
 
 }  // namespace

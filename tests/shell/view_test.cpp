@@ -19,6 +19,7 @@
 #include "engine/video_state.h"
 #include "library/clip_name.h"
 #include "library/ui/playlist_dlg.h"
+#include "library/ui/playlist_rules.h"
 #include "platform/message_wx.h"
 #include "shell/about_dlg.h"
 #include "shell/child_view.h"
@@ -283,6 +284,18 @@ TEST_F(View, AboutBoxShowsEveryTextWhole) {
     }
     EXPECT_GT(about.m_model->GetPosition().x, about.m_modelCaption->GetRect().GetRight())
         << language;
+  }
+}
+
+// The counts line under the playlist speaks the skin's language.
+TEST_F(View, CountsLineSpeaksTheSkinsLanguage) {
+  view().RefreshPlaylist();
+  const std::string format = library_->LoadString(242, view().m_languageId);
+  ASSERT_FALSE(format.empty()) << view().m_languageId;
+  const std::string shown = view().m_playlist->counts->GetLabel().utf8_string();
+  EXPECT_EQ(shown, KindCountsText(view().m_dataDir.CountKinds(), format));
+  if (view().m_languageId != 1042) {
+    EXPECT_EQ(shown.find("상시"), std::string::npos) << shown;
   }
 }
 

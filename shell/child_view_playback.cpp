@@ -73,8 +73,9 @@ void CChildView::ShowPlayButton(bool play) {
 }
 
 void CChildView::SetPositionSliders(int pos) {
-  if (m_positionSlider) m_positionSlider->SetPos(pos);
-  if (m_controlBar.position_slider) m_controlBar.position_slider->SetPos(pos);
+  // A thumb the user holds stays where the user holds it.
+  for (CSliderCtrlEx* s : {m_positionSlider, m_controlBar.position_slider})
+    if (s && !s->pressed) s->SetPos(pos);
 }
 
 void CChildView::SetPositionRange(int max) {

@@ -299,5 +299,23 @@ TEST_F(View, CountsLineSpeaksTheSkinsLanguage) {
   }
 }
 
+// A position thumb held still while dragging stays where it is held while the tick runs;
+// let go, it follows playback again.
+TEST_F(View, HeldPositionThumbStaysWhereItIsHeld) {
+  ASSERT_EQ(view().PlayItem(0), 1);
+  ASSERT_TRUE(RunUntil([] { return player_get_fraction(view().m_frontPlayer) > 0.02; }, 10000));
+  CSliderCtrlEx& slider = *view().m_positionSlider;
+  const int held = slider.range_max * 9 / 10;
+  slider.pressed = 1;
+  slider.SetPos(held);
+  view().OnPlayTick();
+  EXPECT_EQ(slider.GetPos(), held);
+  slider.pressed = 0;
+  view().OnPlayTick();
+  EXPECT_LT(slider.GetPos(), held);
+  EXPECT_EQ(slider.GetPos(), view().m_sliderPos);
+  view().Stop(false);
+}
+
 }  // namespace
 }  // namespace kavrin

@@ -95,6 +95,18 @@
         })
       };
     });
+    // Tiles that fail before any has loaded (no network, a blocked or failing server) are
+    // told to the page, which would otherwise show a blank grey map and say nothing.
+    var loaded = false;
+    layers.forEach(function (l) {
+      l.layer.on("tileload", function () {
+        loaded = true;
+        if (window.OnMapTilesAvailable) window.OnMapTilesAvailable();
+      });
+      l.layer.on("tileerror", function () {
+        if (!loaded && window.OnMapTilesUnavailable) window.OnMapTilesUnavailable();
+      });
+    });
     layers[0].layer.addTo(this.map_);
     if (options.mapTypeControl !== false && layers.length > 1) {
       var pos = (options.mapTypeControlOptions && options.mapTypeControlOptions.position) ||

@@ -53,6 +53,15 @@ function ReportToHost(seek) {
   host.postMessage(JSON.stringify(report));
 }
 
+// A small line over the map while no tile could be loaded.
+function OnMapTilesUnavailable() {
+  document.getElementById("tiles_notice").style.display = "block";
+}
+
+function OnMapTilesAvailable() {
+  document.getElementById("tiles_notice").style.display = "none";
+}
+
 function ShowNotice(show) {
   var notice = document.getElementById("notice");
   notice.style.visibility = (!g_load || show) ? "visible" : "hidden";

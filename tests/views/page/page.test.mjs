@@ -38,7 +38,7 @@ after(async () => {
 });
 
 // A page as the map window shows it, with the host channel recorded.
-async function openPage(server, { blockAdapter = false } = {}) {
+async function openPage(server, { blockAdapter = false, failTiles = false } = {}) {
   const page = await browser.newPage({ viewport: { width: 480, height: 300 } });
   await page.addInitScript(() => {
     window.__hostMessages = [];
@@ -56,6 +56,7 @@ async function openPage(server, { blockAdapter = false } = {}) {
       return route.abort();
     }
     if (blockAdapter && url.pathname.endsWith("/map_adapter.js")) return route.abort();
+    if (failTiles && url.pathname.startsWith("/tiles/")) return route.fulfill({ status: 503 });
     return route.continue();
   });
   await page.goto(`${server.origin}/324`);
@@ -205,6 +206,22 @@ test("tiles come from the configured server", async () => {
   assert.ok(z14.some((r) => r.x === 14552 && r.y === 6451), JSON.stringify(z14.slice(0, 4)));
   await page.close();
 });
+
+test("tiles that fail to load are told on the map; a tile that loads takes it away",
+  async () => {
+    const page = await openPage(oneLayer, { failTiles: true });
+    await page.waitForFunction(() => g_load);
+    await page.waitForFunction(() =>
+      getComputedStyle(document.getElementById("tiles_notice")).display === "block");
+    assert.equal(await page.$eval("#tiles_notice", (e) => e.textContent), "Map tiles unavailable");
+    // Loaded tiles: the line goes.
+    const ok = await openPage(oneLayer);
+    await ok.waitForFunction(() =>
+      [...document.querySelectorAll(".leaflet-tile")].some((t) => t.complete && t.naturalWidth));
+    assert.equal(await ok.$eval("#tiles_notice", (e) => getComputedStyle(e).display), "none");
+    await page.close();
+    await ok.close();
+  });
 
 test("before the map script loads the page functions are harmless", async () => {
   const page = await openPage(oneLayer, { blockAdapter: true });

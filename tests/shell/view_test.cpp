@@ -3,6 +3,7 @@
 // One view for the whole run: the engine starts once per process.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/log.h>
@@ -53,7 +54,8 @@ class View : public ::testing::Test {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("KAVRIN_MESSAGE_BOXES", "stderr", 1);
     const char* tmp = std::getenv("KAVRIN_TEST_TMP");
-    dir_ = (fs::path(tmp ? tmp : "/tmp") / "shell-view").string();
+    // A folder per process: ctest runs each case in a process of its own, side by side.
+    dir_ = (fs::path(tmp ? tmp : "/tmp") / ("shell-view-" + std::to_string(getpid()))).string();
     fs::remove_all(dir_);
     fs::create_directories(dir_ + "/config");
     setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
@@ -67,7 +69,8 @@ class View : public ::testing::Test {
     static char name[] = "shell_view_tests";
     static char* argv[] = {name, nullptr};
     wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+    started_ = wxEntryStart(argc, argv);
+    if (!started_ || !wxTheApp->CallOnInit()) {
       setup_error_ = "no display for wx (run under xvfb-run)";
       return;
     }
@@ -91,9 +94,12 @@ class View : public ::testing::Test {
       setup_error_ = "the first clip did not start";
   }
   static void TearDownTestSuite() {
+    if (!started_) return;
     if (frame_) frame_->Destroy();
     Pump(200);
     wxEntryCleanup();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
   }
   void SetUp() override {
     if (!setup_error_.empty()) GTEST_FAIL() << setup_error_;
@@ -121,6 +127,7 @@ class View : public ::testing::Test {
   }
 
   static inline std::string dir_, setup_error_;
+  static inline bool started_ = false;
   static inline ResourceLibrary* library_ = nullptr;
   static inline CMainFrame* frame_ = nullptr;
 };

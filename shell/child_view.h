@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,7 @@ class wxFileDialog;
 
 namespace kavrin {
 
+class CBaseWnd;
 class CButtonEx;
 class DefogDlg;
 class CSliderCtrlEx;
@@ -251,6 +253,7 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   void RunFolderLoading(const std::string& path);
   void FollowPlaylistSelection(int row);
   void RepaintPlaylist();
+  void ForgetHoverAwayFromPointer(std::initializer_list<CBaseWnd*> windows);
   void SelectRow(int row);
 
   void OnWindowMessage(WindowMessageEvent& e);

@@ -298,6 +298,14 @@ void CChildView::ShowCaptureMenu() {
   menu.Append(MenuItemId(ID_SAVE_SNAPSHOT), wxString::FromUTF8(String(179)));
   menu.Append(MenuItemId(ID_PRINT_SNAPSHOT), wxString::FromUTF8(String(180)));
   PopupMenu(&menu);
+  // The menu held the pointer, so the button that opened it never saw it leave.
+  ForgetHoverAwayFromPointer({m_captureButton, m_controlBar.capture_button});
+}
+
+void CChildView::ForgetHoverAwayFromPointer(std::initializer_list<CBaseWnd*> windows) {
+  const wxPoint pointer = wxGetMousePosition();
+  for (CBaseWnd* w : windows)
+    if (w && w->hovering && !w->GetScreenRect().Contains(pointer)) w->OnLeave();
 }
 
 bool CChildView::AnyPaneFullScreen() {

@@ -29,6 +29,7 @@
 #include "shell/shell_shared.h"
 #include "shell/shell_texts.h"
 #include "shell/view_rules.h"
+#include "skin/button_ex.h"
 #include "skin/resource_library.h"
 #include "skin/skin_list_ctrl.h"
 #include "skin/slider_ctrl_ex.h"
@@ -321,6 +322,25 @@ TEST_F(View, HeldPositionThumbStaysWhereItIsHeld) {
   view().OnPlayTick();
   EXPECT_LT(slider.GetPos(), held);
   EXPECT_EQ(slider.GetPos(), view().m_sliderPos);
+  view().Stop(false);
+}
+
+// The capture button opens its menu; once the menu is gone and the pointer is elsewhere the
+// button is drawn without its hover image (the menu kept the pointer's leaving from it).
+TEST_F(View, CaptureButtonForgetsItsHoverAfterTheMenu) {
+  ASSERT_EQ(view().PlayItem(0), 1);
+  CButtonEx& button = *view().m_captureButton;
+  const wxPoint centre = button.GetScreenRect().GetPosition() + button.GetSize() / 2;
+  const std::string move =
+      "xdotool mousemove " + std::to_string(centre.x) + " " + std::to_string(centre.y);
+  ASSERT_EQ(std::system(move.c_str()), 0);
+  ASSERT_TRUE(RunUntil([&] { return button.hovering == 1; }, 3000));
+  // Away from the button while the menu is open, then the menu closes.
+  ASSERT_EQ(std::system("(sleep 1; xdotool mousemove 5 5 sleep 0.3 key Escape) >/dev/null 2>&1 &"),
+            0);
+  view().ShowCaptureMenu();
+  Pump(200);
+  EXPECT_EQ(button.hovering, 0);
   view().Stop(false);
 }
 

@@ -44,6 +44,7 @@ enum : std::uint32_t {
 // Used when the resource library has no text for the question.
 constexpr char kOverwriteFallback[] =
     "A file with this name already exists.\nDo you want to replace it?";
+constexpr char kNameTooLongFallback[] = "The file name is too long.";
 
 wxRect ToWx(const Rect& r) { return wxRect(r.left, r.top, r.width(), r.height()); }
 
@@ -487,10 +488,11 @@ void DefogDlg::OnScroll(wxCommandEvent& event) {
 void DefogDlg::SavePictures() {
   const wxImage front = panes[0].has_picture() ? ShownImage(0) : wxImage();
   const wxImage rear = panes[1].has_picture() ? ShownImage(1) : wxImage();
-  std::string question = LibraryString(IDS_ASK_OVERWRITE);
-  if (question.empty()) question = kOverwriteFallback;
+  SnapshotTexts texts{LibraryString(IDS_ASK_OVERWRITE), LibraryString(IDS_NAME_TOO_LONG)};
+  if (texts.overwrite_question.empty()) texts.overwrite_question = kOverwriteFallback;
+  if (texts.too_long.empty()) texts.too_long = kNameTooLongFallback;
   SaveSnapshotPictures(this, front.IsOk() ? &front : nullptr, rear.IsOk() ? &rear : nullptr,
-                       "*.jpg", question);
+                       initial_name.empty() ? SnapshotInitialName("", 0) : initial_name, texts);
 }
 
 void DefogDlg::PrintPictures() {

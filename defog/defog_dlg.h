@@ -76,6 +76,8 @@ class DefogDlg : public wxDialog, public BackgroundOwner, public wxEventFilter {
   void SetupDefogWindow();
   // Takes both pictures (either may be missing), resets both levels to 0 and fits both panes.
   void SetPictures(std::optional<DibBitmap> front, std::optional<DibBitmap> rear);
+  // The save dialog's first name, from the clip and the position the pictures show.
+  std::string initial_name;
 
   // The operations behind the controls, per pane (0 front, 1 rear).
   void FitPane(int pane);

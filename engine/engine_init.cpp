@@ -99,6 +99,9 @@ int player_engine_start_core() {
   av_log_set_level(AV_LOG_QUIET);
   av_log_set_flags(AV_LOG_SKIP_REPEATED);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // SDL would hold the screen saver off for as long as the program runs; the view holds it
+  // off only while a clip plays.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) return 0;
   // Without a sound device the players go on without sound.
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)

@@ -23,6 +23,13 @@ enum : std::uint32_t {
   WM_DETECT_CARD = 10014,
 };
 
+// Menu commands keep their numbers (32771 and up) where they travel between windows as
+// command events; wx takes menu item ids only below 32767, so a menu's items carry the
+// number less this offset and the handler turns it back.
+inline constexpr int kMenuItemIdOffset = 30000;
+constexpr int MenuItemId(int command) { return command - kMenuItemIdOffset; }
+constexpr int MenuCommand(int item_id) { return item_id + kMenuItemIdOffset; }
+
 // Scroll notifications keep the classic numbers: wparam = (position << 16) | code,
 // lparam = the slider's handle.
 enum : std::uint32_t {

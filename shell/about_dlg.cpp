@@ -3,6 +3,8 @@
 #include <wx/button.h>
 #include <wx/statbmp.h>
 
+#include <algorithm>
+
 #include "shell/program_resources.h"
 #include "shell/shell_shared.h"
 #include "shell/shell_texts.h"
@@ -40,7 +42,37 @@ CAboutDlg::CAboutDlg(wxWindow* parent, std::uint16_t language_id, const Resource
   m_extra = new wxStaticText(this, 1013, "", at(90, 36), size(80, 8));
   auto* ok = new wxButton(this, wxID_OK, wxString::FromUTF8("확인"), at(120, 60), size(50, 14));
   ok->SetDefault();
+  FitTexts(ok);
   CentreOnParent();
+}
+
+// The template's places hold the Korean texts; longer ones (English "Recorder model",
+// Russian "Модель видеорегистратора") widen their static, push the model to the right and
+// widen the box, so that nothing is cut.
+void CAboutDlg::FitTexts(wxWindow* ok) {
+  const int gap = ConvertDialogToPixels(wxSize(4, 0)).x;
+  const int margin = ConvertDialogToPixels(wxSize(10, 0)).x;
+  auto widen = [](wxStaticText* text) {
+    const int wanted = text->GetBestSize().x;
+    if (wanted > text->GetSize().x) text->SetSize(wanted, text->GetSize().y);
+  };
+  widen(m_title);
+  widen(m_modelCaption);
+  const int model_x =
+      std::max(m_model->GetPosition().x, m_modelCaption->GetRect().GetRight() + gap);
+  const int shift = model_x - m_model->GetPosition().x;
+  for (wxStaticText* text : {m_model, m_extra}) text->Move(text->GetPosition() + wxPoint(shift, 0));
+  widen(m_model);
+  int right = 0;
+  for (wxWindow* w : {static_cast<wxWindow*>(m_title), static_cast<wxWindow*>(m_model),
+                      static_cast<wxWindow*>(m_extra)})
+    right = std::max(right, w->GetRect().GetRight() + 1);
+  const wxSize client = GetClientSize();
+  if (right + margin > client.x) {
+    const int grow = right + margin - client.x;
+    SetClientSize(client.x + grow, client.y);
+    ok->Move(ok->GetPosition() + wxPoint(grow, 0));
+  }
 }
 
 }  // namespace kavrin

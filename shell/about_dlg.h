@@ -24,6 +24,9 @@ class CAboutDlg : public wxDialog {
   wxStaticText *m_title = nullptr, *m_modelCaption = nullptr, *m_model = nullptr,
                *m_extra = nullptr;
   std::uint16_t m_languageId;
+
+ private:
+  void FitTexts(wxWindow* ok);
 };
 
 }  // namespace kavrin

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 #include "defog/defog_dlg.h"
 #include "engine/controlbar/control_bar_rules.h"
@@ -57,6 +58,7 @@ CChildView::~CChildView() {
     if (m_speedSlider) WriteSetting("Speed", m_speedSlider->GetPos());
     m_playTimer.Stop();
     m_screenSaverTimer.Stop();
+    m_screenSaverInhibitor.Release();
     player_close(m_frontPlayer);
     player_close(m_rearPlayer);
     m_frontPlayer = m_rearPlayer = nullptr;
@@ -167,6 +169,8 @@ bool CChildView::Create(wxWindow* parent, wxWindowID id) {
 
   Bind(wxEVT_BUTTON, &CChildView::OnButton, this, kFirstButtonCommand, kLastButtonCommand);
   Bind(wxEVT_MENU, &CChildView::OnMenu, this, ID_KIND_NORMAL, ID_PRINT_SNAPSHOT);
+  Bind(wxEVT_MENU, &CChildView::OnMenu, this, MenuItemId(ID_KIND_NORMAL),
+       MenuItemId(ID_PRINT_SNAPSHOT));
   Bind(EVT_SKIN_HSCROLL, &CChildView::OnScroll, this);
   Bind(wxEVT_TIMER, &CChildView::OnTimer, this);
   Bind(wxEVT_SIZE, &CChildView::OnSize, this);
@@ -511,7 +515,10 @@ void CChildView::OnWindowMessage(WindowMessageEvent& e) {
       player_reset_renderers();
       break;
     case WM_READ_ERROR:
-      if (m_frontPlayer || m_rearPlayer) Stop(false);
+      // Both channels read the same file and both report its failure: the first one
+      // stops playback and is told, the other finds nothing left to stop.
+      if (!m_frontPlayer && !m_rearPlayer) break;
+      Stop(false);
       if (e.wparam() == 1) ShowMessageBox(String(178));
       break;
     case WM_GRAPH_SEEK:
@@ -534,8 +541,12 @@ void CChildView::OnWindowMessage(WindowMessageEvent& e) {
       break;
     case WM_HSCROLL: {
       wxWindow* source = WindowFromHandle(static_cast<WindowHandle>(e.lparam()));
+      // The position is carried in full above the code: a clip past 65,535 pictures
+      // must not wrap.
+      const WPARAM_ position = e.wparam() >> 16;
       if (source)
-        HandleScroll(source->GetId(), static_cast<int>((e.wparam() >> 16) & 0xFFFF),
+        HandleScroll(source->GetId(),
+                     static_cast<int>(std::min<WPARAM_>(position, std::numeric_limits<int>::max())),
                      static_cast<int>(e.wparam() & 0xFFFF));
       break;
     }

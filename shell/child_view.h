@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "library/data_dir.h"
 #include "library/ui/main_view_link.h"
 #include "platform/message.h"
+#include "platform/screen_saver.h"
 #include "shell/movie_wnd_dlg.h"
 #include "skin/geometry.h"
 #include "skin/rubber_band.h"
@@ -25,6 +27,7 @@ class wxFileDialog;
 
 namespace kavrin {
 
+class CBaseWnd;
 class CButtonEx;
 class DefogDlg;
 class CSliderCtrlEx;
@@ -133,6 +136,9 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
 
   // Update tick.
   void OnPlayTick();
+  // Sliders, map, speed and acceleration values follow the front player's position; with
+  // `may_end` the end of the clip moves on to the next row.
+  void FollowPlayback(bool may_end);
   void ShowSpeed(double v);
 
   // Card detection.
@@ -156,6 +162,8 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   void OpenDefog() override;
   void ShowCaptureMenu() override;
   void SaveSnapshot();
+  // The save dialog's first name: the clip's and the position's.
+  std::string SnapshotInitialName() const;
   void PrintSnapshot();
 
   // MainViewLink.
@@ -223,6 +231,10 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   // Skin rectangles kept for the re-layout.
   Rect m_skinFront, m_skinRear, m_skinTitle, m_skinLeft, m_skinDivider, m_skinRight, m_skinBottom;
 
+  // True while a clip is being opened or closed. Anything that would start, stop or move
+  // playback meanwhile (a message box's event loop, a message from the engine) is dropped.
+  bool ChangingPlayback() const { return m_changingPlayback; }
+
   // Waits of the playback operations; tests may shorten them.
   int resume_wait_ms = 50, seek_resume_wait_ms = 100, seek_pause_wait_ms = 50;
 
@@ -244,6 +256,7 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   void RunFolderLoading(const std::string& path);
   void FollowPlaylistSelection(int row);
   void RepaintPlaylist();
+  void ForgetHoverAwayFromPointer(std::initializer_list<CBaseWnd*> windows);
   void SelectRow(int row);
 
   void OnWindowMessage(WindowMessageEvent& e);
@@ -259,8 +272,12 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
 
   WindowHandle m_handle = 0;
   bool m_started = false;
+  bool m_changingPlayback = false;
+  bool m_closingPlayback = false;
   CRubberBand m_dragBand;  // the desktop takes no XOR drawing here
   int m_screenSaverTimeout = 0;
+  // The desktop's own hold on its screen saver, taken while a clip plays.
+  ScreenSaverInhibitor m_screenSaverInhibitor;
 };
 
 }  // namespace kavrin

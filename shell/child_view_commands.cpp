@@ -84,7 +84,9 @@ void CChildView::OnButton(wxCommandEvent& e) {
 }
 
 void CChildView::OnMenu(wxCommandEvent& e) {
-  switch (e.GetId()) {
+  // The view's own popup menus carry item ids; other windows send the command numbers.
+  const int id = e.GetId() < ID_KIND_NORMAL ? MenuCommand(e.GetId()) : e.GetId();
+  switch (id) {
     case ID_KIND_NORMAL:
       ShowKind(KIND_NORMAL);
       break;
@@ -140,13 +142,16 @@ void CChildView::ShowKind(int mask) {
 }
 
 void CChildView::ReselectCurrent() {
+  // The playing row moves with the list (filters, deletes, additions): next, previous and
+  // the end of a clip count from it. A clip the list no longer shows has no row.
   m_highlightIndex = -1;
+  if (!m_currentKey.empty()) m_currentIndex = -1;
   if (!m_playlist || !m_playlist->list) return;
   const int rows = m_playlist->list->GetItemCount();
   for (int r = 0; r < rows && !m_currentKey.empty(); ++r) {
     const std::string* key = m_playlist->ItemKey(r);
     if (key && *key == m_currentKey) {
-      m_highlightIndex = r;
+      m_highlightIndex = m_currentIndex = r;
       SelectRow(r);
       break;
     }
@@ -162,12 +167,12 @@ void CChildView::RefreshPlaylist() {
 
 void CChildView::ShowKindMenu(int x, int y) {
   wxMenu menu;
-  menu.Append(ID_KIND_ALL, wxString::FromUTF8(String(175)));
-  menu.Append(ID_KIND_NORMAL, wxString::FromUTF8(String(165)));
-  menu.Append(ID_KIND_EVENT, wxString::FromUTF8(String(166)));
-  menu.Append(ID_KIND_MANUAL, wxString::FromUTF8(String(167)));
+  menu.Append(MenuItemId(ID_KIND_ALL), wxString::FromUTF8(String(175)));
+  menu.Append(MenuItemId(ID_KIND_NORMAL), wxString::FromUTF8(String(165)));
+  menu.Append(MenuItemId(ID_KIND_EVENT), wxString::FromUTF8(String(166)));
+  menu.Append(MenuItemId(ID_KIND_MANUAL), wxString::FromUTF8(String(167)));
   // The fifth item names the parking recordings, so it shows them.
-  menu.Append(ID_KIND_PARKING, wxString::FromUTF8(String(228)));
+  menu.Append(MenuItemId(ID_KIND_PARKING), wxString::FromUTF8(String(228)));
   PopupMenu(&menu, ScreenToClient(wxPoint(x, y)));
 }
 
@@ -254,8 +259,7 @@ void CChildView::BrowseForFolder() {
 }
 
 void CChildView::OpenVideoFiles() {
-  wxFileDialog dialog(this, wxEmptyString, wxEmptyString, "*.avi",
-                      "Video File (*.avi)|*.avi|AVI File (*.avi)|*.avi",
+  wxFileDialog dialog(this, wxEmptyString, wxEmptyString, wxEmptyString, kOpenVideoFilesWildcard,
                       wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
   const int result = dialog.ShowModal();
   if (!HasFocus()) SetFocus();
@@ -296,6 +300,7 @@ void CChildView::OpenDefog() {
   std::optional<DibBitmap> front = CaptureBitmap(m_frontPlayer);
   std::optional<DibBitmap> rear = CaptureBitmap(m_rearPlayer);
   m_defog->SetPictures(std::move(front), std::move(rear));
+  m_defog->initial_name = SnapshotInitialName();
   m_defog->Refresh();
   m_defog->Show();
   m_defog->Raise();
@@ -304,9 +309,17 @@ void CChildView::OpenDefog() {
 void CChildView::ShowCaptureMenu() {
   if (!m_frontPlayer && !m_rearPlayer) return;
   wxMenu menu;
-  menu.Append(ID_SAVE_SNAPSHOT, wxString::FromUTF8(String(179)));
-  menu.Append(ID_PRINT_SNAPSHOT, wxString::FromUTF8(String(180)));
+  menu.Append(MenuItemId(ID_SAVE_SNAPSHOT), wxString::FromUTF8(String(179)));
+  menu.Append(MenuItemId(ID_PRINT_SNAPSHOT), wxString::FromUTF8(String(180)));
   PopupMenu(&menu);
+  // The menu held the pointer, so the button that opened it never saw it leave.
+  ForgetHoverAwayFromPointer({m_captureButton, m_controlBar.capture_button});
+}
+
+void CChildView::ForgetHoverAwayFromPointer(std::initializer_list<CBaseWnd*> windows) {
+  const wxPoint pointer = wxGetMousePosition();
+  for (CBaseWnd* w : windows)
+    if (w && w->hovering && !w->GetScreenRect().Contains(pointer)) w->OnLeave();
 }
 
 bool CChildView::AnyPaneFullScreen() {

@@ -31,6 +31,22 @@ namespace {
 void Wait(int ms) {
   if (ms > 0) wxMilliSleep(ms);
 }
+
+// Marks the opening or closing of a clip; false when one is already under way.
+class PlaybackChange {
+ public:
+  explicit PlaybackChange(bool& flag) : flag_(flag), entered_(!flag) { flag_ = true; }
+  ~PlaybackChange() {
+    if (entered_) flag_ = false;
+  }
+  PlaybackChange(const PlaybackChange&) = delete;
+  PlaybackChange& operator=(const PlaybackChange&) = delete;
+  explicit operator bool() const { return entered_; }
+
+ private:
+  bool& flag_;
+  bool entered_;
+};
 }  // namespace
 
 void CChildView::EnterBusy() {
@@ -57,8 +73,9 @@ void CChildView::ShowPlayButton(bool play) {
 }
 
 void CChildView::SetPositionSliders(int pos) {
-  if (m_positionSlider) m_positionSlider->SetPos(pos);
-  if (m_controlBar.position_slider) m_controlBar.position_slider->SetPos(pos);
+  // A thumb the user holds stays where the user holds it.
+  for (CSliderCtrlEx* s : {m_positionSlider, m_controlBar.position_slider})
+    if (s && !s->pressed) s->SetPos(pos);
 }
 
 void CChildView::SetPositionRange(int max) {
@@ -85,6 +102,8 @@ void CChildView::SelectRow(int row) {
 
 int CChildView::PlayItem(int row) {
   if (row < 0) return 0;
+  PlaybackChange change(m_changingPlayback);
+  if (!change) return 0;
   const std::string* key_ref = m_playlist ? m_playlist->ItemKey(row) : nullptr;
   bool ok = false;
   bool message = false;
@@ -191,6 +210,7 @@ int CChildView::PlayItem(int row) {
 }
 
 void CChildView::Play() {
+  if (m_changingPlayback) return;
   if (!m_frontPlayer && !m_rearPlayer) {
     if (m_playlist && m_playlist->list && m_playlist->list->GetSelectedCount() == 1)
       PlayItem(m_playlist->list->GetNextSelected(-1));
@@ -201,20 +221,26 @@ void CChildView::Play() {
   Wait(resume_wait_ms);
   ShowPlayButton(false);
   m_paused = 0;
+  KeepScreenSaverAway(true);
   // The resume sets the engine's speed back to 1.
   SetSpeedPosition(-1);
 }
 
 void CChildView::Pause() {
+  if (m_changingPlayback) return;
   if (!m_frontPlayer && !m_rearPlayer) return;
   ShowPlayButton(true);
   player_pause(m_frontPlayer);
   player_pause(m_rearPlayer);
   m_paused = 1;
+  // A paused picture may give way to the screen saver.
+  KeepScreenSaverAway(false);
 }
 
 void CChildView::Stop(bool keep_row) {
+  if (m_changingPlayback) return;
   if (!m_frontPlayer && !m_rearPlayer) return;
+  PlaybackChange change(m_changingPlayback);
   m_paused = 1;
   if (!keep_row) m_currentIndex = m_highlightIndex = -1;
   ClosePlayback(true);
@@ -227,6 +253,10 @@ void CChildView::Stop(bool keep_row) {
 }
 
 int CChildView::ClosePlayback(bool show_play) {
+  PlaybackChange closing(m_closingPlayback);
+  if (!closing) return 1;
+  // Inside PlayItem or Stop the flag is already set; a call from anywhere else sets it.
+  PlaybackChange change(m_changingPlayback);
   KeepScreenSaverAway(false);
   if (m_playTimer.IsRunning()) {
     m_playTimer.Stop();
@@ -249,6 +279,7 @@ int CChildView::ClosePlayback(bool show_play) {
 }
 
 void CChildView::PlayPrevious() {
+  if (m_changingPlayback) return;
   if (!m_frontPlayer && !m_rearPlayer) return;
   if (m_currentIndex <= 0 || m_currentIndex >= PlaylistRowCount()) return;
   if (!PlayItem(m_currentIndex - 1)) {
@@ -258,6 +289,7 @@ void CChildView::PlayPrevious() {
 }
 
 void CChildView::PlayNext() {
+  if (m_changingPlayback) return;
   if (m_currentIndex < 0 || m_currentIndex >= PlaylistRowCount() - 1) return;
   if (!PlayItem(m_currentIndex + 1)) {
     m_currentIndex = m_highlightIndex = -1;
@@ -266,11 +298,13 @@ void CChildView::PlayNext() {
 }
 
 void CChildView::StepFrame() {
+  if (m_changingPlayback) return;
   if (!m_frontPlayer && !m_rearPlayer) return;
   ShowPlayButton(true);
   player_step(m_frontPlayer);
   player_step(m_rearPlayer);
   m_stepRefresh = 2;
+  KeepScreenSaverAway(false);
 }
 
 void CChildView::SetSpeedPosition(int p) {
@@ -300,6 +334,7 @@ void CChildView::SetVolume(int p) {
 }
 
 void CChildView::SeekToSlider(int pos) {
+  if (m_changingPlayback) return;
   if (!m_frontPlayer && !m_rearPlayer) {
     SetPositionSliders(0);
     if (m_sensor) {
@@ -324,6 +359,11 @@ void CChildView::SeekToSlider(int pos) {
     player_pause(m_frontPlayer);
     player_pause(m_rearPlayer);
     Wait(seek_pause_wait_ms);
+    // The paused tick does nothing, so the speed, the map and the acceleration values
+    // follow the new picture here, once.
+    m_lastGpsIndex = -1;
+    m_mapFeed.m_lastGpsIndex = -1;
+    FollowPlayback(false);
   }
   m_stepRefresh = 0;
 }
@@ -350,6 +390,10 @@ void CChildView::KeepScreenSaverAway(bool on) {
   m_screenSaverTimeout = timeout;
   // A timeout of ten seconds or less (or none) leaves nothing to keep away periodically.
   if (on && timeout > 10) m_screenSaverTimer.Start((timeout - 10) * 1000);
+  if (!on)
+    m_screenSaverInhibitor.Release();
+  else if (!m_screenSaverInhibitor.active())
+    m_screenSaverInhibitor.Inhibit("Kavrin", "Playing a recording");
 }
 
 }  // namespace kavrin

@@ -28,14 +28,21 @@ wxImage CaptureImage(VideoState* player) {
 }
 }  // namespace
 
+std::string CChildView::SnapshotInitialName() const {
+  const std::string* path = m_currentKey.empty() ? nullptr : m_dataDir.GetClipPath(m_currentKey);
+  VideoState* player = m_frontPlayer ? m_frontPlayer : m_rearPlayer;
+  const double seconds = player ? static_cast<double>(player_get_position_seconds(player)) : 0;
+  return ::kavrin::SnapshotInitialName(path ? *path : std::string(), seconds);
+}
+
 void CChildView::SaveSnapshot() {
   if (!m_frontPlayer && !m_rearPlayer) return;
   Pause();
   const wxImage front = CaptureImage(m_frontPlayer);
   const wxImage rear = CaptureImage(m_rearPlayer);
-  // The overwrite question is asked for the front file only, and only with a front player.
-  SaveSnapshotPictures(this, m_frontPlayer ? &front : nullptr, m_rearPlayer ? &rear : nullptr, "",
-                       String(205));
+  // Asked before replacing the file of any channel that is saved.
+  SaveSnapshotPictures(this, m_frontPlayer ? &front : nullptr, m_rearPlayer ? &rear : nullptr,
+                       SnapshotInitialName(), {String(205), String(206)});
 }
 
 void CChildView::PrintSnapshot() {

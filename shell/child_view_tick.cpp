@@ -26,7 +26,12 @@ void CChildView::ShowSpeed(double v) {
 }
 
 void CChildView::OnPlayTick() {
+  if (m_changingPlayback) return;
   if (m_paused == 1 && m_stepRefresh == 0) return;
+  FollowPlayback(true);
+}
+
+void CChildView::FollowPlayback(bool may_end) {
   const int max = m_positionSlider ? m_positionSlider->range_max : 0;
   double d = 0;
   if (m_frontPlayer) {
@@ -74,6 +79,7 @@ void CChildView::OnPlayTick() {
     return;
   }
   // The end of the clip: the end position once, then on to the next row.
+  if (!may_end) return;
   if (m_endTicks == 0) {
     SetPositionSliders(max);
     ++m_endTicks;

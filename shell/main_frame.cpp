@@ -93,13 +93,28 @@ void CMainFrame::UpdateWindowRegion() {
   const int channel = FullscreenChannel();
   const bool full_screen = channel == 0 || channel == 1;
   if (full_screen || !FrameWantsShape(IsMaximized(), GetMenuBar() != nullptr, m_created)) {
-    SetShape(wxRegion());
+    ClearShape();
     return;
   }
   wxRegion region(0, 0, size.x, size.y);
   for (const CutRect& c : FrameCornerCuts(size.x, size.y))
     region.Subtract(wxRect(c.left, c.top, c.right - c.left, c.bottom - c.top));
   SetShape(region);
+}
+
+void CMainFrame::ClearShape() {
+  // wxGTK keeps the previous shape for an empty region, on the window and on its client
+  // area, so a full-screen window showed only its normal-size part and let the pointer
+  // through to the desktop or drop it elsewhere; the toolkit itself removes both shapes.
+  GtkWidget* widget = GetHandle();
+  if (!widget) return;
+  gtk_widget_shape_combine_region(widget, nullptr);
+  gtk_widget_input_shape_combine_region(widget, nullptr);
+  for (GdkWindow* window : {gtk_widget_get_window(widget), GTKGetDrawingWindow()}) {
+    if (!window) continue;
+    gdk_window_shape_combine_region(window, nullptr, 0, 0);
+    gdk_window_input_shape_combine_region(window, nullptr, 0, 0);
+  }
 }
 
 void CMainFrame::UpdateMinimumSize() {

@@ -27,6 +27,7 @@ class CMainFrame : public wxFrame {
   void ShowAndRaise();
   // Applies the window outline for the current size and state.
   void UpdateWindowRegion();
+  void ClearShape();
 
   CChildView& view() { return m_wndView; }
 

@@ -12,19 +12,13 @@ namespace kavrin {
 namespace {
 
 SnapshotNameChooser g_name_chooser;
-PrintSetupChooser g_print_chooser;
+PrintRunner g_print_runner;
 
 std::string DialogName(wxWindow* parent, const std::string& initial_name) {
   wxFileDialog dialog(parent, wxEmptyString, wxEmptyString, wxString::FromUTF8(initial_name),
                       kSnapshotWildcard, wxFD_SAVE);
   if (dialog.ShowModal() != wxID_OK) return {};
   return WithDefaultExtension(dialog.GetPath().utf8_string(), dialog.GetFilterIndex());
-}
-
-std::optional<wxPrintData> DialogPrintSetup(wxWindow* owner, wxPrintDialogData& data) {
-  wxPrintDialog dialog(owner, &data);
-  if (dialog.ShowModal() != wxID_OK) return std::nullopt;
-  return dialog.GetPrintDialogData().GetPrintData();
 }
 
 }  // namespace
@@ -55,27 +49,31 @@ bool WriteSnapshotPicture(const std::string& path, const wxImage& picture) {
 void SetSnapshotNameChooser(SnapshotNameChooser chooser) { g_name_chooser = std::move(chooser); }
 
 std::optional<SnapshotNames> AskSnapshotNames(wxWindow* parent, const std::string& initial_name,
-                                              bool check_front,
-                                              const std::string& overwrite_question) {
+                                              bool check_front, bool check_rear,
+                                              const SnapshotTexts& texts) {
   for (;;) {
     const std::string chosen =
         g_name_chooser ? g_name_chooser(parent, initial_name) : DialogName(parent, initial_name);
     if (chosen.empty()) return std::nullopt;
     SnapshotNames names = SnapshotFileNames(chosen);
-    std::error_code ec;
-    if (check_front && std::filesystem::exists(names.front, ec) &&
-        ShowMessageBox(overwrite_question, wxYES_NO, parent) != wxID_YES)
+    if (names.too_long) {
+      ShowMessageBox(texts.too_long, wxOK, parent);
       continue;
+    }
+    std::error_code ec;
+    const bool exists = (check_front && std::filesystem::exists(names.front, ec)) ||
+                        (check_rear && std::filesystem::exists(names.rear, ec));
+    if (exists && ShowMessageBox(texts.overwrite_question, wxYES_NO, parent) != wxID_YES) continue;
     return names;
   }
 }
 
 int SaveSnapshotPictures(wxWindow* parent, const wxImage* front, const wxImage* rear,
-                         const std::string& initial_name, const std::string& overwrite_question) {
+                         const std::string& initial_name, const SnapshotTexts& texts) {
   const bool has_front = front && front->IsOk();
   const bool has_rear = rear && rear->IsOk();
   if (!has_front && !has_rear) return 0;
-  const auto names = AskSnapshotNames(parent, initial_name, has_front, overwrite_question);
+  const auto names = AskSnapshotNames(parent, initial_name, has_front, has_rear, texts);
   if (!names) return 0;
   int written = 0;
   if (has_front && WriteSnapshotPicture(names->front, *front)) ++written;
@@ -120,38 +118,39 @@ wxPrintData& ApplicationPrintData() {
   return data;
 }
 
-void SetPrintSetupChooser(PrintSetupChooser chooser) { g_print_chooser = std::move(chooser); }
+void SetPrintRunner(PrintRunner runner) { g_print_runner = std::move(runner); }
 
 int PrintPictures(wxWindow* owner, const wxImage& front, const wxImage* rear) {
   std::vector<wxImage> pictures{front};
   if (rear) pictures.push_back(*rear);
   const int pages = static_cast<int>(pictures.size());
 
-  wxPrintDialogData setup(ApplicationPrintData());
-  setup.SetMinPage(1);
-  setup.SetMaxPage(pages);
-  setup.SetFromPage(1);
-  setup.SetToPage(pages);
-  setup.SetAllPages(true);
-  setup.EnablePageNumbers(false);
-  setup.EnableSelection(false);
-  setup.EnablePrintToFile(false);
-  const std::optional<wxPrintData> chosen =
-      g_print_chooser ? g_print_chooser(owner, setup) : DialogPrintSetup(owner, setup);
-  if (!chosen) return 0;
-
-  wxPrintData landscape(*chosen);
+  // The job asks for landscape; the dialog starts from the application's printer.
+  const wxPrintData before = ApplicationPrintData();
+  wxPrintData landscape(before);
   landscape.SetOrientation(wxLANDSCAPE);
-  ApplicationPrintData() = landscape;
   wxPrintDialogData job(landscape);
   job.SetMinPage(1);
   job.SetMaxPage(pages);
+  job.SetFromPage(1);
+  job.SetToPage(pages);
   job.SetAllPages(true);
-  wxPrinter printer(&job);
+  job.EnablePageNumbers(false);
+  job.EnableSelection(false);
+  job.EnablePrintToFile(false);
   SnapshotPrintout printout(std::move(pictures));
-  const bool printed = printer.Print(owner, &printout, false);
-  ApplicationPrintData() = *chosen;
-  return printed ? 1 : 0;
+  // The framework's own path, the dialog part of the job: a dialog shown on its own and a
+  // job started after it is answered with Cancel by GTK, and nothing is printed.
+  wxPrinter printer(&job);
+  const bool printed =
+      g_print_runner ? g_print_runner(owner, job, printout) : printer.Print(owner, &printout, true);
+  if (!printed) return 0;
+  // The settings the dialog returned become the printer, without the job's landscape.
+  wxPrintData chosen =
+      g_print_runner ? job.GetPrintData() : printer.GetPrintDialogData().GetPrintData();
+  chosen.SetOrientation(before.GetOrientation());
+  ApplicationPrintData() = chosen;
+  return 1;
 }
 
 }  // namespace kavrin

@@ -23,15 +23,22 @@ using SnapshotNameChooser =
     std::function<std::string(wxWindow* parent, const std::string& initial_name)>;
 void SetSnapshotNameChooser(SnapshotNameChooser chooser);  // null: the real dialog
 
+// What the save command tells the user, from the resource library.
+struct SnapshotTexts {
+  std::string overwrite_question;  // Yes replaces the existing files
+  std::string too_long;            // the names would be longer than the file system takes
+};
+
 // The save dialog, shown again for as long as the user declines to replace an existing
-// front file (asked only when `check_front`). Nothing when cancelled.
+// file of a channel that is saved, or the names come out too long (told first).
+// Nothing when cancelled.
 std::optional<SnapshotNames> AskSnapshotNames(wxWindow* parent, const std::string& initial_name,
-                                              bool check_front,
-                                              const std::string& overwrite_question);
+                                              bool check_front, bool check_rear,
+                                              const SnapshotTexts& texts);
 
 // AskSnapshotNames, then each present picture to its file; returns how many were written.
 int SaveSnapshotPictures(wxWindow* parent, const wxImage* front, const wxImage* rear,
-                         const std::string& initial_name, const std::string& overwrite_question);
+                         const std::string& initial_name, const SnapshotTexts& texts);
 
 // One page per picture, each stretched over the whole printable area of its page.
 class SnapshotPrintout : public wxPrintout {
@@ -49,14 +56,15 @@ class SnapshotPrintout : public wxPrintout {
 // The application's printer settings; the print dialog starts from them.
 wxPrintData& ApplicationPrintData();
 
-// Shows the print dialog and returns the chosen settings, nothing when cancelled. Tests
-// replace it.
-using PrintSetupChooser =
-    std::function<std::optional<wxPrintData>(wxWindow* owner, wxPrintDialogData& data)>;
-void SetPrintSetupChooser(PrintSetupChooser chooser);  // null: the real dialog
+// Runs the print dialog and the job it starts (wxPrinter::Print with its dialog); returns
+// whether the job was printed. Tests replace it.
+using PrintRunner =
+    std::function<bool(wxWindow* owner, wxPrintDialogData& job, wxPrintout& printout)>;
+void SetPrintRunner(PrintRunner runner);  // null: the real dialog and printer
 
-// Prints `front` (and `rear` when given) as one job, landscape; the chosen settings then
-// become the application's printer. 1 when printed, 0 when cancelled or failed.
+// Prints `front` (and `rear` when given) as one job, landscape, through the print dialog;
+// the chosen settings then become the application's printer. 1 when printed, 0 when
+// cancelled or failed.
 int PrintPictures(wxWindow* owner, const wxImage& front, const wxImage* rear);
 
 }  // namespace kavrin

@@ -2,50 +2,66 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <string_view>
-#include <vector>
 
 namespace kavrin {
 
 namespace {
 
-// Byte offsets of the characters of a UTF-8 text (continuation bytes do not start one).
-std::vector<std::size_t> CharacterStarts(const std::string& s) {
-  std::vector<std::size_t> starts;
-  for (std::size_t i = 0; i < s.size(); ++i)
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) starts.push_back(i);
-  return starts;
+// Where the file name of a path starts.
+std::size_t NameStart(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+// The dot before the extension; npos when the file name has none (a leading dot names a
+// hidden file, not an extension).
+std::size_t ExtensionDot(std::string_view path) {
+  const std::size_t name = NameStart(path);
+  const std::size_t dot = path.find_last_of('.');
+  return dot == std::string_view::npos || dot <= name ? std::string_view::npos : dot;
+}
+
+bool TooLong(const std::string& path) {
+  return path.size() > kMaxPathBytes || path.size() - NameStart(path) > kMaxFileNameBytes;
 }
 
 }  // namespace
 
 SnapshotNames SnapshotFileNames(const std::string& chosen) {
-  const std::vector<std::size_t> starts = CharacterStarts(chosen);
-  const long n = static_cast<long>(starts.size());
-  const long base_chars = std::max(0L, std::min(n, 254L) - 4);
-  const std::string base = chosen.substr(
-      0, base_chars < n ? starts[static_cast<std::size_t>(base_chars)] : chosen.size());
-  const long ext_chars = std::min(n, 3L);
-  const std::string extension = ext_chars > 0
-                                    ? chosen.substr(starts[static_cast<std::size_t>(n - ext_chars)])
-                                    : std::string();
-  return {base + "-CH1." + extension, base + "-CH2." + extension, extension};
+  const std::size_t dot = ExtensionDot(chosen);
+  const std::string base = dot == std::string::npos ? chosen : chosen.substr(0, dot);
+  const std::string extension = dot == std::string::npos ? std::string() : chosen.substr(dot + 1);
+  SnapshotNames n{base + "-CH1." + extension, base + "-CH2." + extension, extension, false};
+  n.too_long = TooLong(n.front) || TooLong(n.rear);
+  return n;
+}
+
+std::string SnapshotInitialName(const std::string& clip_path, double seconds) {
+  std::string stem = clip_path.substr(NameStart(clip_path));
+  const std::size_t dot = ExtensionDot(stem);
+  if (dot != std::string::npos) stem.resize(dot);
+  if (stem.empty()) return std::string("snapshot.") + kSnapshotDefaultExtension;
+  const long total = seconds > 0 ? static_cast<long>(seconds) : 0;
+  char position[32];
+  std::snprintf(position, sizeof position, "_%02ldm%02lds.", total / 60, total % 60);
+  return stem + position + kSnapshotDefaultExtension;
 }
 
 SnapshotFormat SnapshotFormatForExtension(const std::string& extension) {
   std::string e = extension;
   std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (e == "jpg") return SnapshotFormat::Jpeg;
+  if (e == "jpg" || e == "jpeg") return SnapshotFormat::Jpeg;
   if (e == "bmp") return SnapshotFormat::Bmp;
   if (e == "png") return SnapshotFormat::Png;
   return SnapshotFormat::None;
 }
 
 std::string WithDefaultExtension(const std::string& chosen, int filter_index) {
-  const std::size_t slash = chosen.find_last_of('/');
-  const std::string_view name =
-      std::string_view(chosen).substr(slash == std::string::npos ? 0 : slash + 1);
-  if (name.empty() || name.find('.') != std::string_view::npos) return chosen;
+  if (chosen.empty() || NameStart(chosen) == chosen.size()) return chosen;
+  if (SnapshotFormatForExtension(SnapshotFileNames(chosen).extension) != SnapshotFormat::None)
+    return chosen;
   static const char* const kExtensions[] = {"jpg", "bmp", "png"};
   const char* ext =
       filter_index >= 0 && filter_index < 3 ? kExtensions[filter_index] : kSnapshotDefaultExtension;

@@ -16,6 +16,8 @@
 #include "shell/shell_texts.h"
 #include "shell/startup.h"
 #include "skin/resource_library.h"
+#include "skin/skin_description.h"
+#include "skin/string_ids.h"
 
 namespace kavrin {
 
@@ -109,6 +111,16 @@ bool CTolvikViewerApp::OnInit() {
   return true;
 }
 
+// A message of a start that ends before the window exists, in the user's language from the
+// resource library; the fixed Korean text when the library or its string is missing.
+std::string CTolvikViewerApp::StartUpText(int string_id, const char* fixed) {
+  std::string error;
+  const std::unique_ptr<ResourceLibrary> library =
+      ResourceLibrary::LoadByName(kResourceLibraryName, &error);
+  std::string text = library ? library->LoadString(string_id, UserUiLanguage()) : std::string();
+  return text.empty() ? std::string(fixed) : text;
+}
+
 // Another process holds the lock. Returns false (having set the exit status) when this start
 // ends here; true when it runs as if no other copy existed.
 bool CTolvikViewerApp::HandleRunningCopy(bool uninstall) {
@@ -121,7 +133,7 @@ bool CTolvikViewerApp::HandleRunningCopy(bool uninstall) {
     case SecondStart::kEnd:
       return Decline(0);
     case SecondStart::kCloseFirst:
-      ShowMessageBox(kTextUninstall);
+      ShowMessageBox(StartUpText(IDS_START_UNINSTALL, kTextUninstall));
       m_instance->Ask({InstanceRequest::kClose, kMainWindowTitle});
       wxMilliSleep(200);
       return Decline(0);
@@ -129,7 +141,7 @@ bool CTolvikViewerApp::HandleRunningCopy(bool uninstall) {
       wxBell();
       return Decline(0);
     case SecondStart::kShowFirst:
-      ShowMessageBox(kTextAlreadyRunning);
+      ShowMessageBox(StartUpText(IDS_START_ALREADY_RUNNING, kTextAlreadyRunning));
       m_instance->Ask({InstanceRequest::kShow, kMainWindowTitle});
       return Decline(0);
   }

@@ -27,6 +27,7 @@ class CTolvikViewerApp : public wxApp {
  private:
   bool Decline(int exit_code);
   bool HandleRunningCopy(bool uninstall);
+  static std::string StartUpText(int string_id, const char* fixed);
   void StartInstanceService();
 
   std::unique_ptr<SingleInstance> m_instance;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 
 namespace kavrin {
 
@@ -13,8 +14,11 @@ int SpeedRate(int position) {
 
 int SpeedValueFor(double v, bool has_record, int container, int header_telemetry) {
   if (!has_record || !(v >= 0)) return -1;
-  if (container == 2 || header_telemetry == 1) return static_cast<int>(std::trunc(v * 1.852 + 0.5));
-  return static_cast<int>(std::trunc(v));
+  const double shown =
+      container == 2 || header_telemetry == 1 ? std::trunc(v * 1.852 + 0.5) : std::trunc(v);
+  // A damaged fix can hold any number; one no int holds is no speed.
+  if (!(shown <= static_cast<double>(std::numeric_limits<int>::max()))) return -1;
+  return static_cast<int>(shown);
 }
 
 LayoutResult ComputeLayout(const LayoutInput& in) {

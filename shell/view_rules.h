@@ -55,6 +55,11 @@ struct DragLimits {
 // was not dragged, and rounded so that both panes get the same even width.
 Rect FinishDrag(Rect band, int edge, const DragLimits& limits);
 
+// The "Open files" dialog's filter. GTK matches patterns with case, and recorders write
+// ".AVI": each letter takes either case.
+constexpr char kOpenVideoFilesWildcard[] =
+    "Video File (*.avi, *.mov)|*.[aA][vV][iI];*.[mM][oO][vV]|AVI File (*.avi)|*.[aA][vV][iI]";
+
 // The card: the first removable drive labelled "QX410" (any case); -1 when there is none.
 int FindCardDrive(const std::vector<DriveInfo>& drives);
 constexpr char kCardLabel[] = "QX410";

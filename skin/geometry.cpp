@@ -15,8 +15,12 @@ std::vector<TilePiece> TilePieces(int start, int end, int piece_length) {
 int SliderGeometry::PositionFromX(int x) const {
   const int len = track_length();
   if (len <= 0 || range_max <= range_min) return range_min;
+  // To the nearest step: a click on a step's mark (where its thumb centre is drawn) picks
+  // that step, not the one to its left.
+  const long long offset = x - track_start();
+  if (offset <= 0) return range_min;
   const long long p =
-      range_min + static_cast<long long>(range_max - range_min) * (x - track_start()) / len;
+      range_min + (2 * static_cast<long long>(range_max - range_min) * offset + len) / (2 * len);
   return static_cast<int>(std::clamp<long long>(p, range_min, range_max));
 }
 

@@ -37,7 +37,7 @@ struct SliderGeometry {
   int half_thumb() const { return thumb_width / 2; }
   int track_start() const { return left + margin_left + half_thumb(); }
   int track_length() const { return right - margin_right - half_thumb() - track_start(); }
-  int PositionFromX(int x) const;  // truncated and clamped to the range
+  int PositionFromX(int x) const;  // the nearest step, clamped to the range
   int ThumbLeft(int position) const;
   int ThumbCentre(int position) const { return ThumbLeft(position) + half_thumb(); }
 };

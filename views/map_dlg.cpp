@@ -2,8 +2,6 @@
 
 #include <gtk/gtk.h>
 #include <wx/app.h>
-#include <wx/evtloop.h>
-#include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
@@ -41,6 +39,9 @@ gboolean OnBrowserKeyPress(GtkWidget*, GdkEventKey* event, gpointer) {
   return FALSE;
 }
 
+// Marks the results of the scripts this window sent.
+char kOwnScript;
+
 bool OpensOutside(const wxString& url) {
   return url.StartsWith("http://") || url.StartsWith("https://") || url.StartsWith("mailto:");
 }
@@ -52,6 +53,7 @@ MapDlg::MapDlg(wxWindow* parent, const ResourceLibrary* library, MapTileSettings
     : online_(&IsComputerOnline), open_([](const wxString& url) { wxLaunchDefaultBrowser(url); }) {
   Create(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE);
   SetMessageSender(&SendWindowMessage);
+  ResetPageValues();
   SetSize(ConvertDialogToPixels(wxSize(kTemplateWidth, kTemplateHeight)));
 
   m_browser = wxWebView::New(wxWebViewBackendDefault);
@@ -79,6 +81,7 @@ MapDlg::MapDlg(wxWindow* parent, const ResourceLibrary* library, MapTileSettings
   m_browser->Bind(wxEVT_WEBVIEW_NAVIGATING, &MapDlg::OnNavigating, this);
   m_browser->Bind(wxEVT_WEBVIEW_NEWWINDOW, &MapDlg::OnNewWindow, this);
   m_browser->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &MapDlg::OnScriptMessage, this);
+  m_browser->Bind(wxEVT_WEBVIEW_SCRIPT_RESULT, &MapDlg::OnScriptResult, this);
 
   m_browser->LoadURL(kMapPageAddress);
 }
@@ -93,70 +96,52 @@ wxString MapDlg::UserAgentFor(const wxString& engine_agent) {
 
 bool MapDlg::IsOnline() { return online_ ? online_() : false; }
 
-// wxWebView::RunScript waits for the answer in wxYield, which also runs the idle work: a
-// window closed meanwhile is deleted there, this dialog and the view whose tick called us
-// with it. Here only the script's answer and drawing are let through while we wait; input and
-// deferred deletions wait until we are back in the main loop.
-bool MapDlg::RunInPage(const wxString& script, wxString* output) {
-  if (!m_browser || in_script_) return false;
-  in_script_ = true;
-  wxLogNull quiet;  // the browser reports script errors through the log
-  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-  if (!loop) {  // outside a main loop (tests driving the events themselves) nothing is deferred
-    const bool ok = m_browser->RunScript(script, output);
-    in_script_ = false;
-    return ok;
-  }
-  struct Answer {
-    bool done = false, ok = false;
-    wxString text;
-  } answer;
-  auto on_result = [&answer](wxWebViewEvent& e) {
-    if (e.GetClientData() != &answer) {
-      e.Skip();
-      return;
-    }
-    answer.done = true;
-    answer.ok = e.GetInt() != 0;
-    answer.text = e.GetString();
-  };
-  m_browser->Bind(wxEVT_WEBVIEW_SCRIPT_RESULT, on_result);
-  m_browser->RunScriptAsync(script, &answer);
-  while (!answer.done) {
-    loop->YieldFor(wxEVT_CATEGORY_UI);
-    if (!answer.done) wxMilliSleep(1);
-  }
-  m_browser->Unbind(wxEVT_WEBVIEW_SCRIPT_RESULT, on_result);
-  in_script_ = false;
-  if (output) *output = answer.text;
-  return answer.ok;
+// Sent without waiting: the browser's waiting call runs the event loop, and every click and
+// timer queued meanwhile would run inside the caller.
+bool MapDlg::ExecuteScript(const std::string& script) {
+  if (!m_browser) return false;
+  ++scripts_in_flight_;
+  m_browser->RunScriptAsync(wxString::FromUTF8(script), &kOwnScript);
+  return true;
 }
 
-bool MapDlg::ExecuteScript(const std::string& script) {
-  return RunInPage(wxString::FromUTF8(script), nullptr);
+void MapDlg::OnScriptResult(wxWebViewEvent& event) {
+  // Results of other callers (the browser's own waiting call among them) are theirs.
+  if (event.GetClientData() != &kOwnScript) {
+    event.Skip();
+    return;
+  }
+  if (scripts_in_flight_ > 0) --scripts_in_flight_;
+  if (event.IsError()) ++script_errors_;
 }
 
 bool MapDlg::HasPageWindow() { return m_browser && !m_browser->GetCurrentURL().empty(); }
 
+void MapDlg::ResetPageValues() {
+  page_values_ = {{"InitVal", "false"},
+                  {"UpdatePosition_IDX", ""},
+                  {"UpdatePosition_LAT", ""},
+                  {"UpdatePosition_LNG", ""}};
+}
+
 std::optional<std::string> MapDlg::ElementValue(const std::string& id) {
-  std::string script = "(function(){var e=document.getElementById(" + nlohmann::json(id).dump() +
-                       ");if(!e)return '0';var v=e.getAttribute('value');"
-                       "return '1'+(v===null?'':v);})()";
-  wxString out;
-  if (!RunInPage(wxString::FromUTF8(script), &out)) return std::nullopt;
-  std::string v = out.utf8_string();
-  if (v.empty() || v[0] != '1') return std::nullopt;
-  return v.substr(1);
+  auto it = page_values_.find(id);
+  if (it == page_values_.end()) return std::nullopt;
+  return it->second;
 }
 
 void MapDlg::OnLoaded(wxWebViewEvent& event) {
   OnDocumentComplete(event.GetURL().utf8_string());
+  // The map may have become ready before the document was reported complete.
+  if (m_pageReady) ExecuteScript("ReportToHost(false);");
   event.Skip();
 }
 
 void MapDlg::OnNavigating(wxWebViewEvent& event) {
   wxString url = event.GetURL();
-  OnBeforeNavigate(url.utf8_string());
+  if (StartsWithResScheme(url.utf8_string())) ResetPageValues();
+  // The page's report carries the seek request together with the fields it needs.
+  if (!IsSeekRequestAddress(url.utf8_string())) OnBeforeNavigate(url.utf8_string());
   // Links of the map (the tile attribution) open in the user's browser, so the map page
   // itself stays.
   if (OpensOutside(url)) {
@@ -170,12 +155,20 @@ void MapDlg::OnNewWindow(wxWebViewEvent& event) {
 }
 
 void MapDlg::OnScriptMessage(wxWebViewEvent& event) {
-  // WebKit runs "javascript:" navigations without asking us, so the page also names the
-  // address it navigates to on this channel.
-  std::string address = event.GetString().utf8_string();
-  if (address.size() >= 2 && address.front() == '"' && address.back() == '"')
-    address = address.substr(1, address.size() - 2);
-  if (IsSeekRequestAddress(address)) OnBeforeNavigate(address);
+  // The page reports its hidden fields as a JSON object; WebKit runs "javascript:"
+  // navigations without asking us, so a seek request comes this way too.
+  // The browser hands the posted value over as JSON: our report is a string holding JSON.
+  nlohmann::json report = nlohmann::json::parse(event.GetString().utf8_string(), nullptr, false);
+  if (report.is_string()) report = nlohmann::json::parse(report.get<std::string>(), nullptr, false);
+  if (!report.is_object()) return;
+  bool seek = false;
+  for (const auto& [name, value] : report.items()) {
+    if (name == "seek")
+      seek = value.is_boolean() && value.get<bool>();
+    else if (value.is_string())
+      page_values_[name] = value.get<std::string>();
+  }
+  if (seek) OnBeforeNavigate(kSeekRequestAddress);
 }
 
 }  // namespace kavrin

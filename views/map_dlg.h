@@ -5,6 +5,8 @@
 #include <wx/webview.h>
 
 #include <functional>
+#include <map>
+#include <string>
 
 #include "views/map_bridge.h"
 #include "views/map_settings.h"
@@ -33,6 +35,10 @@ class MapDlg : public wxPanel, public MapBridge {
   wxWebView* browser() const { return m_browser; }
   // The user agent the page and its tile requests carry.
   static wxString UserAgentFor(const wxString& engine_agent);
+  // Scripts sent to the page that failed there (results arrive after the call returned).
+  int ScriptErrors() const { return script_errors_; }
+  // Scripts sent whose result has not arrived yet.
+  int ScriptsInFlight() const { return scripts_in_flight_; }
 
  protected:
   bool IsOnline() override;
@@ -45,12 +51,16 @@ class MapDlg : public wxPanel, public MapBridge {
   void OnNavigating(wxWebViewEvent& event);
   void OnNewWindow(wxWebViewEvent& event);
   void OnScriptMessage(wxWebViewEvent& event);
-  bool RunInPage(const wxString& script, wxString* output);
+  void OnScriptResult(wxWebViewEvent& event);
+  void ResetPageValues();
 
   wxWebView* m_browser = nullptr;
   std::function<bool()> online_;
   std::function<void(const wxString&)> open_;
-  bool in_script_ = false;  // the browser's script call runs a nested event loop
+  // The page's hidden fields as its last report gave them; the page starts with these.
+  std::map<std::string, std::string> page_values_;
+  int script_errors_ = 0;
+  int scripts_in_flight_ = 0;
 };
 
 }  // namespace kavrin

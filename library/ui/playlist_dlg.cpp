@@ -20,6 +20,7 @@ namespace {
 constexpr int kColumnKind = 161, kColumnStart = 162, kColumnDuration = 163;
 constexpr int kMenuFolder = 176, kMenuFiles = 177;
 constexpr int kTipClose = 198, kTipAdd = 201, kTipDelete = 202;
+constexpr int kKindCounts = 242;
 
 wxRect WxRect(const Rect& r) { return wxRect(r.left, r.top, r.width(), r.height()); }
 Rect FromWx(const wxRect& r) { return Rect{r.x, r.y, r.x + r.width, r.y + r.height}; }
@@ -159,7 +160,9 @@ void PlaylistDlg::HookKeys(wxWindow* w) {
 
 void PlaylistDlg::SetKindCounts(int normal, int event, int manual, int parking) {
   if (!counts) return;
-  counts->SetLabel(wxString::FromUTF8(KindCountsText(normal, event, manual, parking)));
+  const std::string format = String(kKindCounts);
+  counts->SetLabel(wxString::FromUTF8(
+      KindCountsText(normal, event, manual, parking, format.empty() ? kKindCountsFormat : format)));
   counts->Refresh(false);
 }
 
@@ -209,12 +212,12 @@ void PlaylistDlg::OnCommand(wxCommandEvent& e) {
 
 void PlaylistDlg::ShowAddMenu() {
   wxMenu menu;
-  menu.Append(ID_OPEN_FOLDER, wxString::FromUTF8(String(kMenuFolder)));
-  menu.Append(ID_OPEN_FILES, wxString::FromUTF8(String(kMenuFiles)));
+  menu.Append(MenuItemId(ID_OPEN_FOLDER), wxString::FromUTF8(String(kMenuFolder)));
+  menu.Append(MenuItemId(ID_OPEN_FILES), wxString::FromUTF8(String(kMenuFiles)));
   const int chosen = GetPopupMenuSelectionFromUser(menu, ScreenToClient(wxGetMousePosition()));
   if (chosen == wxID_NONE || !view || !view->ViewWindow()) return;
-  // The view handles the folder and file commands.
-  wxCommandEvent command(wxEVT_MENU, chosen);
+  // The view handles the folder and file commands, by their own numbers.
+  wxCommandEvent command(wxEVT_MENU, MenuCommand(chosen));
   view->ViewWindow()->GetEventHandler()->ProcessEvent(command);
 }
 

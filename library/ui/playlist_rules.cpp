@@ -2,14 +2,24 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace kavrin {
 
-std::string KindCountsText(int normal, int event, int manual, int parking) {
-  char text[160];
-  std::snprintf(text, sizeof text, "상시: %d  이벤트: %d  수동: %d  주차: %d", normal, event,
-                manual, parking);
-  return text;
+std::string KindCountsText(int normal, int event, int manual, int parking,
+                           const std::string& format) {
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  for (std::size_t at = format.find("%d"); at != std::string::npos; at = format.find("%d", from)) {
+    parts.push_back(format.substr(from, at - from));
+    from = at + 2;
+  }
+  if (parts.size() != 4) return KindCountsText(normal, event, manual, parking, kKindCountsFormat);
+  const int counts[4] = {normal, event, manual, parking};
+  std::string text;
+  for (int i = 0; i < 4; ++i)
+    text += parts[static_cast<std::size_t>(i)] + std::to_string(counts[i]);
+  return text + format.substr(from);
 }
 
 Rect RubberBandRect(const Rect& w, int hit, int x, int y) {

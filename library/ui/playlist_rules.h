@@ -8,10 +8,15 @@
 
 namespace kavrin {
 
-// "상시: %d  이벤트: %d  수동: %d  주차: %d"
-std::string KindCountsText(int normal, int event, int manual, int parking);
-inline std::string KindCountsText(const KindCounts& c) {
-  return KindCountsText(c.normal, c.event, c.manual, c.parking);
+// The fixed Korean counts line; the resource library holds it per language.
+inline constexpr char kKindCountsFormat[] = "상시: %d  이벤트: %d  수동: %d  주차: %d";
+// The counts line from `format` (a library string with four "%d", filled in order as plain
+// text, never as a printf format); the Korean line when `format` has not exactly four.
+std::string KindCountsText(int normal, int event, int manual, int parking,
+                           const std::string& format = kKindCountsFormat);
+inline std::string KindCountsText(const KindCounts& c,
+                                  const std::string& format = kKindCountsFormat) {
+  return KindCountsText(c.normal, c.event, c.manual, c.parking, format);
 }
 
 // The window rectangle with the dragged edge (hit code 10..17) moved to the cursor; a negative

@@ -108,7 +108,9 @@
       center: center,
       zoom: options.zoom === undefined ? 2 : options.zoom,
       zoomControl: false,
-      attributionControl: true
+      attributionControl: true,
+      // Leaflet's tap emulation doubles every click in WebKit: one marker click, two seeks.
+      tap: false
     });
     var layers = tileLayers().map(function (t) {
       return {
@@ -118,6 +120,18 @@
           maxZoom: t.maxZoom || 19
         })
       };
+    });
+    // Tiles that fail before any has loaded (no network, a blocked or failing server) are
+    // told to the page, which would otherwise show a blank grey map and say nothing.
+    var loaded = false;
+    layers.forEach(function (l) {
+      l.layer.on("tileload", function () {
+        loaded = true;
+        if (window.OnMapTilesAvailable) window.OnMapTilesAvailable();
+      });
+      l.layer.on("tileerror", function () {
+        if (!loaded && window.OnMapTilesUnavailable) window.OnMapTilesUnavailable();
+      });
     });
     layers[0].layer.addTo(this.map_);
     if (options.mapTypeControl !== false && layers.length > 1) {

@@ -35,6 +35,31 @@ function Initialize() {
   g_map = new google.maps.Map(document.getElementById("map_canvas"), options);
   g_load = true;
   document.getElementById("InitVal").setAttribute("value", "true");
+  ReportToHost(false);
+}
+
+// The host never waits on the page: it learns the hidden fields from these reports, sent
+// when the map becomes ready, when a path marker asks for a seek, and when the host asks.
+function ReportToHost(seek) {
+  var host = window.webkit && window.webkit.messageHandlers &&
+             window.webkit.messageHandlers.kavrinHost;
+  if (!host) return;
+  var report = { seek: !!seek };
+  var ids = ["InitVal", "UpdatePosition_IDX", "UpdatePosition_LAT", "UpdatePosition_LNG"];
+  for (var i = 0; i < ids.length; i++) {
+    var e = document.getElementById(ids[i]);
+    if (e) report[ids[i]] = e.getAttribute("value");
+  }
+  host.postMessage(JSON.stringify(report));
+}
+
+// A small line over the map while no tile could be loaded.
+function OnMapTilesUnavailable() {
+  document.getElementById("tiles_notice").style.display = "block";
+}
+
+function OnMapTilesAvailable() {
+  document.getElementById("tiles_notice").style.display = "none";
 }
 
 function ShowNotice(show) {
@@ -59,12 +84,9 @@ function RequestSeek(desc, latLng) {
   document.getElementById("UpdatePosition_IDX").setAttribute("value", String(desc));
   document.getElementById("UpdatePosition_LAT").setAttribute("value", String(latLng.lat()));
   document.getElementById("UpdatePosition_LNG").setAttribute("value", String(latLng.lng()));
-  var address = "javascript:void(0)";
-  // WebKit does not report "javascript:" navigations to the host; tell it directly too.
-  var host = window.webkit && window.webkit.messageHandlers &&
-             window.webkit.messageHandlers.kavrinHost;
-  if (host) host.postMessage(address);
-  window.location.href = address;
+  // The report carries the request and its fields; the host ignores the navigation itself.
+  ReportToHost(true);
+  window.location.href = "javascript:void(0)";
 }
 
 function AddPathMarker(item) {

@@ -307,13 +307,14 @@ TEST_F(DefogWindow, SaveWritesTheShownPicturesOfPresentChannels) {
   std::string next = dir + "/a.png";
   int asked = 0;
   SetSnapshotNameChooser([&](wxWindow*, const std::string& initial) {
-    EXPECT_EQ(initial, "*.jpg");
+    EXPECT_EQ(initial, "clip_01m05s.jpg");
     ++asked;
     std::string chosen = next;
     next.clear();
     return chosen;
   });
   dlg->SetPictures(HazyPicture(320, 180), HazyPicture(320, 180, 1));
+  dlg->initial_name = SnapshotInitialName("/card/clip.AVI", 65);
   dlg->ChangeLevel(1, 6);
   dlg->RunFilter(1);
   wxCommandEvent save(wxEVT_BUTTON, 23502);

@@ -79,35 +79,55 @@ TEST(SnapshotNames, FrontAndRearNamesFromTheChosenName) {
   } cases[] = {
       {"/tmp/a.png", "/tmp/a-CH1.png", "/tmp/a-CH2.png", "png"},
       {"/home/u/snap.JPG", "/home/u/snap-CH1.JPG", "/home/u/snap-CH2.JPG", "JPG"},
-      // A four-letter extension still loses four characters and keeps three.
-      {"/x/pic.jpeg", "/x/pic.-CH1.peg", "/x/pic.-CH2.peg", "peg"},
+      // The extension is what follows the last dot, of any length.
+      {"/x/pic.jpeg", "/x/pic-CH1.jpeg", "/x/pic-CH2.jpeg", "jpeg"},
       {"/x/ä.bmp", "/x/ä-CH1.bmp", "/x/ä-CH2.bmp", "bmp"},
-      {"ab", "-CH1.ab", "-CH2.ab", "ab"},
+      {"/x.y/pic.v2.png", "/x.y/pic.v2-CH1.png", "/x.y/pic.v2-CH2.png", "png"},
+      {"/x.y/pic", "/x.y/pic-CH1.", "/x.y/pic-CH2.", ""},
+      {"/x/.png", "/x/.png-CH1.", "/x/.png-CH2.", ""},
   };
   for (const Case& c : cases) {
     const SnapshotNames n = SnapshotFileNames(c.chosen);
     EXPECT_EQ(n.front, c.front) << c.chosen;
     EXPECT_EQ(n.rear, c.rear) << c.chosen;
     EXPECT_EQ(n.extension, c.extension) << c.chosen;
+    EXPECT_FALSE(n.too_long) << c.chosen;
   }
 }
 
-TEST(SnapshotNames, LongNamesAreCutTo250CharactersBeforeTheSuffix) {
-  const std::string dir = "/d/";
-  const std::string long_name = dir + std::string(300, 'n') + ".png";
-  SnapshotNames n = SnapshotFileNames(long_name);
-  EXPECT_EQ(n.front, long_name.substr(0, 250) + "-CH1.png");  // the real extension is kept
-  EXPECT_EQ(n.rear, long_name.substr(0, 250) + "-CH2.png");
-  // Counted in characters, not bytes: 254 two-byte letters plus ".png".
-  std::string wide = "/";
-  for (int i = 0; i < 260; ++i) wide += "ö";
-  wide += ".bmp";
-  n = SnapshotFileNames(wide);
-  EXPECT_EQ(n.front, wide.substr(0, 1 + 249 * 2) + "-CH1.bmp");
-  // Exactly 254 characters: nothing but the extension goes.
-  const std::string at_limit = "/" + std::string(249, 'k') + ".jpg";
-  ASSERT_EQ(at_limit.size(), 254u);
-  EXPECT_EQ(SnapshotFileNames(at_limit).front, at_limit.substr(0, 250) + "-CH1.jpg");
+TEST(SnapshotNames, LongNamesAreKeptWholeAndMarkedWhenTooLong) {
+  // A long folder path is no reason to cut anything: the files stay in the chosen folder.
+  const std::string folder = "/d/" + std::string(300, 'f') + "/";
+  SnapshotNames n = SnapshotFileNames(folder + "shot.png");
+  EXPECT_EQ(n.front, folder + "shot-CH1.png");
+  EXPECT_FALSE(n.too_long);
+  // The file name itself may hold 255 bytes, "-CH1." included.
+  const struct {
+    std::size_t stem;
+    bool too_long;
+  } names[] = {{247, false}, {248, true}, {300, true}};
+  for (const auto& c : names) {
+    n = SnapshotFileNames("/d/" + std::string(c.stem, 'n') + ".png");
+    EXPECT_EQ(n.too_long, c.too_long) << c.stem;
+    EXPECT_EQ(n.front, "/d/" + std::string(c.stem, 'n') + "-CH1.png") << c.stem;
+  }
+  // Counted in bytes, as the file system counts: 123 two-byte letters fit, 124 do not.
+  std::string wide;
+  for (int i = 0; i < 123; ++i) wide += "ö";
+  EXPECT_FALSE(SnapshotFileNames("/" + wide + ".png").too_long);
+  EXPECT_TRUE(SnapshotFileNames("/" + wide + "ö.png").too_long);
+  // And the whole path 4095.
+  EXPECT_TRUE(
+      SnapshotFileNames("/" + std::string(4100, 'p').replace(100, 1, "/") + "/a.png").too_long);
+}
+
+TEST(SnapshotNames, InitialNameFromTheClipAndThePosition) {
+  EXPECT_EQ(SnapshotInitialName("/card/NORMAL/2024_0517_174210_NOR_0001.AVI", 754.6),
+            "2024_0517_174210_NOR_0001_12m34s.jpg");
+  EXPECT_EQ(SnapshotInitialName("clip.avi", 0), "clip_00m00s.jpg");
+  EXPECT_EQ(SnapshotInitialName("", 12), "snapshot.jpg");
+  const SnapshotNames n = SnapshotFileNames("/p/" + SnapshotInitialName("/c/a.AVI", 61));
+  EXPECT_EQ(n.front, "/p/a_01m01s-CH1.jpg");
 }
 
 TEST(SnapshotNames, FormatsAndDefaultExtension) {
@@ -115,8 +135,14 @@ TEST(SnapshotNames, FormatsAndDefaultExtension) {
   EXPECT_EQ(SnapshotFormatForExtension("JPG"), SnapshotFormat::Jpeg);
   EXPECT_EQ(SnapshotFormatForExtension("Bmp"), SnapshotFormat::Bmp);
   EXPECT_EQ(SnapshotFormatForExtension("png"), SnapshotFormat::Png);
+  EXPECT_EQ(SnapshotFormatForExtension("jpeg"), SnapshotFormat::Jpeg);
+  EXPECT_EQ(SnapshotFormatForExtension("JPEG"), SnapshotFormat::Jpeg);
   for (const char* other : {"peg", "gif", "tif", "", "jp"})
     EXPECT_EQ(SnapshotFormatForExtension(other), SnapshotFormat::None) << other;
+  // A typed image extension names the format; anything else gets the filter's.
+  EXPECT_EQ(WithDefaultExtension("/a/x.jpg", 2), "/a/x.jpg");
+  EXPECT_EQ(WithDefaultExtension("/a/x.jpeg", 1), "/a/x.jpeg");
+  EXPECT_EQ(WithDefaultExtension("/a/x.gif", 2), "/a/x.gif.png");
   EXPECT_EQ(WithDefaultExtension("/a/shot", 0), "/a/shot.jpg");
   EXPECT_EQ(WithDefaultExtension("/a/shot", 2), "/a/shot.png");
   EXPECT_EQ(WithDefaultExtension("/a/shot", 7), "/a/shot.jpg");

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <wx/dcmemory.h>
+#include <wx/filefn.h>
 #include <wx/frame.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "../support/skin_archive.h"
 #include "wx_test_util.h"
@@ -66,50 +69,75 @@ TEST(Snapshot, FormatsFromTheExtension) {
   EXPECT_FALSE(WriteSnapshotPicture(dir + "/q.png", wxImage()));
 }
 
-TEST(Snapshot, OverwriteQuestionOnlyForAnExistingFrontFile) {
+TEST(Snapshot, AskedBeforeReplacingTheFileOfEitherChannel) {
   const std::string dir = TestTempDir("snapshot_ask").string();
   const wxImage front = Picture(30, 20, 200, 0, 0), rear = Picture(30, 20, 0, 0, 200);
+  const SnapshotTexts texts{"replace?", "too long"};
   for (const char* f : {"x-CH1.png", "x-CH2.png", "y-CH1.png", "y-CH2.png"})
     std::remove((dir + "/" + f).c_str());
   {
     Chooser c;
     c.answers = {dir + "/x.png"};
-    EXPECT_EQ(SaveSnapshotPictures(nullptr, &front, &rear, "", "replace?"), 2);
+    EXPECT_EQ(SaveSnapshotPictures(nullptr, &front, &rear, "", texts), 2);
     EXPECT_EQ(c.asked, 1);
   }
-  // The front file exists now. "No" shows the dialog again; cancelling there writes nothing.
-  ASSERT_EQ(std::remove((dir + "/x-CH2.png").c_str()), 0);
+  // Either file existing asks: "No" shows the dialog again; cancelling there writes nothing.
   setenv("KAVRIN_MESSAGE_BOXES", "stderr:no", 1);
-  {
+  for (const char* existing : {"/x-CH1.png", "/x-CH2.png"}) {
+    std::remove((dir + "/x-CH1.png").c_str());
+    std::remove((dir + "/x-CH2.png").c_str());
+    ASSERT_TRUE(WriteSnapshotPicture(dir + existing, front));
     Chooser c;
     c.answers = {dir + "/x.png"};
-    EXPECT_EQ(SaveSnapshotPictures(nullptr, &front, &rear, "", "replace?"), 0);
-    EXPECT_EQ(c.asked, 2);
-    EXPECT_FALSE(wxFileExists(dir + "/x-CH2.png"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SaveSnapshotPictures(nullptr, &front, &rear, "", texts), 0) << existing;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Kavrin: replace?"), std::string::npos)
+        << existing;
+    EXPECT_EQ(c.asked, 2) << existing;
   }
   {
     // "No", then another name: that one is written.
     Chooser c;
     c.answers = {dir + "/x.png", dir + "/y.png"};
-    EXPECT_EQ(SaveSnapshotPictures(nullptr, &front, &rear, "", "replace?"), 2);
+    EXPECT_EQ(SaveSnapshotPictures(nullptr, &front, &rear, "", texts), 2);
     EXPECT_EQ(c.asked, 2);
     EXPECT_TRUE(wxFileExists(dir + "/y-CH1.png"));
   }
-  // "Yes" replaces the front file.
+  // "Yes" replaces.
   setenv("KAVRIN_MESSAGE_BOXES", "stderr", 1);
   {
     Chooser c;
     c.answers = {dir + "/x.png"};
     const wxImage other = Picture(30, 20, 0, 200, 0);
-    EXPECT_EQ(SaveSnapshotPictures(nullptr, &other, nullptr, "", "replace?"), 1);
+    EXPECT_EQ(SaveSnapshotPictures(nullptr, &other, nullptr, "", texts), 1);
     EXPECT_EQ(c.asked, 1);
     EXPECT_EQ(wxImage(dir + "/x-CH1.png").GetGreen(10, 10), 200);
-    EXPECT_FALSE(wxFileExists(dir + "/x-CH2.png"));  // one channel: one file
+  }
+  // A name too long for the file system once "-CH1." is added is told and asked again;
+  // nothing lands in the folder above or under a shortened name.
+  {
+    Chooser c;
+    const std::string deep = dir + "/" + std::string(251, 'n') + ".png";
+    c.answers = {deep, dir + "/z.png"};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SaveSnapshotPictures(nullptr, &front, &rear, "", texts), 2);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Kavrin: too long"), std::string::npos);
+    EXPECT_EQ(c.asked, 2);
+    EXPECT_TRUE(wxFileExists(dir + "/z-CH1.png"));
+    EXPECT_TRUE(wxFileExists(dir + "/z-CH2.png"));
+  }
+  // ".jpeg" names JPEG.
+  {
+    Chooser c;
+    c.answers = {dir + "/j.jpeg"};
+    EXPECT_EQ(SaveSnapshotPictures(nullptr, &front, &rear, "", texts), 2);
+    wxImage back;
+    EXPECT_TRUE(back.LoadFile(dir + "/j-CH2.jpeg", wxBITMAP_TYPE_JPEG));
   }
   unsetenv("KAVRIN_MESSAGE_BOXES");
   {
     Chooser c;  // nothing to save: no dialog at all
-    EXPECT_EQ(SaveSnapshotPictures(nullptr, nullptr, nullptr, "", "replace?"), 0);
+    EXPECT_EQ(SaveSnapshotPictures(nullptr, nullptr, nullptr, "", texts), 0);
     EXPECT_EQ(c.asked, 0);
   }
 }
@@ -146,33 +174,74 @@ TEST(Snapshot, PrintoutStretchesEachPictureOverItsPage) {
 
 TEST(Snapshot, PrintDialogCancelAndChosenSettings) {
   const wxImage front = Picture(64, 36, 200, 0, 0), rear = Picture(64, 36, 0, 0, 200);
-  // Cancel: nothing printed, the printer settings unchanged.
+  // Cancel: nothing printed, the printer settings unchanged. The dialog is part of the job.
   ApplicationPrintData().SetOrientation(wxPORTRAIT);
   int shown = 0;
-  SetPrintSetupChooser([&](wxWindow*, wxPrintDialogData& data) -> std::optional<wxPrintData> {
+  SetPrintRunner([&](wxWindow*, wxPrintDialogData& job, wxPrintout& printout) {
     ++shown;
-    EXPECT_EQ(data.GetMaxPage(), 2);
-    EXPECT_TRUE(data.GetAllPages());
-    EXPECT_FALSE(data.GetEnablePageNumbers());
-    EXPECT_FALSE(data.GetEnablePrintToFile());
-    return std::nullopt;
+    EXPECT_EQ(job.GetMaxPage(), 2);
+    EXPECT_TRUE(job.GetAllPages());
+    EXPECT_FALSE(job.GetEnablePageNumbers());
+    EXPECT_FALSE(job.GetEnablePrintToFile());
+    EXPECT_EQ(job.GetPrintData().GetOrientation(), wxLANDSCAPE);
+    EXPECT_EQ(printout.GetTitle(), "DRS");
+    return false;
   });
   EXPECT_EQ(PrintPictures(nullptr, front, &rear), 0);
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(ApplicationPrintData().GetOrientation(), wxPORTRAIT);
 
-  // Settings chosen: whatever the print system makes of the job, the chosen settings (not
-  // the landscape copy the job ran with) are the printer afterwards. Only the print system's
-  // file backend: without a print server the other one keeps a job waiting for printers.
-  g_object_set(gtk_settings_get_default(), "gtk-print-backends", "file", nullptr);
-  SetPrintSetupChooser([&](wxWindow*, wxPrintDialogData& data) -> std::optional<wxPrintData> {
-    wxPrintData chosen = data.GetPrintData();
-    chosen.SetOrientation(wxPORTRAIT);
-    chosen.SetPrinterName("kavrin-test-printer");
-    return chosen;
+  // Printed: the settings chosen in the dialog, without the job's landscape, are the printer.
+  SetPrintRunner([&](wxWindow*, wxPrintDialogData& job, wxPrintout&) {
+    job.GetPrintData().SetPrinterName("kavrin-test-printer");
+    return true;
   });
-  PrintPictures(nullptr, front, nullptr);
+  EXPECT_EQ(PrintPictures(nullptr, front, nullptr), 1);
   EXPECT_EQ(ApplicationPrintData().GetOrientation(), wxPORTRAIT);
   EXPECT_EQ(ApplicationPrintData().GetPrinterName(), "kavrin-test-printer");
-  SetPrintSetupChooser(nullptr);
+  SetPrintRunner(nullptr);
+}
+
+// The real print dialog, answered as a user does: "Print to File" as PDF, then Print. The
+// file holds one landscape page per picture, each covered by its picture.
+TEST(Snapshot, PrintToPdfThroughThePrintDialog) {
+  if (std::system("command -v xdotool >/dev/null && command -v pdftoppm >/dev/null") != 0)
+    GTEST_SKIP() << "needs xdotool and pdftoppm";
+  // Only the print system's file backend: without a print server the other one keeps the
+  // dialog waiting for printers.
+  g_object_set(gtk_settings_get_default(), "gtk-print-backends", "file", nullptr);
+  const std::string dir = TestTempDir("snapshot_print").string();
+  // The file printer writes "output.pdf" in the current folder unless told otherwise.
+  const std::string pdf = dir + "/output.pdf";
+  std::remove(pdf.c_str());
+  const wxString cwd = wxGetCwd();
+  ASSERT_TRUE(wxSetWorkingDirectory(dir));
+  ApplicationPrintData().SetOrientation(wxPORTRAIT);
+  ApplicationPrintData().SetPrinterName("Print to File");
+  // The file printer is chosen; the dialog's Print button is at its bottom right.
+  const std::string answer =
+      "(for i in $(seq 100); do w=$(xdotool search --onlyvisible --name '^Print$' | head -1);"
+      " [ -n \"$w\" ] && { sleep 1; eval $(xdotool getwindowgeometry --shell $w);"
+      " xdotool mousemove $((X + WIDTH - 59)) $((Y + HEIGHT - 30)) click 1; exit 0; };"
+      " sleep 0.1; done) >/dev/null 2>&1 &";
+  ASSERT_EQ(std::system(answer.c_str()), 0);
+  const wxImage front = Picture(160, 90, 220, 30, 30), rear = Picture(160, 90, 30, 30, 220);
+  const int printed = PrintPictures(nullptr, front, &rear);
+  wxSetWorkingDirectory(cwd);
+  ASSERT_EQ(printed, 1);
+  ASSERT_EQ(std::system(("pdftoppm -r 20 -png " + pdf + " " + dir + "/page").c_str()), 0);
+  const struct {
+    const char* file;
+    unsigned char r, b;
+  } pages[] = {{"/page-1.png", 220, 30}, {"/page-2.png", 30, 220}};
+  for (const auto& page : pages) {
+    wxImage img;
+    ASSERT_TRUE(img.LoadFile(dir + page.file, wxBITMAP_TYPE_PNG)) << page.file;
+    EXPECT_GT(img.GetWidth(), img.GetHeight()) << page.file << " is not landscape";
+    const int x = img.GetWidth() / 2, y = img.GetHeight() / 2;
+    EXPECT_NEAR(img.GetRed(x, y), page.r, 30) << page.file;
+    EXPECT_NEAR(img.GetBlue(x, y), page.b, 30) << page.file;
+  }
+  EXPECT_FALSE(wxFileExists(dir + "/page-3.png"));
+  EXPECT_EQ(ApplicationPrintData().GetOrientation(), wxPORTRAIT);
 }

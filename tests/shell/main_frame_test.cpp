@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <wx/app.h>
+#include <wx/filedlg.h>
 #include <wx/init.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "platform/message_wx.h"
@@ -13,6 +16,7 @@
 #include "shell/program_resources.h"
 #include "shell/shell_shared.h"
 #include "shell/shell_texts.h"
+#include "shell/view_rules.h"
 #include "shell/view_window.h"
 // clang-format off
 // After gtest: Xlib defines macros such as None and Bool.
@@ -162,6 +166,84 @@ TEST_F(MainFrame, WindowOutlineHasSteppedCorners) {
   EXPECT_TRUE(inside(size.x / 2, size.y / 2));
   XFree(rects);
   delete frame;
+}
+
+// A frame shaped at its normal size and then made full screen takes the pointer everywhere
+// on its new size: a click at the far corner reaches the child window there, which it did not
+// while the old shape stayed on the frame's client area.
+TEST_F(MainFrame, FullScreenFrameTakesThePointerEverywhere) {
+  auto* frame = new CMainFrame;
+  ASSERT_TRUE(frame->LoadFrame(kavrin::IDR_MAINFRAME));
+  frame->SetSize(0, 0, 400, 300);
+  frame->Show();
+  Pump(std::chrono::milliseconds(300));
+  frame->UpdateWindowRegion();
+  Pump(std::chrono::milliseconds(100));
+
+  kavrin::SetFullscreenState(0u << 16);
+  frame->SetMinSize(wxDefaultSize);
+  frame->SetSize(0, 0, 900, 700);
+  Pump(std::chrono::milliseconds(300));
+  frame->UpdateWindowRegion();
+  auto* corner = new wxWindow(&frame->view(), wxID_ANY, wxPoint(820, 620), wxSize(60, 60));
+  corner->Raise();
+  int clicks = 0;
+  corner->Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent&) { ++clicks; });
+  Pump(std::chrono::milliseconds(200));
+
+  GdkWindow* gdk_window = gtk_widget_get_window(frame->GetHandle());
+  ASSERT_NE(gdk_window, nullptr);
+  for (int kind : {ShapeBounding, ShapeInput}) {
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(GDK_WINDOW_XDISPLAY(gdk_window),
+                                            GDK_WINDOW_XID(gdk_window), kind, &count, &ordering);
+    bool covers = false;
+    for (int i = 0; i < count; ++i)
+      covers = covers || (rects[i].x <= 850 && rects[i].y <= 650 &&
+                          rects[i].x + rects[i].width > 850 && rects[i].y + rects[i].height > 650);
+    if (rects) XFree(rects);
+    EXPECT_TRUE(covers) << (kind == ShapeBounding ? "bounding" : "input") << " shape";
+  }
+  const wxPoint at = corner->GetScreenPosition() + wxPoint(30, 30);
+  const std::string cmd =
+      "xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  for (int i = 0; i < 200 && clicks == 0; ++i) Pump(std::chrono::milliseconds(10));
+  EXPECT_EQ(clicks, 1);
+  kavrin::SetFullscreenState(0xFFFFu << 16);
+  delete frame;
+}
+
+// The "Open files" dialog as GTK gets it: its first filter lists recorder names in either
+// case, the AVI filter only AVI files.
+TEST_F(MainFrame, OpenFilesDialogListsRecorderNamesInEitherCase) {
+  wxFileDialog dialog(nullptr, wxEmptyString, wxEmptyString, wxEmptyString,
+                      kavrin::kOpenVideoFilesWildcard, wxFD_OPEN | wxFD_MULTIPLE);
+  GSList* filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(dialog.GetHandle()));
+  ASSERT_EQ(g_slist_length(filters), 2u);
+  auto shows = [&](int index, const char* name) {
+    GtkFileFilterInfo info{};
+    info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
+    info.display_name = name;
+    return gtk_file_filter_filter(GTK_FILE_FILTER(g_slist_nth_data(filters, index)), &info) != 0;
+  };
+  const struct {
+    const char* name;
+    bool video, avi;
+  } cases[] = {
+      {"2024_0517_174210_NOR_0001.AVI", true, true},
+      {"clip.avi", true, true},
+      {"clip.Avi", true, true},
+      {"FRONT1.MOV", true, false},
+      {"front1.mov", true, false},
+      {"notes.txt", false, false},
+      {"clip.avi.txt", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(shows(0, c.name), c.video) << c.name;
+    EXPECT_EQ(shows(1, c.name), c.avi) << c.name;
+  }
+  g_slist_free(filters);
 }
 
 TEST(ProgramResources, StringAndIconAreCompiledIn) {

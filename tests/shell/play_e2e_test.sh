@@ -84,8 +84,28 @@ xdotool mousemove $((wx0 + 300)) $((wy0 + 200)) click --repeat 2 --delay 80 1
 sleep 1.5
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$WIDTH" -eq 1600 ] && [ "$HEIGHT" -eq 900 ] || fail "full screen is ${WIDTH}x$HEIGHT"
+# The window's shape and the picture cover the whole screen, every quarter of it.
+shape=$(xwininfo -shape -id "$window" | sed -n '/Window shape extents/s/.*extents: *//p')
+[ -z "$shape" ] || [ "$shape" = "1600x900+0+0" ] || fail "full-screen window shaped to $shape"
 shot fullscreen
-lit "$(mean fullscreen 1500x800+50+50)" || fail "the full-screen pane is dark"
+for quarter in 800x450+0+0 800x450+800+0 800x450+0+450 800x450+800+450; do
+  lit "$(mean fullscreen "$quarter")" || fail "full-screen quarter $quarter is dark"
+done
+# The pointer at the bottom of the screen brings up the control bar there.
+bar_shown() {
+  for w in $(xdotool search --onlyvisible --pid "$pid" --name '' 2>/dev/null); do
+    [ "$w" = "$window" ] && continue
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    [ $((Y + HEIGHT)) -eq 900 ] && [ "$WIDTH" -gt 300 ] && [ "$HEIGHT" -lt 200 ] && return 0
+  done
+  return 1
+}
+bar_shown && fail "the control bar shows before the pointer reaches the bottom"
+xdotool mousemove 800 870 sleep 0.2 mousemove 805 880
+for _ in $(seq 30); do bar_shown && break; sleep 0.1; done
+bar_shown || fail "no control bar with the pointer at the bottom of the full-screen pane"
+shot fullscreen_bar
+xdotool mousemove 800 300
 xdotool key Escape
 sleep 1.5
 eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -107,5 +127,5 @@ pid=""
 [ "$code" -eq 0 ] || fail "exit status $code"
 grep -qx 'Volume=dword:64' "$work"/config/Ardentia/registry.txt || fail "volume not stored"
 grep -qx 'Speed=dword:3' "$work"/config/Ardentia/registry.txt || fail "speed not stored"
-echo "screenshots: $work/playing1.png $work/fullscreen.png"
+echo "screenshots: $work/playing1.png $work/fullscreen.png $work/fullscreen_bar.png"
 echo PASS

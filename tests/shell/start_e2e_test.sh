@@ -13,6 +13,8 @@ mkdir -p "$work/config"
 run_dir=$(mktemp -d /tmp/kavrin-e2e.XXXXXX)
 export XDG_RUNTIME_DIR="$run_dir" XDG_CONFIG_HOME="$work/config"
 export KAVRIN_MESSAGE_BOXES=stderr
+# The messages follow LANG in the cases below.
+unset LC_ALL LC_MESSAGES LANGUAGE
 unset KAVRIN_DEBUG
 
 started=()
@@ -164,7 +166,8 @@ case "$case_name" in
     start_first
     xdotool windowunmap --sync "$first_window"
     wait_window "$first" Ardentia 0 >/dev/null && fail "the window should be hidden now"
-    run_kavrin second
+    # In the user's language: Korean under a Korean locale.
+    LANG=ko_KR.UTF-8 run_kavrin second
     [ $rc -eq 0 ] || fail "second start: exit status $rc"
     [ "$err" = "Kavrin: 이미 실행 중 입니다." ] || fail "second start said: $err"
     wait_window "$first" Ardentia 10 >/dev/null || fail "the first window was not shown again"
@@ -174,9 +177,10 @@ case "$case_name" in
 
   uninstall_closes_running_copy)
     start_first
-    run_kavrin uninstall UNINSTALL
+    LANG=ru_RU.UTF-8 run_kavrin uninstall UNINSTALL
     [ $rc -eq 0 ] || fail "uninstall: exit status $rc"
-    [ "$err" = $'Kavrin: 언인스톨을 위해\n실행된 프로그램을 종료합니다.' ] || fail "uninstall said: $err"
+    [ "$err" = $'Kavrin: Для удаления\nзапущенная программа будет закрыта.' ] ||
+      fail "uninstall said: $err"
     wait_exit "$first" 10 || fail "the running copy did not close"
     [ "$code" -eq 0 ] || fail "the running copy ended with $code"
     ;;
@@ -191,9 +195,9 @@ case "$case_name" in
 
   two_words_start_normally)
     start_first
-    run_kavrin second uninstall now
+    LANG=C run_kavrin second uninstall now
     [ $rc -eq 0 ] || fail "exit status $rc"
-    [ "$err" = "Kavrin: 이미 실행 중 입니다." ] || fail "said: $err"
+    [ "$err" = "Kavrin: It is already running." ] || fail "said: $err"
     sleep 0.5
     kill -0 "$first" || fail "the running copy was closed"
     ;;

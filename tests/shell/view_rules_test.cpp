@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/controlbar/control_bar_rules.h"
 
 namespace kavrin {
@@ -34,6 +36,26 @@ TEST(SpeedReadout, KnotsBecomeKilometresForMovAndHeaderTelemetry) {
   EXPECT_EQ(SpeedValueFor(-1, true, 2, 1), -1);
   EXPECT_EQ(FormatSpeedReadout(SpeedValueFor(-1, true, 3, 0)), "    ---");
   EXPECT_EQ(FormatSpeedReadout(SpeedValueFor(10, true, 2, 0)), "    19");
+}
+
+TEST(SpeedReadout, NumbersNoIntHoldsShowNoSpeed) {
+  const double huge = std::numeric_limits<double>::max();
+  const struct {
+    double v;
+    int container, header;
+    int shown;
+  } cases[] = {
+      {1e300, 3, 0, -1},
+      {huge, 2, 0, -1},
+      {std::numeric_limits<double>::infinity(), 3, 1, -1},
+      {std::numeric_limits<double>::quiet_NaN(), 3, 0, -1},
+      {2147483647.0, 3, 0, 2147483647},
+      {2147483648.0, 3, 0, -1},
+      {1.2e9, 2, 0, -1},  // 2.2e9 km/h
+      {1.0e9, 2, 0, 1852000000},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SpeedValueFor(c.v, true, c.container, c.header), c.shown) << c.v;
 }
 
 LayoutInput SkinLike(int width, int height) {

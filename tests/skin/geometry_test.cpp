@@ -21,12 +21,19 @@ TEST(SliderGeometry, MiddlePositionPutsTheThumbInTheMiddleOfTheTrack) {
   EXPECT_EQ(g.ThumbLeft(128) + g.thumb_width, 200 - 4 + 1);  // half thumb rounds down
 }
 
-TEST(SliderGeometry, PositionFromXTruncatesAndClamps) {
+TEST(SliderGeometry, PositionFromXTakesTheNearestStepAndClamps) {
   SliderGeometry g{0, 200, 4, 4, 11, 0, 128};
   struct {
     int x, pos;
-  } cases[] = {{-50, 0}, {9, 0}, {100, 64}, {101, 64}, {191, 128}, {500, 128}};
+  } cases[] = {{-50, 0}, {9, 0}, {100, 64}, {101, 65}, {191, 128}, {500, 128}};
   for (auto c : cases) EXPECT_EQ(g.PositionFromX(c.x), c.pos) << c.x;
+  // A click on the mark of a step (its thumb centre) picks that step, wherever steps are
+  // wider than a pixel, as on the seven-step speed slider.
+  for (const SliderGeometry& s :
+       {SliderGeometry{0, 90, 3, 3, 11, 0, 6}, SliderGeometry{0, 77, 0, 0, 9, 0, 6},
+        SliderGeometry{0, 400, 2, 2, 13, 0, 100}})
+    for (int p = s.range_min; p <= s.range_max; ++p)
+      EXPECT_EQ(s.PositionFromX(s.ThumbCentre(p)), p) << p << " of " << s.range_max;
   SliderGeometry offset{0, 100, 0, 0, 10, 10, 20};
   EXPECT_EQ(offset.PositionFromX(5), 10);
   EXPECT_EQ(offset.PositionFromX(95), 20);

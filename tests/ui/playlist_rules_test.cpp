@@ -9,6 +9,20 @@ TEST(PlaylistRules, CountsLine) {
   EXPECT_EQ(KindCountsText(0, 0, 0, 0), "상시: 0  이벤트: 0  수동: 0  주차: 0");
   EXPECT_EQ(KindCountsText(KindCounts{12, 3, 1, 20000}),
             "상시: 12  이벤트: 3  수동: 1  주차: 20000");
+  // The library's line of the language, filled in order; anything but four counts falls
+  // back to the Korean line, and the text is never read as a format.
+  const struct {
+    const char* format;
+    const char* text;
+  } cases[] = {
+      {"Normal: %d  Event: %d  Manual: %d  Parking: %d",
+       "Normal: 12  Event: 3  Manual: 1  Parking: 9"},
+      {"%d/%d/%d/%d %s", "12/3/1/9 %s"},
+      {"Normal: %d  Event: %d", "상시: 12  이벤트: 3  수동: 1  주차: 9"},
+      {"%d %d %d %d %d", "상시: 12  이벤트: 3  수동: 1  주차: 9"},
+      {"", "상시: 12  이벤트: 3  수동: 1  주차: 9"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(KindCountsText(12, 3, 1, 9, c.format), c.text) << c.format;
 }
 
 TEST(PlaylistRules, RubberBandMovesTheDraggedEdge) {

@@ -270,7 +270,9 @@ class MapFrameTest : public ::testing::Test {
         20000);
   }
 
+  // After the scripts the window sent: the browser's waiting call would take their result.
   static std::string Eval(const std::string& expr) {
+    if (!RunUntil([] { return frame->m_mapPage->ScriptsInFlight() == 0; }, 5000)) return "<busy>";
     wxString out;
     wxLogNull quiet;
     if (!frame->m_mapPage->browser()->RunScript(wxString::FromUTF8(expr), &out)) return "<error>";

@@ -10,6 +10,7 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/sizer.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 
 #include <chrono>
@@ -153,8 +154,10 @@ class MapWindowTest : public ::testing::Test {
     return RunUntil([] { return dlg->m_pageReady == 1 && dlg->IsMapReady() == 1; }, 20000);
   }
 
-  // Evaluates an expression in the page and returns it as text.
+  // Evaluates an expression in the page and returns it as text, after the scripts the
+  // window sent: the browser's waiting call would take their result for its own.
   static std::string Eval(const std::string& expr) {
+    if (!RunUntil([] { return dlg->ScriptsInFlight() == 0; }, 5000)) return "<busy>";
     wxString out;
     wxLogNull quiet;
     if (!dlg->browser()->RunScript(wxString::FromUTF8(expr), &out)) return "<error>";
@@ -193,12 +196,43 @@ TEST_F(MapWindowTest, PageLoadsFromResAndReportsReady) {
   ASSERT_TRUE(RunUntil(
       [] { return Eval("document.getElementById('intro_image').complete") == "true"; }, 5000));
   EXPECT_EQ(Eval("String(document.getElementById('intro_image').naturalWidth)"), "640");
-  // Scripts run, the host's "javascript:" label included; failures are results, not boxes.
+  // Scripts are sent without waiting, the host's "javascript:" label included; a failure
+  // arrives later as a result, never as a box.
+  const int errors = dlg->ScriptErrors();
   EXPECT_EQ(dlg->RunScript("javascript:ShowNotice(true);"), 0);
-  EXPECT_EQ(dlg->RunScript("javascript:NoSuchFunction();"), 1);
-  // Script dialogs never show (a shown one would hold this call until closed).
+  EXPECT_EQ(dlg->RunScript("javascript:NoSuchFunction();"), 0);
+  // Script dialogs never show (a shown one would hold the page until closed).
   EXPECT_EQ(dlg->RunScript("javascript:alert('x');"), 0);
+  ASSERT_TRUE(RunUntil([] { return dlg->ScriptsInFlight() == 0; }, 5000));
+  EXPECT_EQ(dlg->ScriptErrors(), errors + 1);
   EXPECT_EQ(Eval("String(confirm('y'))"), "false");
+}
+
+// A host call that ran the event loop would let clicks and timers run inside the view's own
+// handlers: a timer that is due must still be waiting after every call the view makes.
+TEST_F(MapWindowTest, HostCallsNeverRunTheEventLoop) {
+  ASSERT_TRUE(WaitForMap());
+  MapFeed feed;
+  const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+      {"RunScript", [] { dlg->RunScript("javascript:ShowNotice(true);"); }},
+      {"IsMapReady", [] { EXPECT_EQ(dlg->IsMapReady(), 1); }},
+      {"MoveTo", [] { dlg->MoveTo(35.68, 139.76); }},
+      {"LoadDrivePath", [&] { feed.LoadDrivePath(*dlg, Drive().data(), 25, 750, 30.0); }},
+      {"first step", [&] { EXPECT_TRUE(feed.OnTick(*dlg, 0)); }},
+      {"later step", [&] { EXPECT_TRUE(feed.OnTick(*dlg, 5)); }},
+  };
+  for (const auto& [name, call] : calls) {
+    bool fired = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { fired = true; });
+    timer.StartOnce(1);
+    wxMilliSleep(20);  // due before the call starts
+    call();
+    EXPECT_FALSE(fired) << name << " ran the event loop";
+    ASSERT_TRUE(RunUntil([&] { return fired; }, 2000)) << name;
+  }
+  ASSERT_TRUE(RunUntil([] { return dlg->ScriptsInFlight() == 0; }, 5000));
+  EXPECT_EQ(Eval("String(g_drivePath.getPath().length)"), "25");
 }
 
 TEST_F(MapWindowTest, FeedDrawsTheTrackAndFollowsPlayback) {

@@ -45,7 +45,7 @@ after(async () => {
 });
 
 // A page as the map window shows it, with the host channel recorded.
-async function openPage(server, { blockAdapter = false } = {}) {
+async function openPage(server, { blockAdapter = false, failTiles = false } = {}) {
   const page = await browser.newPage({ viewport: { width: 480, height: 300 } });
   await page.addInitScript(() => {
     window.__hostMessages = [];
@@ -63,6 +63,7 @@ async function openPage(server, { blockAdapter = false } = {}) {
       return route.abort();
     }
     if (blockAdapter && url.pathname.endsWith("/map_adapter.js")) return route.abort();
+    if (failTiles && url.pathname.startsWith("/tiles/")) return route.fulfill({ status: 503 });
     return route.continue();
   });
   await page.goto(`${server.origin}/324`);
@@ -159,7 +160,15 @@ test("a click on a path marker fills the three inputs and asks the host to seek"
   const [lat, lng] = title.split("/").map(Number);
   assert.ok(Math.abs(Number(await valueOf(page, "UpdatePosition_LAT")) - lat) < 1e-6);
   assert.ok(Math.abs(Number(await valueOf(page, "UpdatePosition_LNG")) - lng) < 1e-6);
-  assert.deepEqual(await page.evaluate(() => window.__hostMessages), ["javascript:void(0)"]);
+  // The host learns the ready state and the clicked fix from reports, never by asking back.
+  const reports = (await page.evaluate(() => window.__hostMessages)).map((m) => JSON.parse(m));
+  assert.equal(reports.length, 2);
+  assert.deepEqual(reports[0], { seek: false, InitVal: "true", UpdatePosition_IDX: "",
+    UpdatePosition_LAT: "", UpdatePosition_LNG: "" });
+  assert.equal(reports[1].seek, true);
+  assert.equal(reports[1].InitVal, "true");
+  assert.equal(reports[1].UpdatePosition_IDX, "10");
+  assert.ok(Math.abs(Number(reports[1].UpdatePosition_LAT) - lat) < 1e-6);
   assert.equal(new URL(page.url()).pathname, "/324", "the page stays");
   await page.close();
 });
@@ -204,6 +213,22 @@ test("tiles come from the configured server", async () => {
   assert.ok(z14.some((r) => r.x === 14552 && r.y === 6451), JSON.stringify(z14.slice(0, 4)));
   await page.close();
 });
+
+test("tiles that fail to load are told on the map; a tile that loads takes it away",
+  async () => {
+    const page = await openPage(oneLayer, { failTiles: true });
+    await page.waitForFunction(() => g_load);
+    await page.waitForFunction(() =>
+      getComputedStyle(document.getElementById("tiles_notice")).display === "block");
+    assert.equal(await page.$eval("#tiles_notice", (e) => e.textContent), "Map tiles unavailable");
+    // Loaded tiles: the line goes.
+    const ok = await openPage(oneLayer);
+    await ok.waitForFunction(() =>
+      [...document.querySelectorAll(".leaflet-tile")].some((t) => t.complete && t.naturalWidth));
+    assert.equal(await ok.$eval("#tiles_notice", (e) => getComputedStyle(e).display), "none");
+    await page.close();
+    await ok.close();
+  });
 
 test("before the map script loads the page functions are harmless", async () => {
   const page = await openPage(oneLayer, { blockAdapter: true });

@@ -96,6 +96,15 @@ int queue_picture(VideoState* is, AVFrame* frame, double pts, std::int64_t pos) 
     pts = is->next_pts.load();
   const double d = frame_duration(is, frame);
   is->next_pts.store(is->next_pts.load() + d);
+  // Already behind the clock that leads the channel by more than a picture: not worth
+  // converting. The display step drops what still turns late in the queue.
+  if (is->seek_settle.load() == 0 && !is->step_once.load() && d > 0 &&
+      clock_lateness(is, pts) > d && is->decode_late_run < kMaxLateRun) {
+    is->decode_late_run++;
+    is->pictures_dropped.fetch_add(1);
+    return 0;
+  }
+  is->decode_late_run = 0;
 
   // The slot at write_slot is free while at most one picture waits, so the picture is
   // converted before the wait and only uploaded once the waiting one was shown: the

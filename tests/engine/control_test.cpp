@@ -335,24 +335,27 @@ TEST_F(ControlTest, ZoomShowsTheRectangleInTheOtherPaneAndSelectionIsOverlayOne)
 }
 
 TEST_F(ControlTest, TheSecondaryRendererGetsPicturesOnlyWhileMagnifying) {
+  // The recording renderers live for the whole program: count from here.
+  const std::size_t primary_start = Primary(0)->uploads().size();
+  const std::size_t secondary_start = Secondary(0)->uploads().size();
   VideoState* front = Open(Clip("ctl_two_cam.avi", 2.0), 0);
-  ASSERT_TRUE(WaitFor([&] { return Primary(0)->uploads().size() > 3; }, 3.0));
-  EXPECT_EQ(Secondary(0)->uploads().size(), 0u);
+  ASSERT_TRUE(WaitFor([&] { return Primary(0)->uploads().size() > primary_start + 3; }, 3.0));
+  EXPECT_EQ(Secondary(0)->uploads().size(), secondary_start);
   const std::size_t before = Primary(0)->uploads().size();
   player_set_zoom(1, front, 0, 0, 320, 180);
   // Starting the view hands over the newest picture at once, before the next one comes.
-  EXPECT_GE(Secondary(0)->uploads().size(), 1u);
+  EXPECT_GE(Secondary(0)->uploads().size(), secondary_start + 1);
   ASSERT_TRUE(WaitFor([&] { return Primary(0)->uploads().size() > before + 6; }, 2.0));
   player_set_zoom(0, front, 0, 0, 0, 0);
   const std::size_t during = Primary(0)->uploads().size() - before;
-  const std::size_t got = Secondary(0)->uploads().size();
+  const std::size_t got = Secondary(0)->uploads().size() - secondary_start;
   // Every picture of the magnified time plus the catch-up, give or take the one picture
   // on either edge that raced the switch.
   EXPECT_GE(got + 1, during);
   EXPECT_LE(got, during + 2);
   const std::size_t primary_now = Primary(0)->uploads().size();
   ASSERT_TRUE(WaitFor([&] { return Primary(0)->uploads().size() > primary_now + 3; }, 2.0));
-  EXPECT_LE(Secondary(0)->uploads().size(), got + 1);
+  EXPECT_LE(Secondary(0)->uploads().size() - secondary_start, got + 1);
   player_close(front);
 }
 

@@ -147,11 +147,11 @@ int queue_picture(VideoState* is, AVFrame* frame, double pts, std::int64_t pos) 
   if (queue_aborted(is)) return -1;
   if (converted) upload_to_renderers(is, slot->pixels.get());
 
+  SDL_LockMutex(is->pictures_lock);
   slot->pts = pts;
   slot->pos = pos;
   slot->discard = 0;
   is->write_slot = (is->write_slot + 1) % 2;
-  SDL_LockMutex(is->pictures_lock);
   is->pictures_queued++;
   SDL_CondSignal(is->pictures_cond);
   SDL_UnlockMutex(is->pictures_lock);

@@ -293,6 +293,10 @@ int SDLCALL demux_thread(void* arg) {
   const int ch = is->channel;
   DemuxResult result = DemuxResult::kFailed;
 
+  // Before the stream analysis reads ahead: it orders its reading by these time stamps.
+  for (unsigned i = 0; i < ic->nb_streams; i++)
+    if (ic->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+      check_audio_time_base(is, ic->streams[i]);
   if (avformat_find_stream_info(ic, nullptr) < 0) {
     std::fprintf(stderr, "%s: could not find codec parameters\n", is->file_name);
   } else {
@@ -311,10 +315,7 @@ int SDLCALL demux_thread(void* arg) {
     int video = av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, wanted, -1, nullptr, 0);
     int audio = -1;
     if (!is->audio_off) audio = av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, -1, video, nullptr, 0);
-    if (audio >= 0) {
-      check_audio_time_base(is, ic->streams[audio]);
-      stream_component_open(is, audio);
-    }
+    if (audio >= 0) stream_component_open(is, audio);
     if (video >= 0) stream_component_open(is, video);
     if (!video_open(is)) mark_pictureless(is);
     if (e.display_steps.load())

@@ -101,8 +101,14 @@ void discard_early_audio(VideoState* is) {
     is->audio_packet_pending = 1;
     if (p->pts != AV_NOPTS_VALUE) is->audio_decoded_time = p->pts * tb;
   }
-  // The rest of the decoded frame belongs to the old position too.
-  if (moved) is->play_index = static_cast<int>(is->play_size);
+  if (moved) {
+    // The rest of the decoded frame belongs to the old place too, and until the device
+    // asks again the sound clock tells the new one.
+    is->play_index = static_cast<int>(is->play_size);
+    const double t = is->audio_decoded_time;
+    is->audio_clock_time.store(t);
+    is->audio_clock_offset.store(t - engine_now_s());
+  }
   if (dev) SDL_UnlockAudioDevice(dev);
 }
 

@@ -89,8 +89,14 @@ void draw(int ch, IRenderable* r, Fn fn) {
 }  // namespace
 
 double clock_lateness(const VideoState* is, double pts) {
-  if (pts == kNoPts || is->paused.load()) return 0;
-  if (master_is_audio(is)) return get_master_clock(is) - pts;
+  // Right after an open or a seek the clocks still tell the old place.
+  if (pts == kNoPts || is->paused.load() || is->frames_since_seek.load() < kLateDropStartSteps)
+    return 0;
+  if (master_is_audio(is)) {
+    // A sound clock that has not run yet, or from another place, is not a reference.
+    const double behind = get_master_clock(is) - pts;
+    return std::fabs(behind) < kNoSyncLimit ? behind : 0;
+  }
   // The rear follows the front's sound while both play at normal speed and the rear is
   // paced (its time belongs to the same run as the front's).
   EngineShared& e = engine();
@@ -181,7 +187,8 @@ void video_refresh(VideoState* is) {
     // Behind the clock that leads this channel (the sound, or the front's sound for the
     // rear), or else behind its own schedule, by more than a picture: drop it.
     double behind = clock_lateness(is, s->pts);
-    if (behind == 0 && !master_is_audio(is) && delay > 0) behind = (now - (due + delay)) * speed;
+    if (behind == 0 && !master_is_audio(is) && delay > 0 && before >= kLateDropStartSteps)
+      behind = (now - (due + delay)) * speed;
     if (delay > 0) {
       const double k = std::floor((now - due) / delay);
       is->due_time.store(due + delay * (k >= 1 ? k : 1));

@@ -51,6 +51,8 @@ void device_loss_watch();
 double clock_lateness(const VideoState* is, double pts);
 // Late pictures dropped in a row before one is shown anyway.
 constexpr int kMaxLateRun = 8;
+// Display steps after an open or a seek before pictures are dropped for being late.
+constexpr int kLateDropStartSteps = 30;
 // Target delay of the next picture against the master clock.
 double compute_target_delay(double delay, const VideoState* is);
 // Two-channel pacing inside the display step; true when this step must wait.

@@ -58,12 +58,9 @@ TEST(CliPlayTest, StopsAfterTheGivenSecondsAndChecksItsArguments) {
     int status;
   };
   const Case cases[] = {
-      {Clip() + " --speed 5", 2},
-      {Clip() + " --seek 1.5", 2},
-      {TempDir() + "/missing.avi", 1},
-      {Clip() + " --speed-at 1=5", 2},
-      {Clip() + " --speed-at =2", 2},
-      {Clip() + " --speed-at 1x=2", 2},
+      {Clip() + " --speed 5", 2},      {Clip() + " --seek 1.5", 2},
+      {TempDir() + "/missing.avi", 1}, {Clip() + " --speed-at 1=5", 2},
+      {Clip() + " --speed-at =2", 2},  {Clip() + " --speed-at 1x=2", 2},
       {Clip() + " --cores 0", 2},
   };
   for (const Case& c : cases) EXPECT_EQ(Cli(c.args).status, c.status) << c.args;

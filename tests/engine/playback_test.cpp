@@ -60,6 +60,15 @@ std::string DamagedClip(const std::string& source, int n, const std::string& nam
   return path;
 }
 
+// The sound position the audio callback keeps, read while it is held off.
+double SoundTime(const VideoState* is) {
+  const SDL_AudioDeviceID dev = engine().audio_device.load();
+  if (dev) SDL_LockAudioDevice(dev);
+  const double t = is->audio_decoded_time;
+  if (dev) SDL_UnlockAudioDevice(dev);
+  return t;
+}
+
 class PlaybackTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -228,7 +237,7 @@ TEST_F(PlaybackTest, ABrokenChannelLetsTheOtherPlayToTheEnd) {
     EXPECT_GT(r->resets.load(), resets);
     if (broken == 0) {
       // The front without pictures still played its sound on the clip's time line.
-      EXPECT_GT(players_[0]->audio_decoded_time, 2.0);
+      EXPECT_GT(SoundTime(players_[0]), 2.0);
     }
     CloseBoth();
     logs_[0].clear();
@@ -280,11 +289,11 @@ TEST_F(PlaybackTest, SeekingBackAfterTheFrontEndedRestoresItsSoundAndEnd) {
   ASSERT_TRUE(WaitFor([&] { return front()->seek_pending.load() == 0; }, 2.0));
   EXPECT_EQ(engine().eof[0].load(), 0);
   EXPECT_EQ(engine().volume.load(), 50);
-  const double sound_at = front()->audio_decoded_time;
+  const double sound_at = SoundTime(front());
   const int shown = front()->pictures_presented.load();
   ASSERT_TRUE(WaitFor([&] { return front()->pictures_presented.load() > shown + 15; }, 3.0));
   EXPECT_GT(get_audio_clock(front()), 0.2);
-  EXPECT_NE(front()->audio_decoded_time, sound_at);
+  EXPECT_NE(SoundTime(front()), sound_at);
 }
 
 // Pausing stops both channels' pictures at once, with pictures still in their queues.

@@ -199,7 +199,10 @@ void video_refresh(VideoState* is) {
     const double next_gap =
         n > 1 ? is->pictures[(is->read_slot + 1) % 2].pts - s->pts : s->duration;
     SDL_UnlockMutex(is->pictures_lock);
-    const bool late = s->duration > 0 && behind > s->duration && is->late_run < kMaxLateRun;
+    // Only with the next picture already waiting: showing nothing instead of a late
+    // picture gains nothing (the decoder skips what is late before it is converted).
+    const bool late =
+        n > 1 && s->duration > 0 && behind > s->duration && is->late_run < kMaxLateRun;
     if (!is->show_immediately.load() &&
         (late || (master_is_audio(is) && now > is->due_time.load() + next_gap && n > 1))) {
       is->late_run++;

@@ -179,7 +179,7 @@ void handle_flush(VideoState* is) {
 
 // Late test against the master clock; 1 for an on-time picture, 0 for a late one.
 int check_late(VideoState* is, std::int64_t ts, std::int64_t pos) {
-  if (!player_has_audio(is)) return 1;
+  if (!master_is_audio(is)) return 1;
   int r = 1;
   SDL_LockMutex(is->pictures_lock);
   const double last = is->last_shown_pts.load();

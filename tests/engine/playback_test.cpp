@@ -310,5 +310,55 @@ TEST_F(PlaybackTest, PausingStopsThePictureAtOnce) {
   ASSERT_TRUE(WaitFor([&] { return front()->pictures_presented.load() > shown[0] + 5; }, 2.0));
 }
 
+// How far the clock that leads a channel is past a picture: the front's own sound at
+// normal speed, the front's published sound for the paced rear, nothing otherwise.
+TEST(LatenessTest, FollowsTheClockThatLeadsTheChannel) {
+  EngineShared& e = engine();
+  struct Case {
+    const char* what;
+    int channel;
+    bool audio;
+    double speed;
+    int steps;
+    double clock_ahead;  // clock minus the picture's time
+    double clock_age;    // rear: seconds since the front published its clock
+    int front_eof;
+    double expected;
+  };
+  const Case cases[] = {
+      {"front behind its sound", 0, true, 1.0, 100, 0.2, 0, 0, 0.2},
+      {"front ahead of its sound", 0, true, 1.0, 100, -0.05, 0, 0, -0.05},
+      {"front right after a seek", 0, true, 1.0, 10, 0.2, 0, 0, 0},
+      {"front sound from another place", 0, true, 1.0, 100, 40.0, 0, 0, 0},
+      {"front at double speed", 0, true, 2.0, 100, 0.2, 0, 0, 0},
+      {"front without sound", 0, false, 1.0, 100, 0.2, 0, 0, 0},
+      {"paced rear behind the front", 1, false, 1.0, 100, 0.2, 0.01, 0, 0.2},
+      {"rear not yet paced", 1, false, 1.0, 60, 0.2, 0.01, 0, 0},
+      {"rear with a stale front clock", 1, false, 1.0, 100, 0.2, 2.0, 0, 0},
+      {"rear after the front's end", 1, false, 1.0, 100, 0.2, 0.01, 1, 0},
+      {"rear at half speed", 1, false, 0.5, 100, 0.2, 0.01, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VideoState is;
+    is.channel = c.channel;
+    is.audio_index.store(c.audio ? 1 : -1);
+    is.speed.store(c.speed);
+    is.frames_since_seek.store(c.steps);
+    const double pts = 12.0;
+    const double now = engine_now_s();
+    is.audio_clock_offset.store(pts + c.clock_ahead - now);
+    e.eof[0].store(c.front_eof);
+    e.rear_offset.store(c.channel == 1 ? 1.5 : 0);
+    // The front's clock is on the common time line: rear time + offset.
+    e.clip_clock_offset.store(pts + 1.5 + c.clock_ahead - now);
+    e.clip_clock_at.store(now - c.clock_age);
+    EXPECT_NEAR(clock_lateness(&is, pts), c.expected, 0.01);
+  }
+  e.eof[0].store(1);
+  e.rear_offset.store(0);
+  e.clip_clock_at.store(0);
+}
+
 }  // namespace
 }  // namespace kavrin::test

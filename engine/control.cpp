@@ -92,7 +92,7 @@ void discard_early_audio(VideoState* is) {
       continue;
     }
     if (is_flush_packet(p)) {
-      is->sound_started.store(0);
+      is->audio_flush_serial = is->seek_serial.load();
       // The decoder must still see the marker.
       p->data = nullptr;
       avcodec_flush_buffers(is->audio_codec);

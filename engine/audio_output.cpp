@@ -250,7 +250,7 @@ int audio_decode_frame(VideoState* is, double* pts) {
       continue;
     }
     if (is_flush_packet(is->audio_packet)) {
-      is->audio_flush_serial = is->seek_serial.load();
+      is->sound_started.store(0);
       is->audio_packet->data = nullptr;
       avcodec_flush_buffers(codec);
       is->audio_decoder_drained = 0;
@@ -323,10 +323,7 @@ void SDLCALL audio_callback(void* userdata, Uint8* stream, int len) {
                                static_cast<double>(is->dev_rate);
   const double t =
       is->audio_decoded_time - (2.0 * is->device_buffer_bytes + is->unplayed_bytes) / bytes_per_sec;
-  // Sound from before the latest seek does not count.
-  if (played_sound && is->regular_calls >= kRegularCallsToStart &&
-      is->audio_flush_serial == is->seek_serial.load())
-    is->sound_started.store(1);
+  if (played_sound && is->regular_calls >= kRegularCallsToStart) is->sound_started.store(1);
   is->audio_clock_time.store(t);
   const double offset = t - is->device_call_time.load() / 1000000.0;
   is->audio_clock_offset.store(offset);

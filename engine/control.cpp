@@ -92,7 +92,7 @@ void discard_early_audio(VideoState* is) {
       continue;
     }
     if (is_flush_packet(p)) {
-      is->audio_flush_serial = is->seek_serial.load();
+      is->sound_started.store(0);
       // The decoder must still see the marker.
       p->data = nullptr;
       avcodec_flush_buffers(is->audio_codec);

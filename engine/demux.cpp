@@ -160,7 +160,6 @@ DemuxResult demux_loop(VideoState* is) {
         std::fprintf(stderr, "%s: error while seeking\n", ic->url ? ic->url : "");
       } else {
         is->seek_serial.fetch_add(1);
-        is->sound_started.store(0);
         is->video_drained.store(0);
         if (audio_open(is)) {
           packet_fifo_flush(&is->audio_queue);

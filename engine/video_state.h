@@ -89,7 +89,6 @@ struct VideoState {
   std::atomic<int> sound_started{0};
   std::atomic<double> sound_wait_start{0};  // wall time the pictures began to wait
   int regular_calls = 0;                    // device calls in a row at its own pace
-  int audio_flush_serial = 0;               // seek_serial as of the sound's last FLUSH marker
   AVFrame* audio_frame = nullptr;
   // Held while the audio stream closes, so a speed change never reads a closed stream.
   std::mutex audio_close_mutex;

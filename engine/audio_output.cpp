@@ -15,10 +15,6 @@ namespace kavrin {
 namespace {
 
 constexpr int kDeviceFrames = 1024;
-// Calls of the device within this factor of its buffer period count as regular; this many
-// in a row mean it plays.
-constexpr double kRegularCallFactor = 1.5;
-constexpr int kRegularCallsToStart = 3;
 constexpr std::uint64_t kStereoDownmixBits = AV_CH_STEREO_LEFT | AV_CH_STEREO_RIGHT;  // 0x60000000
 
 // The decoder's layout when it agrees with its channel count, else the default one.
@@ -250,7 +246,6 @@ int audio_decode_frame(VideoState* is, double* pts) {
       continue;
     }
     if (is_flush_packet(is->audio_packet)) {
-      is->sound_started.store(0);
       is->audio_packet->data = nullptr;
       avcodec_flush_buffers(codec);
       is->audio_decoder_drained = 0;
@@ -280,27 +275,13 @@ void SDLCALL audio_callback(void* userdata, Uint8* stream, int len) {
   if (len < 1) return;
   // SDL2 hands over an uninitialised buffer: start from silence and mix into it.
   std::memset(stream, 0, static_cast<std::size_t>(len));
-  // A device that has just started fills its buffers in a burst and may then stall
-  // before it plays: the sound counts as started after a few calls at its own pace.
-  const std::int64_t now_us = engine_now_us();
-  const std::int64_t prev_us = is->device_call_time.exchange(now_us);
-  const double bytes_per_sec_dev = static_cast<double>(frame_bytes) * is->dev_rate;
-  const double period_us =
-      bytes_per_sec_dev > 0 ? 1e6 * is->device_buffer_bytes / bytes_per_sec_dev : 0;
-  const double interval_us = static_cast<double>(now_us - prev_us);
-  if (prev_us > 0 && interval_us <= kRegularCallFactor * period_us &&
-      interval_us >= period_us / kRegularCallFactor)
-    is->regular_calls++;
-  else
-    is->regular_calls = 0;
+  is->device_call_time.store(engine_now_us());
   if (is->speed.load() != 1.0) return;
   float fraction = 0;
-  bool played_sound = false;
   while (len > 0) {
     if (is->play_index >= static_cast<int>(is->play_size)) {
       double pts = 0;
       int size = audio_decode_frame(is, &pts);
-      if (size > 0) played_sound = true;
       if (size < 0) {
         is->play_data = is->silence;
         size = frame_bytes > 0 ? frame_bytes * (kSilenceBytes / frame_bytes) : kSilenceBytes;
@@ -323,12 +304,11 @@ void SDLCALL audio_callback(void* userdata, Uint8* stream, int len) {
                                static_cast<double>(is->dev_rate);
   const double t =
       is->audio_decoded_time - (2.0 * is->device_buffer_bytes + is->unplayed_bytes) / bytes_per_sec;
-  if (played_sound && is->regular_calls >= kRegularCallsToStart) is->sound_started.store(1);
   is->audio_clock_time.store(t);
   const double offset = t - is->device_call_time.load() / 1000000.0;
   is->audio_clock_offset.store(offset);
   EngineShared& e = engine();
-  if (is->channel == 0 && !is->paused.load() && is->sound_started.load()) {
+  if (is->channel == 0 && !is->paused.load()) {
     e.clip_clock_offset.store(offset);
     e.clip_clock_at.store(engine_now_s());
   }

@@ -92,7 +92,6 @@ void discard_early_audio(VideoState* is) {
       continue;
     }
     if (is_flush_packet(p)) {
-      is->sound_started.store(0);
       // The decoder must still see the marker.
       p->data = nullptr;
       avcodec_flush_buffers(is->audio_codec);
@@ -276,7 +275,6 @@ void player_close(VideoState* is) {
   }
   e.render_skipped[ch].store(1);
   e.eof[ch].store(1);
-  if (ch == 0) e.front_sound_pending.store(0);
 
   is->quit_requested.store(1);
   engine_wake_refresh(ch);

@@ -337,7 +337,6 @@ int SDLCALL demux_thread(void* arg) {
   // wait for it, neither in the pacing nor for the end of the clip.
   if (result == DemuxResult::kFailed) mark_pictureless(is);
   e.eof[ch].store(1);
-  if (ch == 0) e.front_sound_pending.store(0);
 
   switch (result) {
     case DemuxResult::kEnd:
@@ -417,7 +416,6 @@ VideoState* player_open(const std::string& folder, const std::string& file_name,
   e.eof[channel].store(0);
   e.shown_pts[channel].store(0.0);
   e.pictureless[channel].store(0);
-  if (channel == 0) e.front_sound_pending.store(0);
   is->demux_tid = SDL_CreateThread(demux_thread, "demux", is);
   if (!is->demux_tid) {
     e.eof[channel].store(1);

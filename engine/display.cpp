@@ -11,8 +11,6 @@ namespace {
 constexpr double kSyncThresholdFloor = 0.01;
 constexpr double kNoSyncLimit = 10.0;
 constexpr double kMaxAcceptedGap = 1.0;
-// Longest wait of the pictures for the sound to start after an open or a seek.
-constexpr double kSoundStartWaitS = 1.0;
 // The front's published sound clock counts only while it is this fresh.
 constexpr double kClipClockFreshS = 0.5;
 
@@ -164,30 +162,6 @@ void video_refresh(VideoState* is) {
         is->last_shown_pts.load() != kNoPts) {
       if (is->redraw_pending.exchange(0)) show_picture(is, true);
       return;
-    }
-    // Until the device plays sound, the sound clock stands still or tells the old place:
-    // the first picture is shown, the next ones wait (a while) and then start with it.
-    // The rear waits with the front, whose sound leads both.
-    EngineShared& e = engine();
-    const bool sound_leads =
-        master_is_audio(is) || (is->channel == 1 && e.front_sound_pending.load() == 1);
-    if (sound_leads && is->last_shown_pts.load() != kNoPts) {
-      const double t = engine_now_s();
-      const bool waiting =
-          master_is_audio(is) ? is->sound_started.load() == 0 : e.front_sound_pending.load() == 1;
-      if (waiting) {
-        double since = is->sound_wait_start.load();
-        if (since == 0) is->sound_wait_start.store(since = t);
-        if (t - since < kSoundStartWaitS) {
-          if (is->channel == 0) e.front_sound_pending.store(1);
-          // The picture on screen stays where it is.
-          is->video_clock_offset.store(is->last_shown_pts.load() - t);
-          refresh_by(is, t + 0.005);
-          return;
-        }
-      }
-      if (is->channel == 0) e.front_sound_pending.store(0);
-      if (is->sound_wait_start.exchange(-1) > 0) is->due_time.store(t);
     }
     const double gap = s->pts - is->last_shown_pts.load();
     if (gap > 0 && gap < kMaxAcceptedGap) is->last_gap = gap;

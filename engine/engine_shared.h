@@ -63,8 +63,6 @@ struct EngineShared {
   // and the wall time it was last published (by the audio callback at normal speed).
   std::atomic<double> clip_clock_offset{0.0};
   std::atomic<double> clip_clock_at{0.0};
-  // 1 while the front's first picture waits for its sound to start; the rear waits too.
-  std::atomic<int> front_sound_pending{0};
   // 1 when the channel could not open its pictures: it never holds the other back.
   std::atomic<int> pictureless[2] = {0, 0};
   std::atomic<std::uint32_t> last_activity_tick[2] = {0, 0};

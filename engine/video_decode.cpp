@@ -174,7 +174,6 @@ void handle_flush(VideoState* is) {
   is->last_gap = 0;
   is->due_time.store(engine_now_s());
   is->late_pts = kNoPts;
-  is->sound_wait_start.store(0);
   SDL_UnlockMutex(is->pictures_lock);
 }
 

@@ -84,11 +84,6 @@ struct VideoState {
   int src_rate = 0, dev_rate = 0;
   SwrContext* resampler = nullptr;
   std::atomic<double> audio_clock_time{0}, audio_clock_offset{0};
-  // 1 once the device played decoded sound since the open or the last seek: until then
-  // the sound clock tells nothing and the pictures wait for it after the first.
-  std::atomic<int> sound_started{0};
-  std::atomic<double> sound_wait_start{0};  // wall time the pictures began to wait
-  int regular_calls = 0;                    // device calls in a row at its own pace
   AVFrame* audio_frame = nullptr;
   // Held while the audio stream closes, so a speed change never reads a closed stream.
   std::mutex audio_close_mutex;

@@ -253,7 +253,7 @@ int audio_decode_frame(VideoState* is, double* pts) {
     }
     is->audio_packet_pending = 1;
     if (is->audio_packet->pts != AV_NOPTS_VALUE)
-      is->audio_decoded_time = is->audio_packet->pts * av_q2d(is->audio_track->time_base);
+      is->audio_decoded_time = is->audio_packet->pts * is->audio_time_unit.load();
   }
 }
 
@@ -305,7 +305,15 @@ void SDLCALL audio_callback(void* userdata, Uint8* stream, int len) {
   const double t =
       is->audio_decoded_time - (2.0 * is->device_buffer_bytes + is->unplayed_bytes) / bytes_per_sec;
   is->audio_clock_time.store(t);
-  is->audio_clock_offset.store(t - is->device_call_time.load() / 1000000.0);
+  const double offset = t - is->device_call_time.load() / 1000000.0;
+  is->audio_clock_offset.store(offset);
+  EngineShared& e = engine();
+  if (is->channel == 0 && !is->paused.load()) {
+    e.clip_clock_offset.store(offset);
+    e.clip_clock_at.store(engine_now_s());
+  }
+  // Without pictures the sound is the channel's position.
+  if (is->video_index.load() < 0) is->next_pts.store(t);
 }
 
 }  // namespace kavrin

@@ -6,6 +6,12 @@ namespace kavrin {
 
 bool player_has_audio(const VideoState* is) { return is->audio_index.load() >= 0; }
 
+// Sound plays only at normal speed; at any other speed the sound clock stands still, so
+// the pictures follow their own schedule.
+bool master_is_audio(const VideoState* is) {
+  return player_has_audio(is) && is->speed.load() == 1.0;
+}
+
 double get_audio_clock(const VideoState* is) {
   if (is->paused.load()) return is->audio_clock_time.load();
   return engine_now_s() + is->audio_clock_offset.load();
@@ -17,7 +23,7 @@ double get_video_clock(const VideoState* is) {
 }
 
 double get_master_clock(const VideoState* is) {
-  return player_has_audio(is) ? get_audio_clock(is) : get_video_clock(is);
+  return master_is_audio(is) ? get_audio_clock(is) : get_video_clock(is);
 }
 
 }  // namespace kavrin

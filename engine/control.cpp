@@ -39,6 +39,18 @@ void on_renderer(int ch, bool secondary, void (*fn)(IRenderable*)) {
 void redraw(IRenderable* r) { r->Redraw(); }
 void remove_selection(IRenderable* r) { r->RemoveOverlay(1); }
 
+// A channel whose demuxer failed reports the other channel while that one plays, so the
+// clip runs to the good channel's end instead of stopping at once.
+const VideoState* reporter(const VideoState* is) {
+  if (!is || is->has_demuxer.load()) return is;
+  EngineShared& e = engine();
+  const int ch = is->channel;
+  if ((ch != 0 && ch != 1) || e.pictureless[ch].load() != 1 || e.current_player[ch].load() != is)
+    return is;
+  const VideoState* other = e.current_player[1 - ch].load();
+  return other && other->has_demuxer.load() ? other : is;
+}
+
 bool can_report(const VideoState* is) {
   return is && is->has_demuxer.load() && engine().ended[is->channel].load() != 1;
 }
@@ -54,17 +66,22 @@ void seek_common(VideoState* is, std::int64_t target) {
 // Drops audio packets that lie before the shown picture; the audio callback is held off
 // by the device lock meanwhile.
 void discard_early_audio(VideoState* is) {
+  // The stream closes under this lock at a clip's end: nothing of it is read outside.
   std::lock_guard<std::mutex> lk(is->audio_close_mutex);
-  if (!player_has_audio(is) || !is->audio_packet) return;
-  const double tb = av_q2d(is->audio_track->time_base);
+  if (!player_has_audio(is) || !is->audio_packet || !is->audio_track ||
+      is->audio_track->time_base.den == 0)
+    return;
+  const double tb = is->audio_time_unit.load();
   const double shown = is->last_shown_pts.load();
   SDL_AudioDeviceID dev = engine().audio_device.load();
   if (dev) SDL_LockAudioDevice(dev);
   int empty_polls = 0;
+  bool moved = false;
   for (;;) {
     AVPacket* p = is->audio_packet;
     const double t = (p->data && p->pts != AV_NOPTS_VALUE) ? p->pts * tb : kNoPts;
     if (!(t < shown)) break;
+    moved = true;
     av_packet_unref(p);
     is->audio_packet_pending = 0;
     int r = packet_fifo_get(&is->audio_queue, p);
@@ -83,6 +100,14 @@ void discard_early_audio(VideoState* is) {
     }
     is->audio_packet_pending = 1;
     if (p->pts != AV_NOPTS_VALUE) is->audio_decoded_time = p->pts * tb;
+  }
+  if (moved) {
+    // The rest of the decoded frame belongs to the old place too, and until the device
+    // asks again the sound clock tells the new one.
+    is->play_index = static_cast<int>(is->play_size);
+    const double t = is->audio_decoded_time;
+    is->audio_clock_time.store(t);
+    is->audio_clock_offset.store(t - engine_now_s());
   }
   if (dev) SDL_UnlockAudioDevice(dev);
 }
@@ -123,6 +148,7 @@ void player_step(VideoState* is) {
   if (!is) return;
   is->speed.store(1.0);
   is->show_immediately.store(1);
+  is->step_picture.store(1);
   // Armed before the pause is lifted, so the decoder cannot queue a second picture.
   is->step_once.store(1);
   if (is->paused.load()) player_toggle_pause(is);
@@ -151,13 +177,12 @@ void player_set_speed(VideoState* is, int n, int faster) {
   if (!is || n <= 0) return;
   is->speed.store(faster ? static_cast<double>(n) : 1.0 / n);
   is->show_immediately.store(0);
-  if (is->channel == 0 && player_has_audio(is) && is->audio_track &&
-      is->audio_track->time_base.den != 0)
-    discard_early_audio(is);
+  if (is->channel == 0 && player_has_audio(is)) discard_early_audio(is);
   if (!suspended(is->channel)) player_refresh(is, 0);
 }
 
 std::int64_t player_get_position_seconds(const VideoState* is) {
+  is = reporter(is);
   if (!can_report(is)) return -1;
   const double next = is->next_pts.load();
   if (next < 0) return 0;
@@ -165,6 +190,7 @@ std::int64_t player_get_position_seconds(const VideoState* is) {
 }
 
 double player_get_fraction(const VideoState* is) {
+  is = reporter(is);
   if (!can_report(is)) return -1.0;
   const double next = is->next_pts.load();
   const std::int64_t duration = is->duration_us.load();

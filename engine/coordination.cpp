@@ -56,12 +56,12 @@ bool pacing_holds_back(VideoState* is, int steps_before) {
   const double last = is->last_shown_pts.load();
   if (is->channel == 0) {
     e.shown_pts[0].store(last);
-    return e.current_player[1].load() && e.eof[1].load() == 0 &&
+    return e.current_player[1].load() && e.eof[1].load() == 0 && e.pictureless[1].load() == 0 &&
            last > e.shown_pts[1].load() + kPacingTolerance;
   }
   const double mine = last + e.rear_offset.load();
   e.shown_pts[1].store(mine);
-  return e.current_player[0].load() && e.eof[0].load() == 0 &&
+  return e.current_player[0].load() && e.eof[0].load() == 0 && e.pictureless[0].load() == 0 &&
          mine > e.shown_pts[0].load() + kPacingTolerance;
 }
 

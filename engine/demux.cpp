@@ -1,9 +1,11 @@
 // Opening a recording and the demux thread.
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "engine/engine_events.h"
 #include "engine/player.h"
 #include "engine/player_internal.h"
 
@@ -19,6 +21,18 @@ int decode_interrupt_cb(void* opaque) {
 }
 
 enum class DemuxResult { kEnd, kFailed, kNone };
+
+// The channel shows no pictures (its video could not be opened, or its demuxer failed):
+// the other channel is not paced against it and its pane shows no picture.
+void mark_pictureless(VideoState* is) {
+  const int ch = is->channel;
+  if (engine().pictureless[ch].exchange(1) == 1) return;
+  engine_call(
+      [ch] {
+        if (IRenderable* r = engine().renderer[ch].get()) r->ResetFrames();
+      },
+      true);
+}
 
 void debug_text(const char* text) {
   if (std::getenv("KAVRIN_DEBUG")) std::fputs(text, stderr);
@@ -58,12 +72,74 @@ void put_empty_packet(PacketFifo* q, int stream_index) {
 }
 
 // Mutes the engine volume, remembering a non-zero one for later.
-void save_and_mute() {
+void save_and_mute(VideoState* is) {
   EngineShared& e = engine();
   int v = e.volume.load();
   if (v != 0) e.saved_volume.store(v);
   e.volume.store(0);
+  is->muted_at_end.store(1);
 }
+
+// Undoes the end-of-channel mute of this player only.
+void restore_volume(VideoState* is) {
+  if (is->muted_at_end.exchange(0)) engine().volume.store(engine().saved_volume.load());
+}
+
+// Bytes of one sample frame of a PCM stream, 0 for other codecs.
+int pcm_frame_bytes(const AVCodecParameters* par) {
+  const int bits = av_get_bits_per_sample(par->codec_id);
+  const int channels = par->ch_layout.nb_channels;
+  return bits > 0 && bits % 8 == 0 && channels > 0 ? bits / 8 * channels : 0;
+}
+
+// Recorder AVIs of the text-stream layout state one sound chunk (1600 samples at 16 kHz)
+// as the time base while the demuxer counts the time stamps in samples: the sound would
+// run 1600 times too fast. True when two stamps `delta` apart, around a packet of
+// `samples` sample frames, count samples although the time base says otherwise.
+bool stamps_count_samples(const AVStream* st, std::int64_t delta, std::int64_t samples) {
+  const int rate = st->codecpar->sample_rate;
+  if (rate <= 0 || samples <= 0 || delta != samples) return false;
+  const double by_base = static_cast<double>(delta) * av_q2d(st->time_base);
+  const double by_count = static_cast<double>(samples) / rate;
+  return std::fabs(by_base - by_count) > 0.5 * by_count;
+}
+
+// The stream's time stamps count samples: its time base becomes one sample, which also
+// puts the demuxer's seeks of the sound at the right place.
+void use_sample_time_base(VideoState* is, AVStream* st) {
+  st->time_base = AVRational{1, st->codecpar->sample_rate};
+  is->audio_time_unit.store(av_q2d(st->time_base));
+}
+
+// The same test on the first two entries of the stream's index, before any packet.
+void check_audio_time_base(VideoState* is, AVStream* st) {
+  const int frame_bytes = pcm_frame_bytes(st->codecpar);
+  if (frame_bytes == 0 || avformat_index_get_entries_count(st) < 2) return;
+  const AVIndexEntry* a = avformat_index_get_entry(st, 0);
+  const AVIndexEntry* b = avformat_index_get_entry(st, 1);
+  if (a && b && stamps_count_samples(st, b->timestamp - a->timestamp, a->size / frame_bytes))
+    use_sample_time_base(is, st);
+}
+
+// Files without an index: the first two sound packets tell.
+struct AudioStampProbe {
+  int seen = 0;
+  std::int64_t pts = AV_NOPTS_VALUE;
+  std::int64_t samples = 0;
+  void look(VideoState* is, const AVPacket* pkt) {
+    if (seen >= 2 || !is->audio_track || pkt->pts == AV_NOPTS_VALUE) return;
+    AVStream* st = is->audio_track;
+    const int frame_bytes = pcm_frame_bytes(st->codecpar);
+    if (frame_bytes == 0) {
+      seen = 2;
+      return;
+    }
+    if (++seen == 2 && stamps_count_samples(st, pkt->pts - pts, samples))
+      use_sample_time_base(is, st);
+    pts = pkt->pts;
+    samples = pkt->size / frame_bytes;
+  }
+};
 
 DemuxResult demux_loop(VideoState* is) {
   EngineShared& e = engine();
@@ -71,6 +147,7 @@ DemuxResult demux_loop(VideoState* is) {
   const int ch = is->channel;
   const int other = (ch + 1) % 2;
   int local_eof = 0;
+  AudioStampProbe probe;
   AVPacket* pkt = av_packet_alloc();
   if (!pkt) return DemuxResult::kFailed;
 
@@ -92,6 +169,9 @@ DemuxResult demux_loop(VideoState* is) {
           packet_fifo_flush(&is->video_queue);
           packet_fifo_put_flush(&is->video_queue);
         }
+        // A seek back from the end plays the channel again, with its sound.
+        e.eof[ch].store(0);
+        restore_volume(is);
       }
       is->seek_pending.store(0);
       is->seek_settle.store(4);
@@ -109,6 +189,15 @@ DemuxResult demux_loop(VideoState* is) {
       else
         av_read_play(ic);
       continue;
+    }
+
+    // At other speeds the sound is not played: what lies behind the picture is dropped,
+    // so the queue does not grow for the rest of the clip.
+    if (is->speed.load() != 1.0 && audio_open(is) && video_open(is) &&
+        queue_bytes(is->audio_queue) > kAudioQueueEnough) {
+      const double shown = is->last_shown_pts.load();
+      if (shown != kNoPts)
+        packet_fifo_drop_before(&is->audio_queue, is->audio_time_unit.load(), shown);
     }
 
     const int abytes = audio_open(is) ? queue_bytes(is->audio_queue) : 0;
@@ -136,14 +225,13 @@ DemuxResult demux_loop(VideoState* is) {
         // With video, the end is when the decoder has delivered its last picture: empty
         // queues alone leave the pictures still inside a (threaded) decoder unshown, and
         // a file shorter than its stated duration would never end.
-        const bool at_end =
-            video_open(is) ? is->video_drained.load() == 1
-                           : duration - static_cast<std::int64_t>(next * 1000000.0) < kEndWindowUs;
+        // Without pictures, the sound handed to the device is the end.
+        const bool at_end = video_open(is) ? is->video_drained.load() == 1 : true;
         if (at_end) {
           e.eof[ch].store(1);
           if (audio_open(is)) {
             engine_pause_audio(true);
-            save_and_mute();
+            save_and_mute(is);
           }
           if (e.eof[other].load() == 1) {
             debug_text("(1)EOF!!!!!!!!!!!!!!!!!!!\n");
@@ -156,11 +244,12 @@ DemuxResult demux_loop(VideoState* is) {
           }
         } else if (audio_open(is)) {
           engine_pause_audio(false);
-          e.volume.store(e.saved_volume.load());
+          restore_volume(is);
         }
       }
-      if (is->speed.load() != 1.0 && queue_bytes(is->video_queue) == 0 && duration > 0 &&
-          next * 1000000.0 / duration > kFastEndFraction) {
+      // At other speeds the sound is not played, so a channel without pictures is done.
+      if (is->speed.load() != 1.0 && queue_bytes(is->video_queue) == 0 &&
+          (!video_open(is) || (duration > 0 && next * 1000000.0 / duration > kFastEndFraction))) {
         e.eof[ch].store(1);
         if (e.eof[other].load() == 1) {
           debug_text("(2)EOF!!!!!!!!!!!!!!!!!!!\n");
@@ -174,9 +263,10 @@ DemuxResult demux_loop(VideoState* is) {
 
     int r = av_read_frame(ic, pkt);
     if (r >= 0) {
-      if (pkt->stream_index == is->audio_index.load())
+      if (pkt->stream_index == is->audio_index.load()) {
+        probe.look(is, pkt);
         packet_fifo_put(&is->audio_queue, pkt);
-      else if (pkt->stream_index == is->video_index.load())
+      } else if (pkt->stream_index == is->video_index.load())
         packet_fifo_put(&is->video_queue, pkt);
       av_packet_unref(pkt);
       SDL_Delay(1);
@@ -203,6 +293,10 @@ int SDLCALL demux_thread(void* arg) {
   const int ch = is->channel;
   DemuxResult result = DemuxResult::kFailed;
 
+  // Before the stream analysis reads ahead: it orders its reading by these time stamps.
+  for (unsigned i = 0; i < ic->nb_streams; i++)
+    if (ic->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+      check_audio_time_base(is, ic->streams[i]);
   if (avformat_find_stream_info(ic, nullptr) < 0) {
     std::fprintf(stderr, "%s: could not find codec parameters\n", is->file_name);
   } else {
@@ -223,6 +317,7 @@ int SDLCALL demux_thread(void* arg) {
     if (!is->audio_off) audio = av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, -1, video, nullptr, 0);
     if (audio >= 0) stream_component_open(is, audio);
     if (video >= 0) stream_component_open(is, video);
+    if (!video_open(is)) mark_pictureless(is);
     if (e.display_steps.load())
       is->refresh_tid = SDL_CreateThread(refresh_tick_thread, "refresh_tick", is);
 
@@ -238,6 +333,10 @@ int SDLCALL demux_thread(void* arg) {
   if (video_open(is)) stream_component_close(is, is->video_index.load());
   is->has_demuxer.store(0);
   avformat_close_input(&is->demuxer);
+  // However the thread ends, this channel delivers nothing more: the other one must not
+  // wait for it, neither in the pacing nor for the end of the clip.
+  if (result == DemuxResult::kFailed) mark_pictureless(is);
+  e.eof[ch].store(1);
 
   switch (result) {
     case DemuxResult::kEnd:
@@ -316,6 +415,7 @@ VideoState* player_open(const std::string& folder, const std::string& file_name,
   e.ended[channel].store(0);
   e.eof[channel].store(0);
   e.shown_pts[channel].store(0.0);
+  e.pictureless[channel].store(0);
   is->demux_tid = SDL_CreateThread(demux_thread, "demux", is);
   if (!is->demux_tid) {
     e.eof[channel].store(1);

@@ -11,6 +11,8 @@ namespace {
 constexpr double kSyncThresholdFloor = 0.01;
 constexpr double kNoSyncLimit = 10.0;
 constexpr double kMaxAcceptedGap = 1.0;
+// The front's published sound clock counts only while it is this fresh.
+constexpr double kClipClockFreshS = 0.5;
 
 void advance_read_slot(VideoState* is) {
   SDL_LockMutex(is->pictures_lock);
@@ -18,6 +20,13 @@ void advance_read_slot(VideoState* is) {
   is->pictures_queued--;
   SDL_CondSignal(is->pictures_cond);
   SDL_UnlockMutex(is->pictures_lock);
+}
+
+bool slot_discarded(VideoState* is) {
+  SDL_LockMutex(is->pictures_lock);
+  const int d = is->pictures[is->read_slot].discard;
+  SDL_UnlockMutex(is->pictures_lock);
+  return d != 0;
 }
 
 int queued(VideoState* is) {
@@ -79,8 +88,29 @@ void draw(int ch, IRenderable* r, Fn fn) {
 
 }  // namespace
 
+double clock_lateness(const VideoState* is, double pts) {
+  // Right after an open or a seek the clocks still tell the old place.
+  if (pts == kNoPts || is->paused.load() || is->frames_since_seek.load() < kLateDropStartSteps)
+    return 0;
+  if (master_is_audio(is)) {
+    // A sound clock that has not run yet, or from another place, is not a reference.
+    const double behind = get_master_clock(is) - pts;
+    return std::fabs(behind) < kNoSyncLimit ? behind : 0;
+  }
+  // The rear follows the front's sound while both play at normal speed and the rear is
+  // paced (its time belongs to the same run as the front's).
+  EngineShared& e = engine();
+  if (is->channel != 1 || is->speed.load() != 1.0 || e.eof[0].load() != 0 ||
+      is->frames_since_seek.load() <= kPacingStartSteps)
+    return 0;
+  const double now = engine_now_s();
+  if (now - e.clip_clock_at.load() > kClipClockFreshS) return 0;
+  const double behind = now + e.clip_clock_offset.load() - e.rear_offset.load() - pts;
+  return std::fabs(behind) < kMaxAcceptedGap ? behind : 0;
+}
+
 double compute_target_delay(double delay, const VideoState* is) {
-  if (!player_has_audio(is)) return delay;
+  if (!master_is_audio(is)) return delay;
   const double diff = get_video_clock(is) - get_master_clock(is);
   const double threshold = std::max(kSyncThresholdFloor, delay);
   if (std::fabs(diff) < kNoSyncLimit) {
@@ -121,27 +151,44 @@ void video_refresh(VideoState* is) {
     return;
   }
   while (queued(is) > 0) {
-    PictureSlot* s = &is->pictures[is->read_slot];
-    if (s->discard) {
+    if (slot_discarded(is)) {
       advance_read_slot(is);
       continue;
     }
+    PictureSlot* s = &is->pictures[is->read_slot];
+    // Paused, nothing more is shown: only a single step, or the first picture after a
+    // seek (the flush forgot the shown one), so that a seek while paused is seen.
+    if (is->paused.load() && !(is->show_immediately.load() && is->step_picture.load()) &&
+        is->last_shown_pts.load() != kNoPts) {
+      if (is->redraw_pending.exchange(0)) show_picture(is, true);
+      return;
+    }
     const double gap = s->pts - is->last_shown_pts.load();
     if (gap > 0 && gap < kMaxAcceptedGap) is->last_gap = gap;
-    const double delay = compute_target_delay(is->last_gap / is->speed.load(), is);
+    const double speed = is->speed.load();
+    const double delay = compute_target_delay(is->last_gap / speed, is);
     const double now = engine_now_s();
     const int before = is->frames_since_seek.fetch_add(1);
     // Neither wait sleeps on the event thread, which serves the other channel too: the
     // ticker queues the next step when the other channel has shown a picture, or when
     // this one is due.
     align_rear_start(is, before, now);
-    if (pacing_holds_back(is, before)) return;
     const double due = is->due_time.load();
+    if (pacing_holds_back(is, before)) {
+      // Held, not late: once let go, the picture is due at once but not behind.
+      if (due + delay < now) is->due_time.store(now - delay);
+      return;
+    }
     if (!is->show_immediately.load() && now < due + delay) {
       if (is->redraw_pending.exchange(0)) show_picture(is, true);
       refresh_by(is, due + delay);
       return;
     }
+    // Behind the clock that leads this channel (the sound, or the front's sound for the
+    // rear), or else behind its own schedule, by more than a picture: drop it.
+    double behind = clock_lateness(is, s->pts);
+    if (behind == 0 && !master_is_audio(is) && delay > 0 && before >= kLateDropStartSteps)
+      behind = (now - (due + delay)) * speed;
     if (delay > 0) {
       const double k = std::floor((now - due) / delay);
       is->due_time.store(due + delay * (k >= 1 ? k : 1));
@@ -152,12 +199,20 @@ void video_refresh(VideoState* is) {
     const double next_gap =
         n > 1 ? is->pictures[(is->read_slot + 1) % 2].pts - s->pts : s->duration;
     SDL_UnlockMutex(is->pictures_lock);
-    if (player_has_audio(is) && now > is->due_time.load() + next_gap && n > 1) {
+    // Only with the next picture already waiting: showing nothing instead of a late
+    // picture gains nothing (the decoder skips what is late before it is converted).
+    const bool late =
+        n > 1 && s->duration > 0 && behind > s->duration && is->late_run < kMaxLateRun;
+    if (!is->show_immediately.load() &&
+        (late || (master_is_audio(is) && now > is->due_time.load() + next_gap && n > 1))) {
+      is->late_run++;
       is->pictures_dropped.fetch_add(1);
       publish_shown(is, before);
       advance_read_slot(is);
       continue;
     }
+    is->late_run = 0;
+    is->step_picture.store(0);
     show_picture(is, false);
     publish_shown(is, before);
     is->pictures_presented.fetch_add(1);

@@ -59,6 +59,12 @@ struct EngineShared {
   std::atomic<int> saved_volume{50};
   std::atomic<VideoState*> current_player[2] = {nullptr, nullptr};
   std::atomic<double> shown_pts[2] = {0.0, 0.0};
+  // The front's sound clock on the common time line, as its offset from the wall clock,
+  // and the wall time it was last published (by the audio callback at normal speed).
+  std::atomic<double> clip_clock_offset{0.0};
+  std::atomic<double> clip_clock_at{0.0};
+  // 1 when the channel could not open its pictures: it never holds the other back.
+  std::atomic<int> pictureless[2] = {0, 0};
   std::atomic<std::uint32_t> last_activity_tick[2] = {0, 0};
   std::atomic<int> mirror[2] = {0, 0};
 

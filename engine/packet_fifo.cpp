@@ -139,6 +139,24 @@ int packet_fifo_get(PacketFifo* q, AVPacket* out) {
   return r;
 }
 
+int packet_fifo_drop_before(PacketFifo* q, double unit, double t) {
+  if (!q->lock) return 0;
+  SDL_LockMutex(q->lock);
+  int dropped = 0;
+  while (PacketLink* link = q->head) {
+    const AVPacket* p = link->packet;
+    if (is_flush_packet(p) || p->pts == AV_NOPTS_VALUE || !(p->pts * unit < t)) break;
+    q->head = link->next;
+    if (!q->head) q->tail = nullptr;
+    q->count--;
+    q->bytes -= payload_bytes(p);
+    free_link(link);
+    dropped++;
+  }
+  SDL_UnlockMutex(q->lock);
+  return dropped;
+}
+
 void packet_fifo_end(PacketFifo* q) {
   packet_fifo_abort(q);
   packet_fifo_flush(q);

@@ -6,6 +6,7 @@
 
 extern "C" {
 #include <libavcodec/packet.h>
+#include <libavutil/avutil.h>
 }
 
 namespace kavrin {
@@ -42,6 +43,9 @@ void packet_fifo_abort(PacketFifo* q);
 // 1: the head packet was moved into `out`; -1: aborted (or, for an audio queue, empty
 // while the front channel is at its end); 0: audio queue empty for now.
 int packet_fifo_get(PacketFifo* q, AVPacket* out);
+// Drops packets from the head while their time stamp × `unit` lies before `t` (stops at
+// a FLUSH marker or a packet without time stamp); returns how many were dropped.
+int packet_fifo_drop_before(PacketFifo* q, double unit, double t);
 // Abort, flush and destroy the lock and condition.
 void packet_fifo_end(PacketFifo* q);
 

@@ -79,6 +79,21 @@ std::vector<double> front_rear_gaps(const std::vector<VideoState::PresentRecord>
   return gaps;
 }
 
+// Time stamp advance per wall second of the pictures shown between two wall times, after
+// a short settling time at the start of the stretch.
+double shown_rate(const std::vector<VideoState::PresentRecord>& log, double from, double to) {
+  constexpr double kSettleS = 0.2;
+  const VideoState::PresentRecord* first = nullptr;
+  const VideoState::PresentRecord* last = nullptr;
+  for (const auto& r : log) {
+    if (r.wall < from + kSettleS || r.wall > to) continue;
+    if (!first) first = &r;
+    last = &r;
+  }
+  if (!first || last == first || last->wall <= first->wall) return 0;
+  return (last->pts - first->pts) / (last->wall - first->wall);
+}
+
 }  // namespace
 
 int play_session(const PlayOptions& o, PlayReport* rep) {
@@ -130,12 +145,34 @@ int play_session(const PlayOptions& o, PlayReport* rep) {
                       static_cast<std::int64_t>(players[0]->duration_us.load() * o.seek_fraction));
   }
 
-  const bool normal_speed = o.speed_n == 1;
-  const double measure_from = engine_now_s() + 0.5;
+  auto speed_of = [](int n, int faster) { return faster ? n : 1.0 / n; };
+  bool normal_speed = speed_of(o.speed_n, o.faster) == 1.0;
+  std::vector<PlaySegment> segments(1);
+  segments[0].speed = speed_of(o.speed_n, o.faster);
+  std::vector<PlayOptions::SpeedChange> changes = o.speed_changes;
+  std::sort(changes.begin(), changes.end(),
+            [](const auto& a, const auto& b) { return a.at_s < b.at_s; });
+  std::size_t next_change = 0;
+  std::vector<double> drifts;
+  double measure_from = engine_now_s() + 0.5;
+  double end_s = 0;
   for (;;) {
     SDL_Delay(5);
     const double now = engine_now_s();
+    end_s = now - t0;
     if (o.seconds > 0 && now - t0 >= o.seconds) break;
+    while (next_change < changes.size() && now - t0 >= changes[next_change].at_s) {
+      const auto& c = changes[next_change++];
+      for (VideoState* p : players) player_set_speed(p, c.n, c.faster);
+      segments.back().to_s = now - t0;
+      PlaySegment seg;
+      seg.from_s = now - t0;
+      seg.speed = speed_of(c.n, c.faster);
+      segments.push_back(seg);
+      normal_speed = seg.speed == 1.0;
+      // The sound needs a moment to come back to the pictures after a change.
+      measure_from = now + 0.5;
+    }
     bool done = true;
     for (VideoState* p : players)
       if (p && player_get_fraction(p) >= 0) done = false;
@@ -149,8 +186,10 @@ int play_session(const PlayOptions& o, PlayReport* rep) {
         f->last_shown_pts.load() != kNoPts) {
       const double drift = std::fabs(get_video_clock(f) - get_audio_clock(f));
       rep->max_av_drift_s = std::max(rep->max_av_drift_s, drift);
+      drifts.push_back(drift);
     }
   }
+  segments.back().to_s = end_s;
   for (int ch = 0; ch < 2; ch++) {
     if (!players[ch]) continue;
     rep->channels[ch].presented = players[ch]->pictures_presented.load();
@@ -160,6 +199,14 @@ int play_session(const PlayOptions& o, PlayReport* rep) {
   }
   player_close(players[1]);
   player_close(players[0]);
+  if (!drifts.empty()) {
+    std::sort(drifts.begin(), drifts.end());
+    rep->av_drift_p95_s = drifts[drifts.size() * 95 / 100];
+  }
+  for (PlaySegment& seg : segments)
+    for (int ch = 0; ch < 2; ch++)
+      seg.shown_rate[ch] = shown_rate(logs[ch], t0 + seg.from_s, t0 + seg.to_s);
+  rep->segments = segments;
   const std::vector<double> gaps = front_rear_gaps(logs[0], logs[1], e.rear_offset.load());
   if (!gaps.empty()) {
     rep->max_front_rear_gap_s = gaps.back();

@@ -2,6 +2,7 @@
 // Plays one clip on both channels without a window and reports what happened; used by
 // `kavrin-cli play` and the playback benchmarks.
 #include <string>
+#include <vector>
 
 namespace kavrin {
 
@@ -12,6 +13,20 @@ struct PlayOptions {
   double seek_fraction = -1;  // < 0: from the start
   double seconds = 0;         // 0: until the clip ends
   bool audio = false;         // false: SDL's dummy audio driver
+  // Speed changes during play: at `at_s` seconds after the start, speed n (or 1/n).
+  struct SpeedChange {
+    double at_s = 0;
+    int n = 1;
+    int faster = 1;
+  };
+  std::vector<SpeedChange> speed_changes;
+};
+
+// One stretch of play at one speed.
+struct PlaySegment {
+  double from_s = 0, to_s = 0;  // since the start
+  double speed = 1;
+  double shown_rate[2] = {0, 0};  // clip seconds shown per wall second, per channel
 };
 
 struct PlayChannelReport {
@@ -28,6 +43,8 @@ struct PlayReport {
   double max_front_rear_gap_s = 0;
   double front_rear_gap_p95_s = 0;
   double max_av_drift_s = -1;  // |video clock - audio clock| of the front; -1: not measured
+  double av_drift_p95_s = -1;
+  std::vector<PlaySegment> segments;
   bool ended = false;
   double wall_s = 0, cpu_s = 0;
   double clip_seconds = 0;

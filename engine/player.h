@@ -41,6 +41,8 @@ double get_audio_clock(const VideoState* is);
 double get_video_clock(const VideoState* is);
 double get_master_clock(const VideoState* is);
 bool player_has_audio(const VideoState* is);
+// The sound clock leads only at normal speed.
+bool master_is_audio(const VideoState* is);
 
 void player_pause(VideoState* is);
 void player_resume(VideoState* is);

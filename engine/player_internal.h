@@ -46,6 +46,13 @@ namespace kavrin {
 void video_refresh(VideoState* is);
 // Device-loss watch, before each engine event is dispatched.
 void device_loss_watch();
+// How far (seconds) the clock that leads the channel is past a picture of time `pts`;
+// 0 when nothing leads it but its own schedule.
+double clock_lateness(const VideoState* is, double pts);
+// Late pictures dropped in a row before one is shown anyway.
+constexpr int kMaxLateRun = 8;
+// Display steps after an open or a seek before pictures are dropped for being late.
+constexpr int kLateDropStartSteps = 30;
 // Target delay of the next picture against the master clock.
 double compute_target_delay(double delay, const VideoState* is);
 // Two-channel pacing inside the display step; true when this step must wait.

@@ -64,6 +64,7 @@ int stream_component_open(VideoState* is, int stream_index) {
     st->discard = AVDISCARD_DEFAULT;
     is->audio_codec = ctx;
     is->audio_track = st;
+    is->audio_time_unit.store(av_q2d(st->time_base));
     is->play_size = 0;
     is->play_index = 0;
     is->audio_packet = av_packet_alloc();

@@ -96,6 +96,15 @@ int queue_picture(VideoState* is, AVFrame* frame, double pts, std::int64_t pos) 
     pts = is->next_pts.load();
   const double d = frame_duration(is, frame);
   is->next_pts.store(is->next_pts.load() + d);
+  // Already behind the clock that leads the channel by more than a picture: not worth
+  // converting. The display step drops what still turns late in the queue.
+  if (is->seek_settle.load() == 0 && !is->step_once.load() && d > 0 &&
+      clock_lateness(is, pts) > d && is->decode_late_run < kMaxLateRun) {
+    is->decode_late_run++;
+    is->pictures_dropped.fetch_add(1);
+    return 0;
+  }
+  is->decode_late_run = 0;
 
   // The slot at write_slot is free while at most one picture waits, so the picture is
   // converted before the wait and only uploaded once the waiting one was shown: the
@@ -138,11 +147,11 @@ int queue_picture(VideoState* is, AVFrame* frame, double pts, std::int64_t pos) 
   if (queue_aborted(is)) return -1;
   if (converted) upload_to_renderers(is, slot->pixels.get());
 
+  SDL_LockMutex(is->pictures_lock);
   slot->pts = pts;
   slot->pos = pos;
   slot->discard = 0;
   is->write_slot = (is->write_slot + 1) % 2;
-  SDL_LockMutex(is->pictures_lock);
   is->pictures_queued++;
   SDL_CondSignal(is->pictures_cond);
   SDL_UnlockMutex(is->pictures_lock);
@@ -170,7 +179,7 @@ void handle_flush(VideoState* is) {
 
 // Late test against the master clock; 1 for an on-time picture, 0 for a late one.
 int check_late(VideoState* is, std::int64_t ts, std::int64_t pos) {
-  if (!player_has_audio(is)) return 1;
+  if (!master_is_audio(is)) return 1;
   int r = 1;
   SDL_LockMutex(is->pictures_lock);
   const double last = is->last_shown_pts.load();

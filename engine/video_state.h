@@ -63,6 +63,9 @@ struct VideoState {
   std::atomic<int> audio_index{-1};
   double audio_decoded_time = 0;
   AVStream* audio_track = nullptr;
+  // Seconds per audio time stamp unit; set before the stream's packets are queued and
+  // read by the audio callback and the speed change instead of the stream's time base.
+  std::atomic<double> audio_time_unit{0};
   AVCodecContext* audio_codec = nullptr;
   PacketFifo audio_queue;
   int device_buffer_bytes = 0;
@@ -116,6 +119,11 @@ struct VideoState {
   // marker: pictures decoded before the marker of the latest seek never end settling.
   std::atomic<int> seek_serial{0};
   int flush_serial = 0;
+  // 1 while the engine volume is zero because this channel reached its end.
+  std::atomic<int> muted_at_end{0};
+  // Pictures dropped in a row because they were late; a cap keeps something on screen.
+  int late_run = 0;         // display step
+  int decode_late_run = 0;  // decoder
   // 1 once the decoder delivered everything after an end-of-stream packet.
   std::atomic<int> video_drained{0};
   // Allocation handshake: 0 idle, 1 event pushed, 2 handler running.
@@ -134,6 +142,8 @@ struct VideoState {
   std::atomic<double> speed{1.0};
   std::atomic<int> frames_since_seek{0};
   std::atomic<int> show_immediately{0};
+  // 1 from a single step until its picture is shown: a paused player shows only that one.
+  std::atomic<int> step_picture{0};
   std::atomic<int> ticker_done{0};
   std::atomic<int> redraw_pending{0};
 

@@ -72,4 +72,26 @@ inline std::string TwoCameraClip(int seconds) {
   return path;
 }
 
+// A 20 s recorder-layout AVI made with the ffmpeg tool: front video 0, PCM sound 1 at
+// `rate` Hz with `channels` channels, rear video 2; testsrc2 pictures at 10 Mbit/s with a
+// key picture every 30.
+inline std::string RecorderLayoutClip(int rate, int channels, int width = 1280, int height = 720) {
+  std::string dir = "bench-data";
+  std::filesystem::create_directories(dir);
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  std::string path = dir + "/recorder_" + size + "_20s_" + std::to_string(rate) + "hz_" +
+                     std::to_string(channels) + "ch.avi";
+  if (std::filesystem::exists(path)) return path;
+  std::string cmd = "ffmpeg -v error -y -f lavfi -i testsrc2=s=" + size +
+                    ":r=30:d=20 -f lavfi -i sine=f=440:r=" + std::to_string(rate) +
+                    ":d=20 -f lavfi -i testsrc2=s=" + size +
+                    ":r=30:d=20,hflip -map 0:v -map 1:a -map 2:v -c:v libx264 -preset veryfast "
+                    "-b:v 10M -g 30 -bf 0 -pix_fmt yuv420p -c:a pcm_s16le -ac " +
+                    std::to_string(channels) + " " + path + ".tmp.avi && mv " + path + ".tmp.avi " +
+                    path;
+  std::fprintf(stderr, "generating %s ...\n", path.c_str());
+  if (std::system(cmd.c_str()) != 0) return {};
+  return path;
+}
+
 }  // namespace kavrin::bench

@@ -1,7 +1,12 @@
 // Real-time playback of a 1080p two-camera clip at 1x, 2x and 4x, with the figures of
 // the targets, against the ffmpeg tool decoding the same two streams:
-// kavrin_play_bench [--audio] [--repeat N] [CLIP] [SPEEDS...]
-// (default: a generated 60 s clip, speeds 1 0 2 4, one run each).
+// kavrin_play_bench [--audio] [--repeat N] [--cores N] [CLIP] [SPEEDS...]
+// (default: a generated 60 s clip, speeds 1 0 2 4, one run each);
+// kavrin_play_bench [--audio] [--cores N] --sound: 1x on 20 s recorder-layout clips with
+// PCM sound from 8 to 48 kHz, mono and stereo, and on the generator's own clips of both
+// layouts: |A-V| maximum and 95th percentile, drops and the front/rear gap.
+#include <sched.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +19,7 @@
 #include "bench/engine/bench_common.h"
 #include "engine/engine_shared.h"
 #include "engine/play_session.h"
+#include "tests/fixtures/recorder_files.h"
 
 using namespace kavrin;
 
@@ -24,24 +30,107 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// Keeps the process, its threads and the ffmpeg runs it starts on the first `n` processors.
+bool RestrictCores(int n) {
+  cpu_set_t allowed, chosen;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
+  CPU_ZERO(&chosen);
+  int taken = 0;
+  for (int cpu = 0; cpu < CPU_SETSIZE && taken < n; cpu++)
+    if (CPU_ISSET(cpu, &allowed)) {
+      CPU_SET(cpu, &chosen);
+      taken++;
+    }
+  return taken > 0 && sched_setaffinity(0, sizeof chosen, &chosen) == 0;
+}
+
+// A generator clip of `layout` with 1080p pictures at 16 kHz mono, kept beside the build.
+std::string GeneratorClip(kavrin::fixtures::Generation g, const char* name) {
+  const std::string path = std::string("bench-data/") + name;
+  if (std::filesystem::exists(path)) return path;
+  std::filesystem::create_directories("bench-data");
+  kavrin::fixtures::ClipSpec s;
+  s.generation = g;
+  s.width = 1920;
+  s.height = 1080;
+  s.frames = 600;
+  s.distinct_frames = 60;
+  s.threads = 4;
+  std::string error;
+  std::fprintf(stderr, "generating %s ...\n", path.c_str());
+  if (!kavrin::fixtures::WriteClip(path + ".tmp.avi", s, &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return {};
+  }
+  std::filesystem::rename(path + ".tmp.avi", path);
+  return path;
+}
+
+// 1x on clips of every sound layout: how closely sound and pictures agree.
+int SoundMatrix(bool audio) {
+  struct Clip {
+    std::string label, path;
+  };
+  std::vector<Clip> clips;
+  for (int rate : {8000, 16000, 32000, 44100, 48000})
+    for (int channels : {1, 2})
+      clips.push_back({"ffmpeg " + std::to_string(rate) + " Hz " + std::to_string(channels) + " ch",
+                       kavrin::bench::RecorderLayoutClip(rate, channels)});
+  clips.push_back({"generator text-stream 16 kHz mono",
+                   GeneratorClip(kavrin::fixtures::Generation::kTextStream, "gen_text_1080p.avi")});
+  clips.push_back(
+      {"generator header-atoms 16 kHz mono",
+       GeneratorClip(kavrin::fixtures::Generation::kHeaderAtoms, "gen_atoms_1080p.avi")});
+  double worst = 0;
+  for (const Clip& c : clips) {
+    if (c.path.empty()) return 1;
+    PlayOptions o;
+    o.path = c.path;
+    o.audio = audio;
+    PlayReport r;
+    if (play_session(o, &r) != 0) {
+      std::fprintf(stderr, "%s\n", r.error.c_str());
+      return 1;
+    }
+    worst = std::max(worst, r.max_av_drift_s);
+    std::printf(
+        "%-36s |A-V| max %5.1f ms, 95th percentile %5.1f ms; dropped %d/%d; front/rear max "
+        "%.1f ms; ended %s\n",
+        c.label.c_str(), r.max_av_drift_s * 1000, r.av_drift_p95_s * 1000, r.channels[0].dropped,
+        r.channels[1].dropped, r.max_front_rear_gap_s * 1000, r.ended ? "yes" : "no");
+  }
+  std::printf("worst |A-V| %.1f ms\n", worst * 1000);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // --audio: sound on the default device (a sound server) instead of SDL's dummy driver.
   // --repeat N: N runs per speed, each paired with an ffmpeg run just before it, because
   // CPU seconds on a shared machine vary by 10 % and more from minute to minute.
-  bool audio = false;
-  int repeat = 1;
+  bool audio = false, sound = false;
+  int repeat = 1, cores = 0;
   std::vector<std::string> rest;
   for (int i = 1; i < argc; i++) {
     const std::string a = argv[i];
     if (a == "--audio")
       audio = true;
+    else if (a == "--sound")
+      sound = true;
+    else if (a == "--cores" && i + 1 < argc)
+      cores = std::max(1, std::atoi(argv[++i]));
     else if (a == "--repeat" && i + 1 < argc)
       repeat = std::max(1, std::atoi(argv[++i]));
     else
       rest.push_back(a);
   }
+  if (cores > 0 && !RestrictCores(cores)) {
+    std::fprintf(stderr, "cannot restrict the bench to %d processors\n", cores);
+    return 1;
+  }
+  engine().trace_out.store(stderr);
+  if (sound) return SoundMatrix(audio);
   std::string clip = !rest.empty() && !rest[0].empty() ? rest[0] : bench::TwoCameraClip(60);
   if (clip.empty()) return 1;
   // Speed 0 stands for 1x on a copy without the sound track: both channels then run on
@@ -53,9 +142,9 @@ int main(int argc, char** argv) {
   if (!std::filesystem::exists(silent))
     std::system(("ffmpeg -v error -y -i " + clip + " -map 0:v -c copy " + silent).c_str());
 
-  engine().trace_out.store(stderr);
-  std::printf("clip %s%s\n", clip.c_str(),
-              audio ? ", sound on the default device" : ", dummy audio");
+  std::printf("clip %s%s%s\n", clip.c_str(),
+              audio ? ", sound on the default device" : ", dummy audio",
+              cores > 0 ? (", " + std::to_string(cores) + " processors").c_str() : "");
   std::map<int, std::vector<double>> ratios;
   for (int round = 0; round < repeat; round++) {
     for (int speed : speeds) {
@@ -86,12 +175,15 @@ int main(int argc, char** argv) {
             nominal, c.last_pts);
       }
       std::printf(
-          "  front/rear gap max %.1f ms (95th percentile %.1f ms); |A-V| max %s; end difference "
-          "%.1f ms\n",
+          "  front/rear gap max %.1f ms (95th percentile %.1f ms); |A-V| max %s (95th percentile "
+          "%s); end difference %.1f ms\n",
           r.max_front_rear_gap_s * 1000, r.front_rear_gap_p95_s * 1000,
           r.max_av_drift_s < 0
               ? "n/a"
               : (std::to_string(r.max_av_drift_s * 1000).substr(0, 5) + " ms").c_str(),
+          r.av_drift_p95_s < 0
+              ? "n/a"
+              : (std::to_string(r.av_drift_p95_s * 1000).substr(0, 5) + " ms").c_str(),
           std::abs(r.channels[0].last_pts - r.channels[1].last_pts) * 1000);
       std::printf(
           "  cpu against ffmpeg decoding both streams just before (wall %.2f s, cpu %.2f s, peak "

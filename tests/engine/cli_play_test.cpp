@@ -58,9 +58,10 @@ TEST(CliPlayTest, StopsAfterTheGivenSecondsAndChecksItsArguments) {
     int status;
   };
   const Case cases[] = {
-      {Clip() + " --speed 5", 2},
-      {Clip() + " --seek 1.5", 2},
-      {TempDir() + "/missing.avi", 1},
+      {Clip() + " --speed 5", 2},      {Clip() + " --seek 1.5", 2},
+      {TempDir() + "/missing.avi", 1}, {Clip() + " --speed-at 1=5", 2},
+      {Clip() + " --speed-at =2", 2},  {Clip() + " --speed-at 1x=2", 2},
+      {Clip() + " --cores 0", 2},
   };
   for (const Case& c : cases) EXPECT_EQ(Cli(c.args).status, c.status) << c.args;
   CliRun r = Cli(Clip() + " --seconds 0.5 --speed 1/2 --json");
@@ -69,6 +70,32 @@ TEST(CliPlayTest, StopsAfterTheGivenSecondsAndChecksItsArguments) {
   EXPECT_FALSE(j["ended"].get<bool>());
   EXPECT_LT(j["wall_s"].get<double>(), 1.5);
   EXPECT_TRUE(j["max_av_drift_s"].is_null());  // no sound away from normal speed
+}
+
+// Speed changes during play, on two processors: one segment per speed, each reporting the
+// shown rate of both channels.
+TEST(CliPlayTest, SpeedChangesReportTheShownRatePerSegment) {
+  MediaSpec s;
+  s.seconds = 8.0;
+  s.video_streams = 2;
+  s.audio_channels = 1;
+  const std::string clip = EngineTest::Media("two_cam_8s.avi", s);
+  CliRun r = Cli(clip + " --cores 2 --speed-at 1=2 --speed-at 2.5=1/2 --seconds 4 --json");
+  ASSERT_EQ(r.status, 0) << r.out;
+  auto j = nlohmann::json::parse(r.out);
+  const auto& segs = j["segments"];
+  ASSERT_EQ(segs.size(), 3u);
+  const double speeds[] = {1.0, 2.0, 0.5};
+  const double starts[] = {0.0, 1.0, 2.5};
+  for (int i = 0; i < 3; i++) {
+    SCOPED_TRACE(i);
+    EXPECT_DOUBLE_EQ(segs[i]["speed"].get<double>(), speeds[i]);
+    EXPECT_NEAR(segs[i]["from_s"].get<double>(), starts[i], 0.05);
+    ASSERT_EQ(segs[i]["channels"].size(), 2u);
+    for (const auto& c : segs[i]["channels"])
+      EXPECT_NEAR(c["share_of_speed"].get<double>(), 1.0, 0.1) << c["channel"];
+  }
+  for (const auto& c : j["channels"]) EXPECT_EQ(c["late_drops"], c["dropped"]);
 }
 
 }  // namespace

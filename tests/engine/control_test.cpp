@@ -117,7 +117,8 @@ TEST_F(ControlTest, RearEndingFirstNoLongerHoldsTheFront) {
   EXPECT_LT(engine_now_s() - t0, 2.8);  // the front ran on at its own pace
   EXPECT_GE(front->pictures_presented.load(), 57);
   EXPECT_GE(rear->pictures_presented.load(), 27);
-  EXPECT_EQ(engine().ended[1].load(), 1);
+  // The rear's end event is served by the event thread, after or before the front's.
+  EXPECT_TRUE(WaitFor([] { return engine().ended[1].load() == 1; }, 2.0));
   player_close(front);
   player_close(rear);
 }
@@ -335,24 +336,27 @@ TEST_F(ControlTest, ZoomShowsTheRectangleInTheOtherPaneAndSelectionIsOverlayOne)
 }
 
 TEST_F(ControlTest, TheSecondaryRendererGetsPicturesOnlyWhileMagnifying) {
+  // The recording renderers live for the whole program: count from here.
+  const std::size_t primary_start = Primary(0)->uploads().size();
+  const std::size_t secondary_start = Secondary(0)->uploads().size();
   VideoState* front = Open(Clip("ctl_two_cam.avi", 2.0), 0);
-  ASSERT_TRUE(WaitFor([&] { return Primary(0)->uploads().size() > 3; }, 3.0));
-  EXPECT_EQ(Secondary(0)->uploads().size(), 0u);
+  ASSERT_TRUE(WaitFor([&] { return Primary(0)->uploads().size() > primary_start + 3; }, 3.0));
+  EXPECT_EQ(Secondary(0)->uploads().size(), secondary_start);
   const std::size_t before = Primary(0)->uploads().size();
   player_set_zoom(1, front, 0, 0, 320, 180);
   // Starting the view hands over the newest picture at once, before the next one comes.
-  EXPECT_GE(Secondary(0)->uploads().size(), 1u);
+  EXPECT_GE(Secondary(0)->uploads().size(), secondary_start + 1);
   ASSERT_TRUE(WaitFor([&] { return Primary(0)->uploads().size() > before + 6; }, 2.0));
   player_set_zoom(0, front, 0, 0, 0, 0);
   const std::size_t during = Primary(0)->uploads().size() - before;
-  const std::size_t got = Secondary(0)->uploads().size();
+  const std::size_t got = Secondary(0)->uploads().size() - secondary_start;
   // Every picture of the magnified time plus the catch-up, give or take the one picture
   // on either edge that raced the switch.
   EXPECT_GE(got + 1, during);
   EXPECT_LE(got, during + 2);
   const std::size_t primary_now = Primary(0)->uploads().size();
   ASSERT_TRUE(WaitFor([&] { return Primary(0)->uploads().size() > primary_now + 3; }, 2.0));
-  EXPECT_LE(Secondary(0)->uploads().size(), got + 1);
+  EXPECT_LE(Secondary(0)->uploads().size() - secondary_start, got + 1);
   player_close(front);
 }
 
@@ -379,18 +383,44 @@ TEST_F(ControlTest, ViewCallsNeverOverlapTheEngineThreadOnARenderer) {
   }
 }
 
+// Opening, seeking, changing speed and closing in quick succession: every round shows
+// pictures of its own clip on both channels, the seek lands, and closing leaves the
+// engine as before the round (no current player, both channels finished, no events left).
 TEST_F(ControlTest, OpenPlaySeekCloseLoops) {
   const std::string clip = Clip("ctl_two_cam.avi", 2.0);
+  EngineShared& e = engine();
   for (int i = 0; i < 6; i++) {
+    SCOPED_TRACE(i);
     VideoState* rear = Open(clip, 1);
     VideoState* front = Open(clip, 0);
+    ASSERT_NE(rear, nullptr);
+    ASSERT_NE(front, nullptr);
+    EXPECT_EQ(e.current_player[0].load(), front);
+    EXPECT_EQ(e.current_player[1].load(), rear);
     SDL_Delay(20 * i);
+    ASSERT_TRUE(
+        WaitFor([&] { return front->has_demuxer.load() && front->duration_us.load() > 0; }, 2.0));
     player_seek_to_fraction(front, 0.5);
     player_seek_to_us(rear, 1000000);
     if (i % 2) player_set_speed(front, 2, 1);
+    for (VideoState* p : {front, rear}) {
+      ASSERT_TRUE(
+          WaitFor([&] { return p->seek_pending.load() == 0 && p->seek_settle.load() == 0; }, 3.0))
+          << p->channel;
+      const int shown = p->pictures_presented.load();
+      ASSERT_TRUE(WaitFor([&] { return p->pictures_presented.load() > shown; }, 2.0)) << p->channel;
+      // The key picture at or before 1 s, never one from before the seek's key picture.
+      EXPECT_GE(p->last_shown_pts.load(), 0.5) << p->channel;
+    }
     SDL_Delay(10 * i);
     player_close(front);
     player_close(rear);
+    EXPECT_EQ(e.current_player[0].load(), nullptr);
+    EXPECT_EQ(e.current_player[1].load(), nullptr);
+    EXPECT_EQ(e.eof[0].load(), 1);
+    EXPECT_EQ(e.eof[1].load(), 1);
+    EXPECT_EQ(engine_remove_events(-1, front), 0);
+    EXPECT_EQ(engine_remove_events(-1, rear), 0);
   }
 }
 

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <map>
 
+#include "engine/engine_events.h"
+
 namespace kavrin::test {
 
 struct RecordingRenderer::CallGuard {
@@ -147,6 +149,8 @@ void EngineTest::SetUpTestSuite() {
   engine().surface_width = 64;
   engine().surface_height = 32;
   ASSERT_EQ(player_engine_start_core(), 1);
+  // The event thread must be gone before the engine's statics are destroyed at exit.
+  std::atexit([] { player_engine_stop_core(); });
 }
 
 void EngineTest::SetUp() {
@@ -154,8 +158,19 @@ void EngineTest::SetUp() {
   for (int ch = 0; ch < 2; ch++) {
     primary[ch] = new RecordingRenderer;
     secondary[ch] = new RecordingRenderer;
-    e.renderer[ch].reset(primary[ch]);
-    e.secondary_renderer[ch].reset(secondary[ch]);
+  }
+  // The event thread reads the renderers: they change hands there, as in a rebuild.
+  engine_call(
+      [this] {
+        EngineShared& s = engine();
+        for (int ch = 0; ch < 2; ch++) {
+          std::lock_guard<std::mutex> lk(s.upload_lock[ch]);
+          s.renderer[ch].reset(primary[ch]);
+          s.secondary_renderer[ch].reset(secondary[ch]);
+        }
+      },
+      true);
+  for (int ch = 0; ch < 2; ch++) {
     e.eof[ch].store(1);
     e.ended[ch].store(0);
     e.suspended[ch].store(0);
@@ -167,11 +182,16 @@ void EngineTest::SetUp() {
 }
 
 void EngineTest::TearDown() {
-  EngineShared& e = engine();
-  for (int ch = 0; ch < 2; ch++) {
-    e.renderer[ch].reset();
-    e.secondary_renderer[ch].reset();
-  }
+  engine_call(
+      [] {
+        EngineShared& e = engine();
+        for (int ch = 0; ch < 2; ch++) {
+          std::lock_guard<std::mutex> lk(e.upload_lock[ch]);
+          e.renderer[ch].reset();
+          e.secondary_renderer[ch].reset();
+        }
+      },
+      true);
 }
 
 std::string EngineTest::Media(const std::string& name, const MediaSpec& spec) {

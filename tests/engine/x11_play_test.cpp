@@ -62,7 +62,10 @@ TEST(X11PlayTest, BothCamerasAppearInTheirOwnPanes) {
   ASSERT_EQ(player_capture(front, &pixels, &w, &h, &stride), 0);
   EXPECT_EQ(w, 320);
   EXPECT_EQ(h, 180);
-  EXPECT_NEAR(pixels[0], 51, 12);  // blue of the first pixel
+  // The fixture's chroma changes from picture to picture (blue alone moves by up to 13),
+  // its luma does not: the first pixel's luma is that of grey 51.
+  const double luma = 0.114 * pixels[0] + 0.587 * pixels[1] + 0.299 * pixels[2];
+  EXPECT_NEAR(luma, 51, 4);
 
   ASSERT_TRUE(WaitFor(
       [&] { return player_get_fraction(front) < 0 && player_get_fraction(rear) < 0; }, 10.0));

@@ -2,7 +2,6 @@
 // Subcommands of kavrin-cli register themselves from their own file (cmd_*.cpp), so
 // each subsystem adds its commands without touching main.cpp.
 #include <CLI/CLI.hpp>
-
 #include <functional>
 
 namespace kavrin::cli {

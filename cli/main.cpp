@@ -1,5 +1,4 @@
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -29,7 +28,8 @@ CommandRegistration::CommandRegistration(const char* name, const char* descripti
 
 int main(int argc, char** argv) {
   using namespace kavrin::cli;
-  CLI::App app{"Kavrin command line: the recording library and the playback engine without a window"};
+  CLI::App app{
+      "Kavrin command line: the recording library and the playback engine without a window"};
   app.set_version_flag("--version", std::string("kavrin-cli ") + KAVRIN_VERSION);
   app.require_subcommand(0, 1);
 

@@ -52,8 +52,8 @@ class IDisplable {
   virtual HRESULT CaptureDisplay(std::uint8_t* dest, int* width, int* height, int* stride) = 0;
   // The shown picture as 32-bit 0xAARRGGBB pixels (B, G, R, A in memory); returns 1 and leaves
   // the outputs alone when no picture is shown.
-  virtual HRESULT CapturePicture(std::unique_ptr<std::uint8_t[]>* pixels, int* width,
-                                 int* height, int* stride) = 0;
+  virtual HRESULT CapturePicture(std::unique_ptr<std::uint8_t[]>* pixels, int* width, int* height,
+                                 int* stride) = 0;
   virtual void SetFillWindow(int flag) = 0;
   virtual int GetFillWindow() = 0;
   virtual ~IDisplable() = default;

@@ -139,6 +139,24 @@ TEST(PictureEx, MissingOrBrokenPictureGivesNoAnimation) {
   EXPECT_EQ(picture.frame_count(), 12);
 }
 
+// The UI thread blocks right after Draw(), before its loop could send the requests that
+// create the window; the thread, on a display connection of its own, must still draw.
+TEST(PictureEx, AnimatesWhenTheUiThreadBlocksRightAfterDraw) {
+  FakeView view;
+  Pump(2);
+  CPictureEx* picture = new CPictureEx;
+  ASSERT_TRUE(picture->Create(view.panel, IDC_LOADING_PICTURE, wxRect(0, 0, 100, 100)));
+  ASSERT_TRUE(picture->Load("GIF", IDR_LOADING_GIF));
+  ASSERT_TRUE(picture->Draw());
+  ASSERT_TRUE(picture->animating());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (picture->frames_shown() < 3 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_GE(picture->frames_shown(), 3u);
+  picture->Stop();
+  picture->Destroy();
+}
+
 TEST(LoadingMsg, OkWhenTheSkinLoadedCancelWhenThereWasNone) {
   struct Case {
     bool with_skin;

@@ -58,8 +58,7 @@ TEST(FileLoading, FolderModeRunsOnTheTimerAndClosesItself) {
 }
 
 TEST(FileLoading, WorkOfEachMode) {
-  const char* tmp = std::getenv("KAVRIN_TEST_TMP");
-  const fs::path dir = fs::path(tmp ? tmp : "/tmp") / "loading_modes";
+  const fs::path dir = UiTestDir("loading_modes");
   fs::create_directories(dir / "folder");
   std::ofstream(dir / "file.AVI") << "x";
   const std::vector<std::string> drop = {(dir / "file.AVI").string(), (dir / "missing").string(),
@@ -188,8 +187,7 @@ TEST(LoadingMsg, OkWhenTheSkinLoadedCancelWhenThereWasNone) {
 namespace {
 
 TEST(FileLoading, DropsGoThroughTheLoadingWindow) {
-  const char* tmp = std::getenv("KAVRIN_TEST_TMP");
-  const fs::path dir = fs::path(tmp ? tmp : "/tmp") / "loading_drop";
+  const fs::path dir = UiTestDir("loading_drop");
   fs::create_directories(dir / "folder");
   FakeView view;
   CBaseWnd::SetMainView(view.panel);

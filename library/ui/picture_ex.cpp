@@ -116,6 +116,9 @@ bool CPictureEx::Draw() {
   GdkWindow* gdk_window = gtk_widget_get_window(widget);
   if (!gdk_window || !GDK_IS_X11_WINDOW(gdk_window) || !gdk_window_ensure_native(gdk_window))
     return true;  // drawn once by painting; no animation without an X window
+  // The window was just created on GDK's connection, whose requests may still sit in its
+  // buffer; the thread's own connection would find no such window and never draw.
+  gdk_display_sync(gdk_window_get_display(gdk_window));
   const unsigned long xid = gdk_x11_window_get_xid(gdk_window);
   {
     std::lock_guard lock(mutex_);

@@ -58,8 +58,7 @@ TEST(FileLoading, FolderModeRunsOnTheTimerAndClosesItself) {
 }
 
 TEST(FileLoading, WorkOfEachMode) {
-  const char* tmp = std::getenv("KAVRIN_TEST_TMP");
-  const fs::path dir = fs::path(tmp ? tmp : "/tmp") / "loading_modes";
+  const fs::path dir = UiTestDir("loading_modes");
   fs::create_directories(dir / "folder");
   std::ofstream(dir / "file.AVI") << "x";
   const std::vector<std::string> drop = {(dir / "file.AVI").string(), (dir / "missing").string(),
@@ -139,6 +138,24 @@ TEST(PictureEx, MissingOrBrokenPictureGivesNoAnimation) {
   EXPECT_EQ(picture.frame_count(), 12);
 }
 
+// The UI thread blocks right after Draw(), before its loop could send the requests that
+// create the window; the thread, on a display connection of its own, must still draw.
+TEST(PictureEx, AnimatesWhenTheUiThreadBlocksRightAfterDraw) {
+  FakeView view;
+  Pump(2);
+  CPictureEx* picture = new CPictureEx;
+  ASSERT_TRUE(picture->Create(view.panel, IDC_LOADING_PICTURE, wxRect(0, 0, 100, 100)));
+  ASSERT_TRUE(picture->Load("GIF", IDR_LOADING_GIF));
+  ASSERT_TRUE(picture->Draw());
+  ASSERT_TRUE(picture->animating());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (picture->frames_shown() < 3 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_GE(picture->frames_shown(), 3u);
+  picture->Stop();
+  picture->Destroy();
+}
+
 TEST(LoadingMsg, OkWhenTheSkinLoadedCancelWhenThereWasNone) {
   struct Case {
     bool with_skin;
@@ -170,8 +187,7 @@ TEST(LoadingMsg, OkWhenTheSkinLoadedCancelWhenThereWasNone) {
 namespace {
 
 TEST(FileLoading, DropsGoThroughTheLoadingWindow) {
-  const char* tmp = std::getenv("KAVRIN_TEST_TMP");
-  const fs::path dir = fs::path(tmp ? tmp : "/tmp") / "loading_drop";
+  const fs::path dir = UiTestDir("loading_drop");
   fs::create_directories(dir / "folder");
   FakeView view;
   CBaseWnd::SetMainView(view.panel);

@@ -90,8 +90,7 @@ TEST_F(Playlist, BuildsItsControlsFromTheSkin) {
 }
 
 TEST_F(Playlist, RowsOfAScannedCardAndTheirKeys) {
-  const char* tmp = std::getenv("KAVRIN_TEST_TMP");
-  const fs::path root = fs::path(tmp ? tmp : "/tmp") / "playlist_test_card";
+  const fs::path root = UiTestDir("playlist_test_card");
   fs::remove_all(root);
   std::string error;
   ASSERT_TRUE(fixtures::WriteDemoCard(root.string(), &error)) << error;

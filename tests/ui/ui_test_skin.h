@@ -2,6 +2,7 @@
 // A small playlist skin for the window tests: a description of the playlist's components, the
 // bitmaps it names (drawn here) and the strings the window loads, packed into a resource
 // library archive.
+#include <unistd.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
@@ -148,11 +149,19 @@ inline std::map<std::string, std::string> PlaylistSkinEntries() {
   return e;
 }
 
+// A scratch folder of this process: the whole binary and its cases run one per process may
+// run side by side, and each rewrites its files.
+inline std::filesystem::path UiTestDir(const std::string& name) {
+  const char* base = std::getenv("KAVRIN_TEST_TMP");
+  std::filesystem::path dir =
+      std::filesystem::path(base ? base : "/tmp") / (name + "." + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
 inline std::unique_ptr<ResourceLibrary> MakeLibrary(
     const std::map<std::string, std::string>& entries, const std::string& name) {
-  const char* base = std::getenv("KAVRIN_TEST_TMP");
-  std::filesystem::path dir = std::filesystem::path(base ? base : "/tmp") / name;
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path dir = UiTestDir(name);
   std::filesystem::path path = dir / "KavrinRes.dll";
   std::filesystem::remove(path);
   int err = 0;

@@ -2,6 +2,7 @@
 // handshake, the host's script texts, a seek from a clicked path marker and a screenshot.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <wx/app.h>
 #include <wx/filesys.h>
 #include <wx/frame.h>
@@ -36,8 +37,10 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string TempDir() {
+  // Run by hand, a folder of this process: other builds' runs never clear its cache.
   const char* t = std::getenv("KAVRIN_TEST_TMP");
-  fs::path p = fs::path(t ? t : "/tmp") / "map-window";
+  fs::path p = t ? fs::path(t) : fs::path("/tmp/kavrin-test-" + std::to_string(::getpid()));
+  p /= "map-window";
   fs::create_directories(p);
   return p.string();
 }

@@ -2,6 +2,7 @@
 // Helpers of the map frame's GUI tests: event pumping, xdotool, root-window crops.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/init.h>
@@ -18,6 +19,13 @@
 #include "skin/colour.h"
 
 namespace kavrin::test {
+
+// KAVRIN_TEST_TMP as ctest sets it; run by hand, a folder of this process, so that runs of
+// other builds never rewrite the files (library, settings) it has just written.
+inline std::string TestTmpRoot() {
+  if (const char* t = std::getenv("KAVRIN_TEST_TMP")) return t;
+  return "/tmp/kavrin-test-" + std::to_string(::getpid());
+}
 
 inline bool RunUntil(const std::function<bool()>& done, int timeout_ms) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);

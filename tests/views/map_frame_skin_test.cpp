@@ -3,6 +3,7 @@
 // screenshots at the skin's size and after its left border was dragged out.
 #include <gtest/gtest.h>
 #include <wx/frame.h>
+#include <wx/gdicmn.h>
 #include <wx/panel.h>
 #include <wx/tooltip.h>
 
@@ -30,8 +31,7 @@ namespace fs = std::filesystem;
 using namespace kavrin::test;
 
 std::string TempDir() {
-  const char* t = std::getenv("KAVRIN_TEST_TMP");
-  fs::path p = fs::path(t ? t : "/tmp") / "map-frame";
+  fs::path p = fs::path(TestTmpRoot()) / "map-frame";
   fs::create_directories(p);
   return p.string();
 }
@@ -97,6 +97,11 @@ TEST(MapFrameDefaultSkin, DockedBelowTheMainWindowAndResized) {
   feed.OnTick(*frame->m_mapPage, 12);
 
   auto look = [&](const std::string& name) {
+    // A crop past the screen's edge comes back smaller: a screen too small says so here.
+    ASSERT_TRUE(wxRect(wxGetDisplaySize()).Contains(frame->GetScreenRect()))
+        << name << ": the frame at " << frame->GetScreenRect().x << "," << frame->GetScreenRect().y
+        << " " << frame->GetSize().x << "x" << frame->GetSize().y << " is not all on a "
+        << wxGetDisplaySize().x << "x" << wxGetDisplaySize().y << " screen";
     PointerTo(wxPoint(1590, 890));
     Pump(1200);  // tiles, panning and drawing
     wxImage img = ShotOf(frame->GetScreenRect(), TempDir() + "/" + name);

@@ -47,8 +47,7 @@ namespace fs = std::filesystem;
 using namespace kavrin::test;
 
 std::string TempDir() {
-  const char* t = std::getenv("KAVRIN_TEST_TMP");
-  fs::path p = fs::path(t ? t : "/tmp") / "map-frame";
+  fs::path p = fs::path(TestTmpRoot()) / "map-frame";
   fs::create_directories(p);
   return p.string();
 }

@@ -2,6 +2,7 @@
 // handshake, the host's script texts, a seek from a clicked path marker and a screenshot.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <wx/app.h>
 #include <wx/filesys.h>
 #include <wx/frame.h>
@@ -36,8 +37,10 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string TempDir() {
+  // Run by hand, a folder of this process: other builds' runs never clear its cache.
   const char* t = std::getenv("KAVRIN_TEST_TMP");
-  fs::path p = fs::path(t ? t : "/tmp") / "map-window";
+  fs::path p = t ? fs::path(t) : fs::path("/tmp/kavrin-test-" + std::to_string(::getpid()));
+  p /= "map-window";
   fs::create_directories(p);
   return p.string();
 }
@@ -154,6 +157,18 @@ class MapWindowTest : public ::testing::Test {
     return RunUntil([] { return dlg->m_pageReady == 1 && dlg->IsMapReady() == 1; }, 20000);
   }
 
+  // The pan to the current position has ended: its marker stands in the middle of the map.
+  // A moveend alone is not that: a pan still running when the next starts ends with one, so
+  // after an earlier test left the map near the track the markers were still moving.
+  static bool PannedToTheCurrentMarker() {
+    const std::string centred =
+        "(function(){var l=g_map.leaflet();if(!g_currentPosMarker)return 'false';"
+        "var c=g_currentPosMarker.layer_.getLatLng();var p=l.latLngToContainerPoint(c);"
+        "var s=l.getSize();"
+        "return String(Math.abs(p.x-s.x/2)<=1&&Math.abs(p.y-s.y/2)<=1);})()";
+    return RunUntil([&] { return Eval(centred) == "true"; }, 10000);
+  }
+
   // Evaluates an expression in the page and returns it as text, after the scripts the
   // window sent: the browser's waiting call would take their result for its own.
   static std::string Eval(const std::string& expr) {
@@ -256,9 +271,8 @@ TEST_F(MapWindowTest, ClickedPathMarkerSeeksTheView) {
   MapFeed feed;
   feed.LoadDrivePath(*dlg, Drive().data(), 25, 750, 30.0);
   feed.OnTick(*dlg, 0);
-  Eval("window.__moved=false;g_map.leaflet().once('moveend',function(){window.__moved=true;});1");
   feed.OnTick(*dlg, 12);
-  ASSERT_TRUE(RunUntil([] { return Eval("String(window.__moved)") == "true"; }, 10000));
+  ASSERT_TRUE(PannedToTheCurrentMarker());
   dlg->m_view = view_handle;
   dlg->m_viewPositionSlider = 9;
   sent.clear();
@@ -326,9 +340,8 @@ TEST_F(MapWindowTest, ScreenshotShowsTheTrack) {
   MapFeed feed;
   feed.LoadDrivePath(*dlg, Drive().data(), 25, 750, 30.0);
   feed.OnTick(*dlg, 0);
-  Eval("window.__moved=false;g_map.leaflet().once('moveend',function(){window.__moved=true;});1");
   feed.OnTick(*dlg, 12);
-  ASSERT_TRUE(RunUntil([] { return Eval("String(window.__moved)") == "true"; }, 10000));
+  ASSERT_TRUE(PannedToTheCurrentMarker());
   // Away from the markers, so no hover text covers the map.
   ASSERT_EQ(std::system("xdotool mousemove 1590 890"), 0);
   Pump(1000);  // tiles and drawing

@@ -20,16 +20,6 @@ using test::TempDir;
 const char kExitName[] = "2017_0125_103000_NOR_EXIT.AVI";
 const char kRcvrName[] = "2017_0125_103000_NOR_RCVR.AVI";
 
-// An interrupted recording as the recorder leaves it, uncut.
-Bytes Interrupted(const TempDir& dir, const fixtures::ClipSpec& spec) {
-  std::string p = dir / "whole.AVI";
-  std::string error;
-  EXPECT_TRUE(fixtures::WriteInterruptedClip(p, spec, UINT64_MAX, &error)) << error;
-  Bytes b = fixtures::ReadFileBytes(p);
-  ::unlink(p.c_str());
-  return b;
-}
-
 struct Expected {
   std::vector<test::DataChunk> chunks;  // accepted, in order
   int front = 0, rear = 0, audio = 0, text = 0;
@@ -106,7 +96,7 @@ TEST_P(RepairCuts, EveryCutIsRepairedOrLeftUntouched) {
   const bool atoms = GetParam() == Generation::kHeaderAtoms;
   TempDir dir;
   fixtures::ClipSpec spec = test::SmallClip(GetParam(), 24);
-  const Bytes whole = Interrupted(dir, spec);
+  const Bytes whole = test::InterruptedBytes(dir, spec);
   std::set<std::size_t> cuts;
   for (std::size_t c = 0; c <= whole.size(); c += 53) cuts.insert(c);
   for (const test::DataChunk& c : test::MoviChunks(whole))
@@ -143,7 +133,7 @@ TEST_P(RepairCuts, EveryCutIsRepairedOrLeftUntouched) {
 // A repaired file plays: FFmpeg finds every frame the index lists in both streams.
 TEST_P(RepairCuts, RepairedFilePlaysWithTheRightFrameCounts) {
   TempDir dir;
-  const Bytes whole = Interrupted(dir, test::SmallClip(GetParam(), 60));
+  const Bytes whole = test::InterruptedBytes(dir, test::SmallClip(GetParam(), 60));
   for (std::size_t cut : {whole.size(), whole.size() * 2 / 3 + 1, whole.size() / 3 + 3}) {
     std::string path = dir / kExitName;
     ASSERT_TRUE(fixtures::WriteFileBytes(path, Bytes(whole.begin(), whole.begin() + cut)));
@@ -164,16 +154,13 @@ TEST_P(RepairCuts, RepairedFilePlaysWithTheRightFrameCounts) {
 
 INSTANTIATE_TEST_SUITE_P(Generations, RepairCuts,
                          ::testing::Values(Generation::kTextStream, Generation::kHeaderAtoms),
-                         [](const auto& info) {
-                           return info.param == Generation::kTextStream ? "TextStream"
-                                                                        : "HeaderAtoms";
-                         });
+                         test::GenerationParamName);
 
 // More than 8000 chunks: every one is indexed and nothing after the 8000th is overwritten.
 TEST(RepairInterruptedAvi, LongClipKeepsEveryChunk) {
   TempDir dir;
   fixtures::ClipSpec spec = test::SmallClip(Generation::kTextStream, 3000);
-  const Bytes whole = Interrupted(dir, spec);
+  const Bytes whole = test::InterruptedBytes(dir, spec);
   Expected e = Accepted(whole, whole.size());
   ASSERT_GT(e.chunks.size(), 9000u);
   std::string path = dir / kExitName;
@@ -188,7 +175,7 @@ TEST(RepairInterruptedAvi, LongClipKeepsEveryChunk) {
 
 TEST(RepairInterruptedAvi, FewerThanFiveFramesInAStreamIsLeftUntouched) {
   TempDir dir;
-  const Bytes whole = Interrupted(dir, test::SmallClip(Generation::kTextStream, 12));
+  const Bytes whole = test::InterruptedBytes(dir, test::SmallClip(Generation::kTextStream, 12));
   // Cut right after the 5th front frame, before the 5th rear frame: front 5, rear 4.
   std::size_t cut = 0;
   int front = 0;
@@ -209,7 +196,7 @@ TEST(RepairInterruptedAvi, SingleVideoStreamIsNeverRepaired) {
   TempDir dir;
   fixtures::ClipSpec spec = test::SmallClip(Generation::kTextStream, 30);
   spec.rear = false;
-  const Bytes whole = Interrupted(dir, spec);
+  const Bytes whole = test::InterruptedBytes(dir, spec);
   std::string path = dir / kExitName;
   ASSERT_TRUE(fixtures::WriteFileBytes(path, whole));
   EXPECT_EQ(RepairInterruptedAvi(path), 0);
@@ -231,7 +218,7 @@ TEST(RepairInterruptedAvi, ConsistentFileIsNotChangedButRenamed) {
 
 TEST(RepairInterruptedAvi, ExistingRepairedNameIsNeverReplaced) {
   TempDir dir;
-  const Bytes whole = Interrupted(dir, test::SmallClip(Generation::kHeaderAtoms, 12));
+  const Bytes whole = test::InterruptedBytes(dir, test::SmallClip(Generation::kHeaderAtoms, 12));
   std::string path = dir / kExitName;
   ASSERT_TRUE(fixtures::WriteFileBytes(path, whole));
   Bytes other = {'k', 'e', 'e', 'p'};
@@ -245,7 +232,7 @@ TEST(RepairInterruptedAvi, ExistingRepairedNameIsNeverReplaced) {
 
 TEST(RepairInterruptedAvi, OtherHeaderListsAreSteppedOver) {
   TempDir dir;
-  Bytes whole = Interrupted(dir, test::SmallClip(Generation::kTextStream, 12));
+  Bytes whole = test::InterruptedBytes(dir, test::SmallClip(Generation::kTextStream, 12));
   const std::size_t movi_list = test::MoviData(whole) - 12;
   Bytes info = {'L', 'I', 'S', 'T', 16, 0, 0, 0, 'I', 'N', 'F', 'O',
                 'I', 'S', 'F', 'T', 4,  0, 0, 0, 'k', 'a', 'v', 0};
@@ -264,7 +251,7 @@ TEST(RepairInterruptedAvi, AudioRateOfHeaderAtomFiles) {
   fixtures::ClipSpec spec = test::SmallClip(Generation::kHeaderAtoms, 15);
   spec.audio_rate = 44100;
   std::string path = dir / kExitName;
-  ASSERT_TRUE(fixtures::WriteFileBytes(path, Interrupted(dir, spec)));
+  ASSERT_TRUE(fixtures::WriteFileBytes(path, test::InterruptedBytes(dir, spec)));
   ASSERT_EQ(RepairInterruptedAvi(path), 1);
   Bytes got = fixtures::ReadFileBytes(path);
   // R = nSamplesPerSec × dwScale = 88200; dwRate = R + (R mod 1000) / 100.
@@ -273,7 +260,7 @@ TEST(RepairInterruptedAvi, AudioRateOfHeaderAtomFiles) {
 
 TEST(RepairInterruptedAvi, UnusableFilesAreLeftAlone) {
   TempDir dir;
-  const Bytes whole = Interrupted(dir, test::SmallClip(Generation::kTextStream, 12));
+  const Bytes whole = test::InterruptedBytes(dir, test::SmallClip(Generation::kTextStream, 12));
   Bytes not_riff = whole;
   not_riff[0] = 'X';
   Bytes header_only(whole.begin(), whole.begin() + static_cast<long>(test::MoviData(whole) - 20));
@@ -293,7 +280,7 @@ TEST(RepairInterruptedAvi, UnusableFilesAreLeftAlone) {
 // 32-bit sizes cannot describe a file of 4 GiB or more: it stays as it is.
 TEST(RepairInterruptedAvi, FourGibibyteFileIsLeftUntouched) {
   TempDir dir;
-  const Bytes whole = Interrupted(dir, test::SmallClip(Generation::kTextStream, 12));
+  const Bytes whole = test::InterruptedBytes(dir, test::SmallClip(Generation::kTextStream, 12));
   std::string path = dir / kExitName;
   ASSERT_TRUE(fixtures::WriteFileBytes(path, whole));
   const off_t big = (off_t(1) << 32) + 4096;

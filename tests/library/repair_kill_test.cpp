@@ -218,10 +218,7 @@ TEST_P(KilledScan, ScanOfACardThatRefusesWrites) {
 
 INSTANTIATE_TEST_SUITE_P(Generations, KilledScan,
                          ::testing::Values(Generation::kTextStream, Generation::kHeaderAtoms),
-                         [](const auto& info) {
-                           return info.param == Generation::kTextStream ? "TextStream"
-                                                                        : "HeaderAtoms";
-                         });
+                         test::GenerationParamName);
 
 }  // namespace
 }  // namespace kavrin

@@ -21,15 +21,6 @@ const char kExitName[] = "2017_0125_103000_NOR_EXIT.AVI";
 const char kRcvrName[] = "2017_0125_103000_NOR_RCVR.AVI";
 constexpr int kFrames = 60;
 
-Bytes Interrupted(const TempDir& dir, const fixtures::ClipSpec& spec) {
-  std::string p = dir / "whole.AVI";
-  std::string error;
-  EXPECT_TRUE(fixtures::WriteInterruptedClip(p, spec, UINT64_MAX, &error)) << error;
-  Bytes b = fixtures::ReadFileBytes(p);
-  ::unlink(p.c_str());
-  return b;
-}
-
 Bytes Chunk(const char* id, std::size_t size, std::uint8_t fill, bool pad) {
   Bytes b(id, id + 4);
   b.resize(8);
@@ -87,7 +78,7 @@ class RepairLayouts : public ::testing::TestWithParam<Generation> {};
 TEST_P(RepairLayouts, EveryChunkAfterTheOddPartIsKept) {
   const bool atoms = GetParam() == Generation::kHeaderAtoms;
   TempDir dir;
-  const Bytes whole = Interrupted(dir, test::SmallClip(GetParam(), kFrames));
+  const Bytes whole = test::InterruptedBytes(dir, test::SmallClip(GetParam(), kFrames));
   for (const Layout& l : Layouts()) {
     SCOPED_TRACE(l.name);
     Bytes input = whole;
@@ -130,7 +121,7 @@ TEST(RepairLayouts, OddTextChunksWithPadBytes) {
     return l;
   };
   std::string path = dir / kExitName;
-  ASSERT_TRUE(fixtures::WriteFileBytes(path, Interrupted(dir, spec)));
+  ASSERT_TRUE(fixtures::WriteFileBytes(path, test::InterruptedBytes(dir, spec)));
   RepairReport r = RepairInterruptedAviReport(path);
   ASSERT_EQ(r.status, REPAIR_DONE) << r.reason;
   EXPECT_EQ(r.front, static_cast<std::uint32_t>(kFrames));
@@ -146,7 +137,7 @@ TEST(RepairLayouts, OddTextChunksWithPadBytes) {
 // that was written whole, and a stray copy of a chunk header in the garbage is not taken.
 TEST(RepairLayouts, GarbageAfterTheLastChunkIsNotIndexed) {
   TempDir dir;
-  const Bytes whole = Interrupted(dir, test::SmallClip(Generation::kTextStream, 30));
+  const Bytes whole = test::InterruptedBytes(dir, test::SmallClip(Generation::kTextStream, 30));
   Bytes input = whole;
   Bytes garbage(5000, 0x5A);
   const char fake[] = "00dc\xff\xff\x00\x00";  // a chunk header whose size runs past the end
@@ -165,10 +156,7 @@ TEST(RepairLayouts, GarbageAfterTheLastChunkIsNotIndexed) {
 
 INSTANTIATE_TEST_SUITE_P(Generations, RepairLayouts,
                          ::testing::Values(Generation::kTextStream, Generation::kHeaderAtoms),
-                         [](const auto& info) {
-                           return info.param == Generation::kTextStream ? "TextStream"
-                                                                        : "HeaderAtoms";
-                         });
+                         test::GenerationParamName);
 
 }  // namespace
 }  // namespace kavrin

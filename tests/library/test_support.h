@@ -179,4 +179,19 @@ class ReadOnlyMount {
   bool mounted_ = false;
 };
 
+// An interrupted recording as the recorder leaves it, uncut.
+inline Bytes InterruptedBytes(const TempDir& dir, const fixtures::ClipSpec& spec) {
+  std::string p = dir / "whole.AVI";
+  std::string error;
+  EXPECT_TRUE(fixtures::WriteInterruptedClip(p, spec, UINT64_MAX, &error)) << error;
+  Bytes b = fixtures::ReadFileBytes(p);
+  ::unlink(p.c_str());
+  return b;
+}
+
+// Test names of the tests run on both recorder generations.
+inline std::string GenerationParamName(const ::testing::TestParamInfo<fixtures::Generation>& info) {
+  return info.param == fixtures::Generation::kTextStream ? "TextStream" : "HeaderAtoms";
+}
+
 }  // namespace kavrin::test

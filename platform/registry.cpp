@@ -343,8 +343,8 @@ bool ConvertLegacyLine(std::string_view line, std::string* out) {
 }
 
 // The text as it is given to GKeyFile: lines of the old form in the form of this file (other
-// lines as they are), and without the blank lines that end a group. GKeyFile keeps those as
-// part of the group and would put new entries after them, and it writes a blank line
+// lines as they are, up to a NUL byte), and without the blank lines that end a group. GKeyFile
+// keeps those as part of the group and would put new entries after them, and it writes a blank line
 // between groups of its own.
 std::string PrepareText(std::string_view text, bool* converted) {
   *converted = false;
@@ -355,8 +355,11 @@ std::string PrepareText(std::string_view text, bool* converted) {
   while (pos < text.size()) {
     std::size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
-    const std::string_view in = text.substr(pos, end - pos);
+    std::string_view in = text.substr(pos, end - pos);
     pos = end + 1;
+    // GKeyFile reads a line as a C string up to a NUL, so what follows one is cut here: a
+    // value that ended in "\r\0" would otherwise lose its "\r" once rewritten.
+    in = in.substr(0, in.find('\0'));
     const std::size_t first = in.find_first_not_of(" \t\r");
     if (first == std::string_view::npos) {
       ++blanks;

@@ -159,6 +159,25 @@ TEST(RegistryStore, HandEditsSurviveARewrite) {
   EXPECT_EQ(store.QueryValue(kKey, "Volume"), RegValue::Dword(100));
 }
 
+// A line damaged by NUL bytes reads the same before and after the file is rewritten: the
+// carriage return before the NUL stays part of the value.
+TEST(RegistryStore, LineCutByANulReadsTheSameAfterARewrite) {
+  const fs::path path = FreshTestDir() / "registry.txt";
+  using namespace std::string_literals;
+  WriteText(path,
+            "[Software\\Ardentia\\Setting]\n"
+            "Skin=abc\r\0\0junk\n"
+            "Speed=dword:3\0\n"s);
+  RegistryStore store(path.string());
+  const std::optional<RegValue> skin = store.QueryValue(kKey, "Skin");
+  ASSERT_TRUE(skin);
+  EXPECT_EQ(store.QueryValue(kKey, "Speed"), RegValue::Dword(3));
+  ASSERT_TRUE(store.SetValue(kKey, "Volume", RegValue::Dword(7)));
+  EXPECT_EQ(store.QueryValue(kKey, "Skin"), skin);
+  EXPECT_EQ(store.QueryValue(kKey, "Speed"), RegValue::Dword(3));
+  EXPECT_EQ(ReadText(path).find('\0'), std::string::npos);
+}
+
 // A large hand-made file (40,000 entries, 1.5 MB) is read whole, and its entries stay
 // apart: each name has its own value.
 TEST(RegistryStore, LargeFileIsReadWhole) {

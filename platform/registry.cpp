@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <unordered_set>
 
@@ -360,6 +361,9 @@ std::string PrepareText(std::string_view text, bool* converted) {
     // GKeyFile reads a line as a C string up to a NUL, so what follows one is cut here: a
     // value that ended in "\r\0" would otherwise lose its "\r" once rewritten.
     in = in.substr(0, in.find('\0'));
+    // GKeyFile drops one carriage return before a line's end and keeps the others in the
+    // value, so each rewrite would cost a value one of them.
+    while (!in.empty() && in.back() == '\r') in.remove_suffix(1);
     const std::size_t first = in.find_first_not_of(" \t\r");
     if (first == std::string_view::npos) {
       ++blanks;
@@ -402,6 +406,47 @@ std::string CommentOutBrokenLines(std::string_view text) {
     if (!ok && line[first] == '[' && Loads(line + "\n")) ok = in_group = true;
     if (!ok && in_group) ok = Loads("[g]\n" + line + "\n");
     out += ok ? line : "# " + line;
+    out += '\n';
+  }
+  return out;
+}
+
+// GKeyFile keeps every line of a name given twice in a group (groups given twice are one)
+// but finds and removes only the last, so an earlier line would come back after a change.
+// The earlier lines, which are never read, become comments.
+std::string CommentOutShadowedKeys(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::vector<std::pair<std::string, std::string>> entry;  // group and name of each line
+  std::map<std::pair<std::string, std::string>, std::size_t> last;
+  std::string group;
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    lines.push_back(line);
+    entry.emplace_back();
+    std::string_view t = line;
+    while (!t.empty() && g_ascii_isspace(t.front())) t.remove_prefix(1);
+    if (t.empty() || t.front() == '#') continue;
+    if (t.front() == '[') {
+      const std::size_t close = t.rfind(']');
+      if (close != std::string_view::npos) group.assign(t.substr(1, close - 1));
+      continue;
+    }
+    std::size_t eq = t.find('=');
+    if (eq == std::string_view::npos) continue;
+    std::string_view name = t.substr(0, eq);
+    while (!name.empty() && g_ascii_isspace(name.back())) name.remove_suffix(1);
+    entry.back() = {group, std::string(name)};
+    last[entry.back()] = lines.size() - 1;
+  }
+  std::string out;
+  out.reserve(text.size() + 16);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const bool shadowed = !entry[i].second.empty() && last[entry[i]] != i;
+    if (shadowed) out += "# ";
+    out += lines[i];
     out += '\n';
   }
   return out;
@@ -450,13 +495,11 @@ bool LoadStore(const std::string& path, Store* store) {
   if (store->bom) text.erase(0, 3);
   bool legacy = false;
   text = PrepareText(text, &legacy);
+  if (!Loads(text)) text = CommentOutBrokenLines(text);
+  text = CommentOutShadowedKeys(text);
   const auto flags = static_cast<GKeyFileFlags>(G_KEY_FILE_KEEP_COMMENTS);
-  if (!g_key_file_load_from_data(store->kf.get(), text.data(), text.size(), flags, nullptr)) {
-    const std::string mended = CommentOutBrokenLines(text);
-    store->kf.reset(g_key_file_new());
-    if (!g_key_file_load_from_data(store->kf.get(), mended.data(), mended.size(), flags, nullptr))
-      return false;
-  }
+  if (!g_key_file_load_from_data(store->kf.get(), text.data(), text.size(), flags, nullptr))
+    return false;
   if (legacy) {
     // The old form's own header describes the old form.
     GString_ top(g_key_file_get_comment(store->kf.get(), nullptr, nullptr, nullptr));

@@ -159,23 +159,50 @@ TEST(RegistryStore, HandEditsSurviveARewrite) {
   EXPECT_EQ(store.QueryValue(kKey, "Volume"), RegValue::Dword(100));
 }
 
-// A line damaged by NUL bytes reads the same before and after the file is rewritten: the
-// carriage return before the NUL stays part of the value.
-TEST(RegistryStore, LineCutByANulReadsTheSameAfterARewrite) {
-  const fs::path path = FreshTestDir() / "registry.txt";
+// Damaged or repeated lines read the same before and after the file is rewritten for a
+// change of another value, and a change of a name given several times sticks.
+TEST(RegistryStore, OddLinesReadTheSameAfterARewrite) {
   using namespace std::string_literals;
+  struct Case {
+    const char* what;
+    std::string lines;  // below the group line
+    const char* name;
+  } cases[] = {
+      {"a carriage return before a NUL", "Skin=abc\r\0\0junk\nSpeed=dword:3\0\n"s, "Skin"},
+      {"carriage returns before the end", "Skin=abc\r\r\r\r\n"s, "Skin"},
+      {"a name given twice", "Skin=one\nSpeed=dword:1\nSkin=two\n"s, "Skin"},
+      {"a group given twice", "Skin=one\n[Software\\Ardentia\\Setting]\nSkin=two\n"s, "Skin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = FreshTestDir() / "registry.txt";
+    WriteText(path, "[Software\\Ardentia\\Setting]\n" + c.lines);
+    RegistryStore store(path.string());
+    const std::optional<RegValue> before = store.QueryValue(kKey, c.name);
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(store.SetValue(kKey, "Volume", RegValue::Dword(7)));
+    EXPECT_EQ(store.QueryValue(kKey, c.name), before);
+    ASSERT_TRUE(store.SetValue(kKey, "Volume", RegValue::Dword(8)));
+    EXPECT_EQ(store.QueryValue(kKey, c.name), before);
+    EXPECT_EQ(ReadText(path).find('\0'), std::string::npos);
+  }
+}
+
+TEST(RegistryStore, ChangeOfANameGivenSeveralTimesSticks) {
+  const fs::path path = FreshTestDir() / "registry.txt";
   WriteText(path,
             "[Software\\Ardentia\\Setting]\n"
-            "Skin=abc\r\0\0junk\n"
-            "Speed=dword:3\0\n"s);
+            "VoluMe=dword:1\n"
+            "Volume=dword:64 # loud\n"
+            "Volume=dword:3\n");
   RegistryStore store(path.string());
-  const std::optional<RegValue> skin = store.QueryValue(kKey, "Skin");
-  ASSERT_TRUE(skin);
-  EXPECT_EQ(store.QueryValue(kKey, "Speed"), RegValue::Dword(3));
-  ASSERT_TRUE(store.SetValue(kKey, "Volume", RegValue::Dword(7)));
-  EXPECT_EQ(store.QueryValue(kKey, "Skin"), skin);
-  EXPECT_EQ(store.QueryValue(kKey, "Speed"), RegValue::Dword(3));
-  EXPECT_EQ(ReadText(path).find('\0'), std::string::npos);
+  EXPECT_EQ(store.QueryValue(kKey, "volume"), RegValue::Dword(3)) << "the last line wins";
+  ASSERT_TRUE(store.SetValue(kKey, "Volume", RegValue::Dword(77)));
+  EXPECT_EQ(store.QueryValue(kKey, "volume"), RegValue::Dword(77));
+  EXPECT_EQ(RegistryStore(path.string()).QueryValue(kKey, "VOLUME"), RegValue::Dword(77));
+  ASSERT_TRUE(store.DeleteValue(kKey, "Volume"));
+  EXPECT_FALSE(store.QueryValue(kKey, "volume"));
+  EXPECT_NE(ReadText(path).find("dword:64 # loud"), std::string::npos) << "the hand edit is kept";
 }
 
 // A large hand-made file (40,000 entries, 1.5 MB) is read whole, and its entries stay

@@ -318,8 +318,11 @@ void StoreValue(GKeyFile* kf, const std::string& group, const std::string& name,
 // One line of the old form, "name"=dword:N, "name"="text" or "name"=hex…, in the form of
 // this file; false when the line is not one (or cannot be read).
 bool ConvertLegacyLine(std::string_view line, std::string* out) {
-  std::size_t i = line.find_first_not_of(" \t");
-  if (i == std::string_view::npos || line[i] != '"') return false;
+  // Leading blanks as GKeyFile skips them, or a line it reads as an entry named "\"Name\""
+  // would be converted after the first rewrite only.
+  std::size_t i = 0;
+  while (i < line.size() && g_ascii_isspace(line[i])) ++i;
+  if (i == line.size() || line[i] != '"') return false;
   std::size_t close = i + 1;
   while (close < line.size() && line[close] != '"') close += line[close] == '\\' ? 2 : 1;
   if (close >= line.size()) return false;

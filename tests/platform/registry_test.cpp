@@ -171,6 +171,7 @@ TEST(RegistryStore, OddLinesReadTheSameAfterARewrite) {
       {"a carriage return before a NUL", "Skin=abc\r\0\0junk\nSpeed=dword:3\0\n"s, "Skin"},
       {"carriage returns before the end", "Skin=abc\r\r\r\r\n"s, "Skin"},
       {"a name given twice", "Skin=one\nSpeed=dword:1\nSkin=two\n"s, "Skin"},
+      {"an old-form line after a carriage return", "\r\"Skin\"=\"abc\"\n"s, "Skin"},
       {"a group given twice", "Skin=one\n[Software\\Ardentia\\Setting]\nSkin=two\n"s, "Skin"},
   };
   for (const Case& c : cases) {

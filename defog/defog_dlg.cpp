@@ -7,14 +7,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "shell/snapshot.h"
+#include "library/string_ids.h"
 #include "skin/button_ex.h"
 #include "skin/res_storage.h"
 #include "skin/resource_library.h"
 #include "skin/skin_messages.h"
 #include "skin/slider_ctrl_ex.h"
 #include "skin/static_ex.h"
-#include "skin/string_ids.h"
+#include "snapshot/snapshot.h"
 
 namespace kavrin {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "skin/string_ids.h"  // kind label ids (header only, no window code)
+#include "library/string_ids.h"  // kind label ids (header only, no window code)
 
 namespace kavrin {
 

@@ -10,11 +10,8 @@
 #include <limits>
 
 #include "defog/defog_dlg.h"
-#include "engine/controlbar/control_bar_rules.h"
 #include "engine/coordination.h"
 #include "engine/player.h"
-#include "library/ui/loading_dialogs.h"
-#include "library/ui/playlist_dlg.h"
 #include "platform/debug_output.h"
 #include "platform/message_box.h"
 #include "platform/message_wx.h"
@@ -29,8 +26,11 @@
 #include "skin/skin_messages.h"
 #include "skin/slider_ctrl_ex.h"
 #include "skin/static_ex.h"
+#include "views/control_bar_rules.h"
+#include "views/loading_dialogs.h"
 #include "views/map_bg_dlg.h"
 #include "views/map_dlg.h"
+#include "views/playlist_dlg.h"
 #include "views/sensor_dlg.h"
 
 namespace kavrin {

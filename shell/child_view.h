@@ -13,15 +13,15 @@
 #include <optional>
 #include <string>
 
-#include "engine/controlbar/playback_control_dialog.h"
 #include "library/data_dir.h"
-#include "library/ui/main_view_link.h"
 #include "platform/message.h"
 #include "platform/screen_saver.h"
 #include "shell/movie_wnd_dlg.h"
 #include "skin/geometry.h"
 #include "skin/rubber_band.h"
+#include "views/main_view_link.h"
 #include "views/map_feed.h"
+#include "views/playback_control_dialog.h"
 
 class wxFileDialog;
 
@@ -146,6 +146,7 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
 
   // Panes and full screen.
   int SetFullScreen(bool on, int channel) override;
+  wxRect FullScreenPaneArea() const override;
 
   // Commands.
   void ToggleSlideWindow(wxWindow* window, std::uint32_t component, int timer);

@@ -12,8 +12,6 @@
 #include "engine/coordination.h"
 #include "engine/player.h"
 #include "engine/video_state.h"
-#include "library/ui/loading_dialogs.h"
-#include "library/ui/playlist_dlg.h"
 #include "platform/drives.h"
 #include "platform/message_box.h"
 #include "shell/about_dlg.h"
@@ -23,7 +21,9 @@
 #include "skin/button_ex.h"
 #include "skin/res_storage.h"
 #include "skin/skin_components.h"
+#include "views/loading_dialogs.h"
 #include "views/map_bg_dlg.h"
+#include "views/playlist_dlg.h"
 #include "views/sensor_dlg.h"
 
 namespace kavrin {
@@ -372,6 +372,11 @@ void CChildView::RestoreSecondaryWindows() {
   for (int i = 0; i < 4; ++i)
     if (windows[i] && m_secondaryShown[i]) windows[i]->Show();
   if (m_defog && m_secondaryShown[2]) m_defog->Raise();
+}
+
+wxRect CChildView::FullScreenPaneArea() const {
+  return wxRect(shell_shared.fullscreen_left, shell_shared.fullscreen_top,
+                shell_shared.fullscreen_width, shell_shared.fullscreen_height);
 }
 
 int CChildView::SetFullScreen(bool on, int channel) {

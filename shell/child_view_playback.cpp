@@ -8,10 +8,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/controlbar/control_bar_rules.h"
 #include "engine/player.h"
 #include "engine/video_state.h"
-#include "library/ui/playlist_dlg.h"
 #include "platform/message_box.h"
 #include "platform/screen_saver.h"
 #include "platform/settings.h"
@@ -21,8 +19,10 @@
 #include "skin/button_ex.h"
 #include "skin/slider_ctrl_ex.h"
 #include "skin/static_ex.h"
+#include "views/control_bar_rules.h"
 #include "views/map_bg_dlg.h"
 #include "views/map_dlg.h"
+#include "views/playlist_dlg.h"
 #include "views/sensor_dlg.h"
 
 namespace kavrin {

@@ -5,7 +5,7 @@
 #include "defog/defog_dlg.h"
 #include "engine/player.h"
 #include "shell/child_view.h"
-#include "shell/snapshot.h"
+#include "snapshot/snapshot.h"
 
 namespace kavrin {
 

@@ -2,12 +2,12 @@
 // playing position, and the end of a clip moves on to the next row.
 #include <cmath>
 
-#include "engine/controlbar/control_bar_rules.h"
 #include "engine/player.h"
 #include "shell/child_view.h"
 #include "shell/view_rules.h"
 #include "skin/slider_ctrl_ex.h"
 #include "skin/static_ex.h"
+#include "views/control_bar_rules.h"
 #include "views/map_bg_dlg.h"
 #include "views/map_dlg.h"
 #include "views/sensor_dlg.h"

@@ -9,10 +9,10 @@
 #include "engine/engine_shared.h"
 #include "engine/player.h"
 #include "engine/video_state.h"
-#include "library/ui/loading_dialogs.h"
 #include "platform/debug_output.h"
 #include "shell/child_view.h"
 #include "shell/shell_shared.h"
+#include "views/loading_dialogs.h"
 // After the toolkit headers: Xlib defines macros such as None and Bool.
 #include <gdk/gdkx.h>
 

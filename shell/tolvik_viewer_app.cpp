@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "library/string_ids.h"
 #include "platform/message_box.h"
 #include "platform/single_instance.h"
 #include "platform/window_titles.h"
@@ -17,7 +18,6 @@
 #include "shell/startup.h"
 #include "skin/resource_library.h"
 #include "skin/skin_description.h"
-#include "skin/string_ids.h"
 
 namespace kavrin {
 

@@ -4,6 +4,7 @@
 #include <wx/dcclient.h>
 #include <wx/tooltip.h>
 
+#include "library/string_ids.h"
 #include "platform/debug_output.h"
 #include "platform/message_wx.h"
 #include "skin/button_ex.h"
@@ -12,7 +13,6 @@
 #include "skin/skin_components.h"
 #include "skin/skin_messages.h"
 #include "skin/static_ex.h"
-#include "skin/string_ids.h"
 #include "views/gdk_keys.h"
 #include "views/map_dlg.h"
 #include "views/map_keys.h"

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include "library/file_bytes.h"
-#include "library/fuzz/fuzz_support.h"
 #include "library/telemetry.h"
+#include "platform/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   kavrin::fuzz::SilenceStdout();

@@ -15,7 +15,7 @@
 #include "library/clip_name.h"
 #include "library/data_dir.h"
 #include "library/file_bytes.h"
-#include "library/fuzz/fuzz_support.h"
+#include "platform/fuzz/fuzz_support.h"
 
 namespace {
 

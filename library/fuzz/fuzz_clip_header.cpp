@@ -4,7 +4,7 @@
 
 #include "library/avi_header.h"
 #include "library/clip_name.h"
-#include "library/fuzz/fuzz_support.h"
+#include "platform/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   kavrin::fuzz::SilenceStdout();

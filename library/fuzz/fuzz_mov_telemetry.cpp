@@ -1,8 +1,8 @@
 // The MOV telemetry reader on arbitrary files.
 #include <unistd.h>
 
-#include "library/fuzz/fuzz_support.h"
 #include "library/telemetry.h"
+#include "platform/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   kavrin::fuzz::SilenceStdout();

@@ -6,7 +6,7 @@
 #include "library/avi_repair.h"
 #include "library/clip_name.h"
 #include "library/file_bytes.h"
-#include "library/fuzz/fuzz_support.h"
+#include "platform/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   kavrin::fuzz::SilenceStdout();

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "library/fuzz/fuzz_support.h"
+#include "platform/fuzz/fuzz_support.h"
 #include "platform/registry.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "library/fuzz/fuzz_support.h"
+#include "platform/fuzz/fuzz_support.h"
 #include "skin/resource_library.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

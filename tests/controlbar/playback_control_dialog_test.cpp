@@ -1,4 +1,4 @@
-#include "engine/controlbar/playback_control_dialog.h"
+#include "views/playback_control_dialog.h"
 
 #include <gtest/gtest.h>
 #include <wx/display.h>
@@ -13,7 +13,6 @@
 #include "bar_skin.h"
 #include "engine/engine_shared.h"
 #include "platform/message_wx.h"
-#include "shell/shell_shared.h"
 #include "skin/button_ex.h"
 #include "skin/res_storage.h"
 #include "skin/resource_library.h"
@@ -51,6 +50,7 @@ class FakeView : public wxWindow, public PlaybackControlTarget {
     calls.push_back("SetFullScreen(" + std::to_string(on) + "," + std::to_string(channel) + ")");
     return 1;
   }
+  wxRect FullScreenPaneArea() const override { return pane_area; }
 
   struct Scroll {
     wxObject* source;
@@ -60,6 +60,7 @@ class FakeView : public wxWindow, public PlaybackControlTarget {
   std::vector<Scroll> scrolls;
   std::vector<std::uint32_t> messages;
   wxWindow *position, *volume, *speed;
+  wxRect pane_area;
 };
 
 class ControlBar : public ::testing::Test {
@@ -78,10 +79,7 @@ class ControlBar : public ::testing::Test {
     ASSERT_TRUE(bar->Create(167, view));
     bar->skin = skin.get();
     bar->Move(960, 700);
-    shell_shared.fullscreen_left = 0;
-    shell_shared.fullscreen_top = 0;
-    shell_shared.fullscreen_width = 1600;
-    shell_shared.fullscreen_height = 900;
+    view->pane_area = wxRect(0, 0, 1600, 900);
     engine().fullscreen_state = 0xFFFF0000u;
     engine().view_window = 0;
   }
@@ -405,14 +403,11 @@ TEST_F(ControlBar, PlacesOnTheFullScreenAreaAndShowsTheSpeed) {
   ASSERT_EQ(bar->BuildControls(64, 3), 1);
   bar->PlaceForFullScreen();
   EXPECT_EQ(bar->GetRect(), wxRect(490, 828, kBarWidth, kBarHeight));
-  shell_shared.fullscreen_left = 1600;
-  shell_shared.fullscreen_top = 0;
-  shell_shared.fullscreen_width = 1280;
-  shell_shared.fullscreen_height = 720;
+  view->pane_area = wxRect(1600, 0, 1280, 720);
   bar->PlaceForFullScreen();
   EXPECT_EQ(bar->GetPosition(), wxPoint(1600 + 330, 648));
   // Not measured yet: the owner's monitor.
-  shell_shared.fullscreen_width = 0;
+  view->pane_area.width = 0;
   EXPECT_EQ(bar->FullScreenArea(), wxDisplay(0u).GetGeometry());
 
   bar->ShowSpeed(57);

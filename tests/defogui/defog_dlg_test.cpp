@@ -9,13 +9,13 @@
 #include <memory>
 
 #include "defog_skin.h"
-#include "shell/snapshot.h"
 #include "skin/button_ex.h"
 #include "skin/res_storage.h"
 #include "skin/resource_library.h"
 #include "skin/skin_messages.h"
 #include "skin/slider_ctrl_ex.h"
 #include "skin/static_ex.h"
+#include "snapshot/snapshot.h"
 #include "wx_test_util.h"
 
 using namespace kavrin;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "defog/defog_view_rules.h"
-#include "shell/snapshot_names.h"
+#include "snapshot/snapshot_names.h"
 
 using namespace kavrin;
 

@@ -1,4 +1,4 @@
-#include "shell/snapshot.h"
+#include "snapshot/snapshot.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>

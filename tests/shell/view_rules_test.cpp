@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "engine/controlbar/control_bar_rules.h"
+#include "views/control_bar_rules.h"
 
 namespace kavrin {
 namespace {

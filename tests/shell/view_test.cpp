@@ -15,12 +15,9 @@
 #include <string>
 #include <thread>
 
-#include "engine/controlbar/control_bar_rules.h"
 #include "engine/player.h"
 #include "engine/video_state.h"
 #include "library/clip_name.h"
-#include "library/ui/playlist_dlg.h"
-#include "library/ui/playlist_rules.h"
 #include "platform/message_wx.h"
 #include "shell/about_dlg.h"
 #include "shell/child_view.h"
@@ -35,7 +32,10 @@
 #include "skin/slider_ctrl_ex.h"
 #include "skin/static_ex.h"
 #include "tests/fixtures/recorder_files.h"
+#include "views/control_bar_rules.h"
 #include "views/map_bridge.h"
+#include "views/playlist_dlg.h"
+#include "views/playlist_rules.h"
 #include "views/sensor_dlg.h"
 // clang-format off
 // Last: Xlib defines macros such as None and Bool.

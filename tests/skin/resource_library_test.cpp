@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "skin/string_ids.h"
+#include "library/string_ids.h"
 
 namespace fs = std::filesystem;
 using kavrin::ResourceLibrary;

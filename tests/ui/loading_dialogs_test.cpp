@@ -1,6 +1,6 @@
 // The loading dialogs: the work of each mode on the timer, closing by themselves, and the
 // animation going on while the work blocks the UI thread.
-#include "library/ui/loading_dialogs.h"
+#include "views/loading_dialogs.h"
 
 #include <gtest/gtest.h>
 

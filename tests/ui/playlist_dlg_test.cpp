@@ -1,5 +1,5 @@
 // The playlist window built from a skin, filled from a scanned generated card.
-#include "library/ui/playlist_dlg.h"
+#include "views/playlist_dlg.h"
 
 #include <gtest/gtest.h>
 #include <wx/listctrl.h>
@@ -7,11 +7,11 @@
 #include <filesystem>
 
 #include "library/data_dir.h"
-#include "library/ui/playlist_rules.h"
 #include "tests/fixtures/recorder_files.h"
 #include "tests/skin/wx_test_util.h"
 #include "tests/ui/ui_test_skin.h"
 #include "tests/ui/ui_test_view.h"
+#include "views/playlist_rules.h"
 
 using namespace kavrin;
 using namespace kavrin::test;

@@ -12,12 +12,12 @@
 #include <thread>
 
 #include "library/data_dir.h"
-#include "library/ui/loading_dialogs.h"
-#include "library/ui/playlist_dlg.h"
 #include "tests/fixtures/recorder_files.h"
 #include "tests/skin/wx_test_util.h"
 #include "tests/ui/ui_test_skin.h"
 #include "tests/ui/ui_test_view.h"
+#include "views/loading_dialogs.h"
+#include "views/playlist_dlg.h"
 
 using namespace kavrin;
 namespace fs = std::filesystem;

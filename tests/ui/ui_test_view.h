@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "library/ui/main_view_link.h"
 #include "platform/message_wx.h"
+#include "views/main_view_link.h"
 
 namespace kavrin::test {
 

@@ -1,4 +1,4 @@
-#include "engine/controlbar/playback_control_dialog.h"
+#include "views/playback_control_dialog.h"
 
 #include <wx/app.h>
 #include <wx/display.h>
@@ -9,7 +9,6 @@
 
 #include "engine/engine_shared.h"
 #include "platform/debug_output.h"
-#include "shell/shell_shared.h"
 #include "skin/button_ex.h"
 #include "skin/colour.h"
 #include "skin/res_storage.h"
@@ -181,9 +180,10 @@ int PlaybackControlDialog::BuildControls(int volume, int speed_step) {
 }
 
 wxRect PlaybackControlDialog::FullScreenArea() const {
-  if (shell_shared.fullscreen_width > 0 && shell_shared.fullscreen_height > 0)
-    return wxRect(shell_shared.fullscreen_left, shell_shared.fullscreen_top,
-                  shell_shared.fullscreen_width, shell_shared.fullscreen_height);
+  if (target) {
+    const wxRect pane = target->FullScreenPaneArea();
+    if (pane.width > 0 && pane.height > 0) return pane;
+  }
   int index = wxDisplay::GetFromWindow(owner ? owner : this);
   if (index == wxNOT_FOUND) index = 0;
   return wxDisplay(static_cast<unsigned>(index)).GetGeometry();

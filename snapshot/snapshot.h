@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/snapshot_names.h"
+#include "snapshot/snapshot_names.h"
 
 namespace kavrin {
 

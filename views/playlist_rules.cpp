@@ -1,4 +1,4 @@
-#include "library/ui/playlist_rules.h"
+#include "views/playlist_rules.h"
 
 #include <algorithm>
 #include <cstdio>

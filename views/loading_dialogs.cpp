@@ -1,12 +1,12 @@
-#include "library/ui/loading_dialogs.h"
+#include "views/loading_dialogs.h"
 
 #include <wx/mstream.h>
 
-#include "library/ui/main_view_link.h"
 #include "platform/embedded.h"
 #include "skin/base_wnd.h"
 #include "skin/res_storage.h"
 #include "skin/skin_list_ctrl.h"
+#include "views/main_view_link.h"
 
 namespace kavrin {
 namespace {

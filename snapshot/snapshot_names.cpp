@@ -1,4 +1,4 @@
-#include "shell/snapshot_names.h"
+#include "snapshot/snapshot_names.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "shell/snapshot.h"
+#include "snapshot/snapshot.h"
 
 #include <wx/filedlg.h>
 #include <wx/printdlg.h>

@@ -1,17 +1,17 @@
-#include "library/ui/playlist_dlg.h"
+#include "views/playlist_dlg.h"
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 
-#include "library/ui/main_view_link.h"
-#include "library/ui/playlist_rules.h"
 #include "platform/debug_output.h"
 #include "platform/message.h"
 #include "skin/res_storage.h"
 #include "skin/resource_library.h"
 #include "skin/skin_messages.h"
+#include "views/main_view_link.h"
+#include "views/playlist_rules.h"
 
 namespace kavrin {
 namespace {

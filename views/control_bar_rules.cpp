@@ -1,4 +1,4 @@
-#include "engine/controlbar/control_bar_rules.h"
+#include "views/control_bar_rules.h"
 
 #include <cstdio>
 

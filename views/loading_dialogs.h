@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "library/ui/picture_ex.h"
+#include "skin/picture_ex.h"
 
 class wxFileDialog;
 

@@ -9,8 +9,8 @@
 #include <array>
 #include <functional>
 
-#include "engine/controlbar/control_bar_rules.h"
 #include "platform/message.h"
+#include "views/control_bar_rules.h"
 
 namespace kavrin {
 
@@ -32,6 +32,8 @@ class PlaybackControlTarget {
   virtual void ShowCaptureMenu() = 0;
   virtual void OpenDefog() = 0;
   virtual int SetFullScreen(bool on, int channel) = 0;
+  // The rectangle a full-screen pane covers; empty until the view has measured it.
+  virtual wxRect FullScreenPaneArea() const { return {}; }
 };
 
 // Control ids of the bar.

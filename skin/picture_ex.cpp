@@ -1,4 +1,4 @@
-#include "library/ui/picture_ex.h"
+#include "skin/picture_ex.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

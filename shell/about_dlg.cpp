@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "library/string_ids.h"
 #include "shell/program_resources.h"
 #include "shell/shell_shared.h"
 #include "shell/shell_texts.h"
@@ -34,10 +35,10 @@ CAboutDlg::CAboutDlg(wxWindow* parent, std::uint16_t language_id, const Resource
   auto load = [&](int id) {
     return library ? library->LoadString(id, language_id) : std::string();
   };
-  m_title = new wxStaticText(this, 1010, wxString::FromUTF8(TitleLine(load(240))), at(50, 12),
-                             size(114, 8));
-  m_modelCaption = new wxStaticText(this, 1011, wxString::FromUTF8(ModelLine(load(241))),
-                                    at(50, 24), size(50, 8));
+  m_title = new wxStaticText(this, 1010, wxString::FromUTF8(TitleLine(load(IDS_ABOUT_TITLE))),
+                             at(50, 12), size(114, 8));
+  m_modelCaption = new wxStaticText(
+      this, 1011, wxString::FromUTF8(ModelLine(load(IDS_ABOUT_MODEL))), at(50, 24), size(50, 8));
   m_model = new wxStaticText(this, 1012, "QX410", at(90, 24), size(80, 8));
   m_extra = new wxStaticText(this, 1013, "", at(90, 36), size(80, 8));
   auto* ok = new wxButton(this, wxID_OK, wxString::FromUTF8("확인"), at(120, 60), size(50, 14));

@@ -12,6 +12,8 @@
 #include "defog/defog_dlg.h"
 #include "engine/coordination.h"
 #include "engine/player.h"
+#include "engine/view_window.h"
+#include "library/string_ids.h"
 #include "platform/debug_output.h"
 #include "platform/message_box.h"
 #include "platform/message_wx.h"
@@ -185,7 +187,7 @@ bool CChildView::Create(wxWindow* parent, wxWindowID id) {
   Bind(wxEVT_KEY_UP, [this](wxKeyEvent& e) {
     e.Skip();
     if (e.GetKeyCode() != WXK_ESCAPE) return;
-    const int channel = static_cast<int>(engine().fullscreen_state.load() >> 16);
+    const int channel = FullscreenChannel();
     if (channel == 0 || channel == 1) SetFullScreen(false, channel);
   });
 
@@ -519,7 +521,7 @@ void CChildView::OnWindowMessage(WindowMessageEvent& e) {
       // stops playback and is told, the other finds nothing left to stop.
       if (!m_frontPlayer && !m_rearPlayer) break;
       Stop(false);
-      if (e.wparam() == 1) ShowMessageBox(String(178));
+      if (e.wparam() == 1) ShowMessageBox(String(IDS_CANNOT_PLAY));
       break;
     case WM_GRAPH_SEEK:
       if ((m_frontPlayer || m_rearPlayer) && m_positionSlider) {

@@ -12,6 +12,8 @@
 #include "engine/coordination.h"
 #include "engine/player.h"
 #include "engine/video_state.h"
+#include "engine/view_window.h"
+#include "library/string_ids.h"
 #include "platform/drives.h"
 #include "platform/message_box.h"
 #include "shell/about_dlg.h"
@@ -167,12 +169,12 @@ void CChildView::RefreshPlaylist() {
 
 void CChildView::ShowKindMenu(int x, int y) {
   wxMenu menu;
-  menu.Append(MenuItemId(ID_KIND_ALL), wxString::FromUTF8(String(175)));
-  menu.Append(MenuItemId(ID_KIND_NORMAL), wxString::FromUTF8(String(165)));
-  menu.Append(MenuItemId(ID_KIND_EVENT), wxString::FromUTF8(String(166)));
-  menu.Append(MenuItemId(ID_KIND_MANUAL), wxString::FromUTF8(String(167)));
+  menu.Append(MenuItemId(ID_KIND_ALL), wxString::FromUTF8(String(IDS_KIND_MENU_ALL)));
+  menu.Append(MenuItemId(ID_KIND_NORMAL), wxString::FromUTF8(String(IDS_KIND_NORMAL)));
+  menu.Append(MenuItemId(ID_KIND_EVENT), wxString::FromUTF8(String(IDS_KIND_EVENT)));
+  menu.Append(MenuItemId(ID_KIND_MANUAL), wxString::FromUTF8(String(IDS_KIND_MANUAL)));
   // The fifth item names the parking recordings, so it shows them.
-  menu.Append(MenuItemId(ID_KIND_PARKING), wxString::FromUTF8(String(228)));
+  menu.Append(MenuItemId(ID_KIND_PARKING), wxString::FromUTF8(String(IDS_KIND_MENU_PARKING)));
   PopupMenu(&menu, ScreenToClient(wxPoint(x, y)));
 }
 
@@ -247,7 +249,7 @@ void CChildView::ShowSecondaryWindows() {
 
 void CChildView::BrowseForFolder() {
   m_browsePath.clear();
-  wxDirDialog dialog(this, wxString::FromUTF8(String(160)), wxEmptyString,
+  wxDirDialog dialog(this, wxString::FromUTF8(String(IDS_BROWSE_FOLDER_TITLE)), wxEmptyString,
                      wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
   const int result = dialog.ShowModal();
   if (!HasFocus()) SetFocus();
@@ -291,10 +293,10 @@ int CChildView::DeleteSelectedItems() {
 
 void CChildView::OpenDefog() {
   if (!m_frontPlayer && !m_rearPlayer) {
-    ShowMessageBox(String(227));
+    ShowMessageBox(String(IDS_DEFOG_NO_CLIP));
     return;
   }
-  SetFullScreen(false, static_cast<int>(engine().fullscreen_state.load() >> 16));
+  SetFullScreen(false, FullscreenChannel());
   Pause();
   if (!m_defog) return;
   std::optional<DibBitmap> front = CaptureBitmap(m_frontPlayer);
@@ -309,8 +311,8 @@ void CChildView::OpenDefog() {
 void CChildView::ShowCaptureMenu() {
   if (!m_frontPlayer && !m_rearPlayer) return;
   wxMenu menu;
-  menu.Append(MenuItemId(ID_SAVE_SNAPSHOT), wxString::FromUTF8(String(179)));
-  menu.Append(MenuItemId(ID_PRINT_SNAPSHOT), wxString::FromUTF8(String(180)));
+  menu.Append(MenuItemId(ID_SAVE_SNAPSHOT), wxString::FromUTF8(String(IDS_CAPTURE_SAVE)));
+  menu.Append(MenuItemId(ID_PRINT_SNAPSHOT), wxString::FromUTF8(String(IDS_CAPTURE_PRINT)));
   PopupMenu(&menu);
   // The menu held the pointer, so the button that opened it never saw it leave.
   ForgetHoverAwayFromPointer({m_captureButton, m_controlBar.capture_button});
@@ -323,7 +325,7 @@ void CChildView::ForgetHoverAwayFromPointer(std::initializer_list<CBaseWnd*> win
 }
 
 bool CChildView::AnyPaneFullScreen() {
-  const int channel = static_cast<int>(engine().fullscreen_state.load() >> 16);
+  const int channel = FullscreenChannel();
   return channel == 0 || channel == 1;
 }
 

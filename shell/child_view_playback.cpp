@@ -10,6 +10,9 @@
 
 #include "engine/player.h"
 #include "engine/video_state.h"
+#include "engine/view_window.h"
+#include "library/clip_name.h"
+#include "library/string_ids.h"
 #include "platform/message_box.h"
 #include "platform/screen_saver.h"
 #include "platform/settings.h"
@@ -119,7 +122,8 @@ int CChildView::PlayItem(int row) {
     struct stat st {};
     if (::stat(path->c_str(), &st) != 0) {
       SetFocus();
-      ShowMessageBox(String(errno == EBUSY || errno == ETXTBSY ? 215 : 213));
+      ShowMessageBox(
+          String(errno == EBUSY || errno == ETXTBSY ? IDS_CLIP_LOCKED : IDS_CLIP_UNREADABLE));
       return 0;
     }
     EnterBusy();
@@ -163,7 +167,7 @@ int CChildView::PlayItem(int row) {
     const std::string folder = slash == std::string::npos ? "." : path->substr(0, slash);
     const std::string name = slash == std::string::npos ? *path : path->substr(slash + 1);
 
-    if (m_currentRecord->container == 3) {
+    if (m_currentRecord->container == CONTAINER_AVI) {
       if (stream_count == 2) {
         m_rearPlayer =
             player_open(folder, name, 1, 1, streams[1].stream_index, streams[1].frame_count);
@@ -179,7 +183,7 @@ int CChildView::PlayItem(int row) {
       message = true;
       break;
     }
-    const int fs_channel = static_cast<int>(engine().fullscreen_state.load() >> 16);
+    const int fs_channel = FullscreenChannel();
     if (m_frontPlayer && m_rearPlayer) {
       engine().rear_offset.store(ReadRearCamSync());
     } else {
@@ -202,8 +206,8 @@ int CChildView::PlayItem(int row) {
     ok = true;
   } while (false);
   if (message) {
-    SetFullScreen(false, static_cast<int>(engine().fullscreen_state.load() >> 16));
-    ShowMessageBox(String(178));
+    SetFullScreen(false, FullscreenChannel());
+    ShowMessageBox(String(IDS_CANNOT_PLAY));
   }
   LeaveBusy();
   return ok ? 1 : 0;

@@ -4,6 +4,7 @@
 
 #include "defog/defog_dlg.h"
 #include "engine/player.h"
+#include "library/string_ids.h"
 #include "shell/child_view.h"
 #include "snapshot/snapshot.h"
 
@@ -42,7 +43,8 @@ void CChildView::SaveSnapshot() {
   const wxImage rear = CaptureImage(m_rearPlayer);
   // Asked before replacing the file of any channel that is saved.
   SaveSnapshotPictures(this, m_frontPlayer ? &front : nullptr, m_rearPlayer ? &rear : nullptr,
-                       SnapshotInitialName(), {String(205), String(206)});
+                       SnapshotInitialName(),
+                       {String(IDS_ASK_OVERWRITE), String(IDS_NAME_TOO_LONG)});
 }
 
 void CChildView::PrintSnapshot() {

@@ -4,12 +4,12 @@
 #include <wx/eventfilter.h>
 #include <wx/region.h>
 
+#include "engine/view_window.h"
 #include "platform/message_box.h"
 #include "platform/message_wx.h"
 #include "shell/frame_shape.h"
 #include "shell/program_resources.h"
 #include "shell/shell_shared.h"
-#include "shell/view_window.h"
 
 namespace kavrin {
 

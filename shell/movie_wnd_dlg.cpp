@@ -9,6 +9,7 @@
 #include "engine/engine_shared.h"
 #include "engine/player.h"
 #include "engine/video_state.h"
+#include "engine/view_window.h"
 #include "platform/debug_output.h"
 #include "shell/child_view.h"
 #include "shell/shell_shared.h"
@@ -121,7 +122,7 @@ void MovieWndDlg::OnKey(wxKeyEvent& e) {
   }
   e.Skip();
   if (code != WXK_ESCAPE || !m_view) return;
-  const int channel = static_cast<int>(engine().fullscreen_state.load() >> 16);
+  const int channel = FullscreenChannel();
   if (channel == 0 || channel == 1) {
     DebugOutput("MovieWndDlg: Escape leaves full screen\n");
     m_view->SetFullScreen(false, channel);
@@ -140,7 +141,7 @@ void MovieWndDlg::DoubleClick() {
 
 namespace {
 bool AnyFullScreen() {
-  const int channel = static_cast<int>(engine().fullscreen_state.load() >> 16);
+  const int channel = FullscreenChannel();
   return channel == 0 || channel == 1;
 }
 }  // namespace
@@ -156,7 +157,7 @@ void MovieWndDlg::LeftDown(const wxPoint& p) {
 }
 
 void MovieWndDlg::MouseMove(const wxPoint& p) {
-  const int channel = static_cast<int>(engine().fullscreen_state.load() >> 16);
+  const int channel = FullscreenChannel();
   if (m_fullScreen && channel == m_channel && m_view) {
     if (p.y >= shell_shared.fullscreen_height - 70) {
       m_view->m_controlBar.Show();

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "library/clip_name.h"
+
 namespace kavrin {
 
 int SpeedRate(int position) {
@@ -14,8 +16,9 @@ int SpeedRate(int position) {
 
 int SpeedValueFor(double v, bool has_record, int container, int header_telemetry) {
   if (!has_record || !(v >= 0)) return -1;
-  const double shown =
-      container == 2 || header_telemetry == 1 ? std::trunc(v * 1.852 + 0.5) : std::trunc(v);
+  const double shown = container == CONTAINER_MOV || header_telemetry == 1
+                           ? std::trunc(v * 1.852 + 0.5)
+                           : std::trunc(v);
   // A damaged fix can hold any number; one no int holds is no speed.
   if (!(shown <= static_cast<double>(std::numeric_limits<int>::max()))) return -1;
   return static_cast<int>(shown);

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "engine/engine_shared.h"
+#include "engine/view_window.h"
 #include "platform/debug_output.h"
 #include "skin/button_ex.h"
 #include "skin/colour.h"
@@ -305,12 +306,10 @@ bool PlaybackControlDialog::PreTranslateKey(const wxKeyEvent& event, wxEventType
   const int key = event.GetKeyCode();
   if (type == wxEVT_KEY_UP) {
     if (key == WXK_SPACE) {
-      if (const WindowHandle view = engine().view_window.load(std::memory_order_relaxed))
-        SendWindowMessage(view, WM_TOGGLE_PLAY, 0, 0);
+      if (const WindowHandle view = ViewWindow()) SendWindowMessage(view, WM_TOGGLE_PLAY, 0, 0);
       DebugOutput("VK_SPACE!!!!!!!!!!!!!!!!\n");
     } else if (key == WXK_ESCAPE) {
-      const int channel =
-          static_cast<int>(engine().fullscreen_state.load(std::memory_order_relaxed) >> 16);
+      const int channel = FullscreenChannel();
       if ((channel == 0 || channel == 1) && target) target->SetFullScreen(false, channel);
       DebugOutput("VK_ESCAPE!!!!!!!!!!!!!!!!\n");
     }

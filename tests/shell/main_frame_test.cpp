@@ -11,13 +11,13 @@
 #include <string>
 #include <thread>
 
+#include "engine/view_window.h"
 #include "platform/message_wx.h"
 #include "platform/window_titles.h"
 #include "shell/program_resources.h"
 #include "shell/shell_shared.h"
 #include "shell/shell_texts.h"
 #include "shell/view_rules.h"
-#include "shell/view_window.h"
 // clang-format off
 // After gtest: Xlib defines macros such as None and Bool.
 #include <X11/Xlib.h>

@@ -1,4 +1,4 @@
-#include "shell/view_window.h"
+#include "engine/view_window.h"
 
 #include "engine/engine_shared.h"
 

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <sstream>
 
 #include "engine/render/font.h"
 
@@ -15,9 +14,10 @@ namespace kavrin {
 int ParseOverlayList(const std::string& list) {
   if (list.empty() || list == "none") return 0;
   int bits = 0;
-  std::stringstream in(list);
-  std::string name;
-  while (std::getline(in, name, ',')) {
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t comma = list.find(',', at);
+    const std::string name = list.substr(at, comma == std::string::npos ? comma : comma - at);
     if (name == "time")
       bits |= OVERLAY_TIME;
     else if (name == "speed")
@@ -29,7 +29,9 @@ int ParseOverlayList(const std::string& list) {
     else if (name == "all")
       bits |= OVERLAY_ALL;
     else
-      return -1;
+      return -1;  // unknown or empty
+    if (comma == std::string::npos) break;
+    at = comma + 1;
   }
   return bits;
 }

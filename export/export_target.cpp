@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -21,6 +22,19 @@ std::string Folder(const std::string& path) {
 std::string BaseName(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Read, not set: umask() would change it for every thread for a moment.
+mode_t CurrentUmask() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  unsigned mask = 022;
+  if (f) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
+    std::fclose(f);
+  }
+  return static_cast<mode_t>(mask);
 }
 
 bool FullDisk(int e) { return e == ENOSPC || e == EDQUOT || e == EFBIG; }
@@ -58,6 +72,8 @@ int ExportTarget::Create(const std::string& out_path, bool overwrite, std::strin
            ".";
     return FullDisk(e) ? kDiskFull : kFailed;
   }
+  // mkstemp makes the file private; the export gets the mode any new file of the user gets.
+  ::fchmod(fd, 0666 & ~CurrentUmask());
   ::close(fd);
   temp_ = buf.data();
   return kOk;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/controlbar/playback_control_dialog.h"
+#include "export/piece_marks.h"
 #include "library/data_dir.h"
 #include "library/ui/main_view_link.h"
 #include "platform/message.h"
@@ -23,6 +24,7 @@
 #include "skin/rubber_band.h"
 #include "views/map_feed.h"
 
+class wxEventFilter;
 class wxFileDialog;
 
 namespace kavrin {
@@ -166,6 +168,18 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   std::string SnapshotInitialName() const;
   void PrintSnapshot();
 
+  // The piece to export: marks on the front time line (keys I and O, the context menu),
+  // shown on the position slider; E or the menu opens the export window.
+  void MarkStart();
+  void MarkEnd();
+  void ClearMarks();
+  void OpenExport();
+  void ShowPieceMenu();
+  // Seconds of the front picture shown, and of the whole clip; -1 without a clip.
+  double ShownSeconds() const;
+  double ClipSeconds() const;
+  PieceMarks m_marks;
+
   // MainViewLink.
   wxWindow* ViewWindow() override { return this; }
   const int* HighlightIndexField() override { return &m_highlightIndex; }
@@ -268,6 +282,10 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   void OnPaint(wxPaintEvent& e);
   void OnHandleMove(int hit_code, const wxPoint& screen);
   void OnHandleUp();
+  void BindPieceCommands();
+  void ShowMarks();
+  // Sees the piece keys of every window of the main frame, whichever has the focus.
+  std::shared_ptr<wxEventFilter> m_pieceKeys;
   void HandleScroll(int id, int position, int code);
 
   WindowHandle m_handle = 0;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/export/media_probe.h"
+
 namespace kavrin {
 namespace {
 
@@ -111,14 +113,7 @@ TEST(OverlayPainter, DrawsOnlyInsideTheBoxAndDifferentTextsDiffer) {
   };
   auto paint = [&](std::vector<std::uint8_t>& buf, const std::vector<std::string>& lines,
                    OverlayPlacement* where) {
-    YuvPicture pic;
-    pic.plane[0] = buf.data();
-    pic.plane[1] = buf.data() + w * h;
-    pic.plane[2] = buf.data() + w * h + w * h / 4;
-    pic.stride[0] = w;
-    pic.stride[1] = pic.stride[2] = w / 2;
-    pic.width = w;
-    pic.height = h;
+    YuvPicture pic = test::WrapYuv420(buf, w, h);
     OverlayPainter painter;
     EXPECT_TRUE(painter.Paint(pic, lines));
     *where = painter.placement();

@@ -174,4 +174,18 @@ int ClosestPicture(const Rgb& picture, const std::vector<Rgb>& candidates, const
   return best;
 }
 
+YuvPicture WrapYuv420(std::vector<std::uint8_t>& buffer, int width, int height) {
+  const std::size_t luma = static_cast<std::size_t>(width) * height;
+  buffer.resize(luma * 3 / 2);
+  YuvPicture pic;
+  pic.plane[0] = buffer.data();
+  pic.plane[1] = buffer.data() + luma;
+  pic.plane[2] = buffer.data() + luma + luma / 4;
+  pic.stride[0] = width;
+  pic.stride[1] = pic.stride[2] = width / 2;
+  pic.width = width;
+  pic.height = height;
+  return pic;
+}
+
 }  // namespace kavrin::test

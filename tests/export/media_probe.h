@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "export/export_overlay.h"
+
 namespace kavrin::test {
 
 struct ProbedStream {
@@ -47,5 +49,8 @@ double MeanDiff(const Rgb& a, const Rgb& b, const Region& r);
 void MeanColour(const Rgb& a, const Region& r, double out[3]);
 // Index of the candidate closest to `picture` over `r`.
 int ClosestPicture(const Rgb& picture, const std::vector<Rgb>& candidates, const Region& r);
+
+// A packed 4:2:0 buffer of width x height (even) seen as the painter's picture.
+YuvPicture WrapYuv420(std::vector<std::uint8_t>& buffer, int width, int height);
 
 }  // namespace kavrin::test

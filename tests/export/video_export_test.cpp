@@ -257,15 +257,8 @@ TEST(Export, RearOffsetAlignsTheRearPictures) {
 // The exported picture with `lines` drawn by the painter, as the figures should look.
 Rgb WithFigures(const Rgb& plain, const std::vector<std::string>& lines) {
   const int w = plain.width, h = plain.height;
-  std::vector<std::uint8_t> yuv(static_cast<std::size_t>(w * h * 3 / 2));
-  YuvPicture pic;
-  pic.plane[0] = yuv.data();
-  pic.plane[1] = yuv.data() + w * h;
-  pic.plane[2] = yuv.data() + w * h + w * h / 4;
-  pic.stride[0] = w;
-  pic.stride[1] = pic.stride[2] = w / 2;
-  pic.width = w;
-  pic.height = h;
+  std::vector<std::uint8_t> yuv;
+  YuvPicture pic = test::WrapYuv420(yuv, w, h);
   SwsContext* to = sws_getContext(w, h, AV_PIX_FMT_RGB24, w, h, AV_PIX_FMT_YUV420P, SWS_POINT,
                                   nullptr, nullptr, nullptr);
   SwsContext* back = sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_RGB24, SWS_POINT,

@@ -69,11 +69,16 @@ ExportVideoDlg::ExportVideoDlg(wxWindow* parent, const ClipRecord& record, doubl
   SetFont(wxFont(wxFontInfo(10).FaceName("Liberation Sans")));
   out_path_ = DefaultFolder() + "/" + DefaultExportName(record_.front_path, from_, to_);
   BuildItems();
-  Bind(wxEVT_PAINT, &ExportVideoDlg::OnPaint, this);
-  Bind(wxEVT_LEFT_DOWN, &ExportVideoDlg::OnLeftDown, this);
-  Bind(wxEVT_LEFT_DCLICK, &ExportVideoDlg::OnLeftDown, this);
-  Bind(wxEVT_LEFT_UP, &ExportVideoDlg::OnLeftUp, this);
-  Bind(wxEVT_MOTION, &ExportVideoDlg::OnMotion, this);
+  // Everything is drawn on one child: GTK gives the keyboard to a child, never to an empty
+  // top-level window.
+  canvas_ = new wxWindow(this, wxID_ANY, wxPoint(0, 0), wxSize(kWidth, kHeight),
+                         wxWANTS_CHARS | wxBORDER_NONE);
+  canvas_->SetBackgroundStyle(wxBG_STYLE_PAINT);
+  canvas_->Bind(wxEVT_PAINT, &ExportVideoDlg::OnPaint, this);
+  canvas_->Bind(wxEVT_LEFT_DOWN, &ExportVideoDlg::OnLeftDown, this);
+  canvas_->Bind(wxEVT_LEFT_DCLICK, &ExportVideoDlg::OnLeftDown, this);
+  canvas_->Bind(wxEVT_LEFT_UP, &ExportVideoDlg::OnLeftUp, this);
+  canvas_->Bind(wxEVT_MOTION, &ExportVideoDlg::OnMotion, this);
   Bind(wxEVT_CHAR_HOOK, &ExportVideoDlg::OnKey, this);
   Bind(wxEVT_TIMER, &ExportVideoDlg::OnTick, this);
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
@@ -84,6 +89,15 @@ ExportVideoDlg::ExportVideoDlg(wxWindow* parent, const ClipRecord& record, doubl
     }
     e.Skip();
   });
+  // The keys (Escape, Enter) belong to this window once it is up, not to the main window.
+  Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
+    e.Skip();
+    if (e.IsShown())
+      CallAfter([this] {
+        Raise();
+        SetFocus();
+      });
+  });
   CentreOnParent();
 }
 
@@ -92,11 +106,15 @@ ExportVideoDlg::~ExportVideoDlg() {
   job_.reset();  // cancels and waits
 }
 
+void ExportVideoDlg::Redraw() {
+  if (canvas_) canvas_->Refresh(false);
+}
+
 std::string ExportVideoDlg::Text(int id) const { return text_ ? text_(id) : std::string(); }
 
 void ExportVideoDlg::set_out_path(const std::string& path) {
   out_path_ = path;
-  Refresh(false);
+  Redraw();
 }
 
 void ExportVideoDlg::BuildItems() {
@@ -154,7 +172,7 @@ bool ExportVideoDlg::Selected(const Item& item) const {
 }
 
 void ExportVideoDlg::OnPaint(wxPaintEvent&) {
-  wxAutoBufferedPaintDC dc(this);
+  wxAutoBufferedPaintDC dc(canvas_);
   dc.SetFont(GetFont());
   const bool busy = running();
   dc.SetPen(*wxTRANSPARENT_PEN);
@@ -263,21 +281,21 @@ void ExportVideoDlg::OnLeftDown(wxMouseEvent& e) {
   // The title strip moves the borderless window, as the main window's does.
   if (p.y < kTitleHeight) {
     dragging_ = true;
-    drag_from_ = ClientToScreen(p) - GetPosition();
-    CaptureMouse();
+    drag_from_ = canvas_->ClientToScreen(p) - GetPosition();
+    canvas_->CaptureMouse();
   }
 }
 
 void ExportVideoDlg::OnLeftUp(wxMouseEvent&) {
   if (dragging_) {
     dragging_ = false;
-    if (HasCapture()) ReleaseMouse();
+    if (canvas_->HasCapture()) canvas_->ReleaseMouse();
   }
 }
 
 void ExportVideoDlg::OnMotion(wxMouseEvent& e) {
   if (dragging_) {
-    Move(ClientToScreen(e.GetPosition()) - drag_from_);
+    Move(canvas_->ClientToScreen(e.GetPosition()) - drag_from_);
     return;
   }
   int over = -1;
@@ -285,7 +303,7 @@ void ExportVideoDlg::OnMotion(wxMouseEvent& e) {
     if (items_[i].rect.Contains(e.GetPosition())) over = static_cast<int>(i);
   if (over != hover_) {
     hover_ = over;
-    Refresh(false);
+    Redraw();
   }
 }
 
@@ -328,7 +346,7 @@ void ExportVideoDlg::Press(const Item& it) {
     default:
       break;
   }
-  Refresh(false);
+  Redraw();
 }
 
 void ExportVideoDlg::ChooseFile() {
@@ -374,7 +392,7 @@ void ExportVideoDlg::StartExport() {
   status_ = "0 %";
   job_->Start();
   tick_.Start(100);
-  Refresh(false);
+  Redraw();
 }
 
 void ExportVideoDlg::OnTick(wxTimerEvent&) {
@@ -388,7 +406,7 @@ void ExportVideoDlg::OnTick(wxTimerEvent&) {
   std::snprintf(percent, sizeof percent, "%d %%", static_cast<int>(fraction_ * 100));
   status_ = std::string(percent) + "   " +
             Printf1(Text(IDS_EXPORT_TIME_LEFT), FormatTimeLeft(job_->SecondsLeft()));
-  Refresh(false);
+  Redraw();
 }
 
 void ExportVideoDlg::Finish() {
@@ -420,7 +438,7 @@ void ExportVideoDlg::Finish() {
       status_ = Text(IDS_EXPORT_FAILED) + " " + job_->error();
       break;
   }
-  Refresh(false);
+  Redraw();
 }
 
 void ExportVideoDlg::CancelOrClose() {

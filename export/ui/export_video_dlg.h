@@ -68,6 +68,7 @@ class ExportVideoDlg : public wxDialog {
   void ChooseFile();
   void Finish();
   std::string Text(int id) const;
+  void Redraw();
   bool Selected(const Item& item) const;
 
   ClipRecord record_;
@@ -79,6 +80,7 @@ class ExportVideoDlg : public wxDialog {
   std::string out_path_;
   std::string agreed_overwrite_;  // a path the save dialog already asked about
   std::vector<Item> items_;
+  wxWindow* canvas_ = nullptr;
   int hover_ = -1;
   bool dragging_ = false;
   wxPoint drag_from_;

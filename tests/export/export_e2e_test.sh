@@ -4,7 +4,8 @@
 # position slider's context menu, sees both marks on the slider, opens the export window
 # with E and clicks Export. The file is checked with ffprobe; a second export to the same
 # name asks first and keeps the file when told no; a whole-clip export cancelled midway
-# leaves no file. SHOTS, when given, is a folder that receives the window's screenshots.
+# leaves no file. Enter and Escape work as Export and Close. SHOTS, when given, is a folder
+# that receives the window's screenshots.
 set -uo pipefail
 kavrin=$1
 fixtures=$2
@@ -150,12 +151,14 @@ wait_for 50 no_export_window || fail "Close left the export window open"
 before=$(stat -c %Y.%s "$out")
 xdotool mousemove $((wx + 300)) $((wy + 200)) key e
 wait_for 50 has_export_window || fail "E opened no export window the second time"
-export_button
+# This time by keyboard: Enter exports, Escape closes.
+sleep 0.3
+xdotool key Return
 wait_for 50 grep -q 'already exists' "$work/kavrin.err" || fail "no question before replacing"
 sleep 0.5
 [ "$(stat -c %Y.%s "$out")" = "$before" ] || fail "the existing file was changed"
-close_button
-wait_for 50 no_export_window || fail "Close left the export window open"
+xdotool key Escape
+wait_for 50 no_export_window || fail "Escape left the export window open"
 
 # Clear the marks from the menu (third item), export the whole clip, cancel it midway.
 rm -f "$out"

@@ -191,6 +191,8 @@ bool CChildView::Create(wxWindow* parent, wxWindowID id) {
     if (channel == 0 || channel == 1) SetFullScreen(false, channel);
   });
 
+  BindPieceCommands();
+
   SendWindowMessage(m_handle, WM_DETECT_CARD, 0, 0);
   return true;
 }

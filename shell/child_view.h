@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "export/piece_marks.h"
 #include "library/data_dir.h"
 #include "platform/message.h"
 #include "platform/screen_saver.h"
@@ -23,6 +24,7 @@
 #include "views/map_feed.h"
 #include "views/playback_control_dialog.h"
 
+class wxEventFilter;
 class wxFileDialog;
 
 namespace kavrin {
@@ -167,6 +169,18 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   std::string SnapshotInitialName() const;
   void PrintSnapshot();
 
+  // The piece to export: marks on the front time line (keys I and O, the context menu),
+  // shown on the position slider; E or the menu opens the export window.
+  void MarkStart();
+  void MarkEnd();
+  void ClearMarks();
+  void OpenExport();
+  void ShowPieceMenu();
+  // Seconds of the front picture shown, and of the whole clip; -1 without a clip.
+  double ShownSeconds() const;
+  double ClipSeconds() const;
+  PieceMarks m_marks;
+
   // MainViewLink.
   wxWindow* ViewWindow() override { return this; }
   const int* HighlightIndexField() override { return &m_highlightIndex; }
@@ -269,6 +283,10 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   void OnPaint(wxPaintEvent& e);
   void OnHandleMove(int hit_code, const wxPoint& screen);
   void OnHandleUp();
+  void BindPieceCommands();
+  void ShowMarks();
+  // Sees the piece keys of every window of the main frame, whichever has the focus.
+  std::shared_ptr<wxEventFilter> m_pieceKeys;
   void HandleScroll(int id, int position, int code);
 
   WindowHandle m_handle = 0;

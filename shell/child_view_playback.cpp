@@ -130,6 +130,7 @@ int CChildView::PlayItem(int row) {
     if (!HasFocus()) SetFocus();
     if (!m_currentKey.empty() && m_currentKey != key) m_dataDir.ReleaseTelemetry(m_currentKey);
     m_currentKey.clear();
+    ClearMarks();
     ClosePlayback(false);
     player_clear_frames();
 
@@ -251,6 +252,7 @@ void CChildView::Stop(bool keep_row) {
   ShowSpeed(-1);
   m_dataDir.ReleaseTelemetry(m_currentKey);
   m_currentKey.clear();
+  ClearMarks();
   m_currentRecord = nullptr;
   m_gpsTrack = nullptr;
   m_gpsCount = 0;

@@ -53,6 +53,13 @@ void CSliderCtrlEx::SetMargins(int left, int right) {
   Refresh(false);
 }
 
+void CSliderCtrlEx::SetMarks(int start, int end) {
+  if (start == mark_start && end == mark_end) return;
+  mark_start = start;
+  mark_end = end;
+  Refresh(false);
+}
+
 void CSliderCtrlEx::RefreshSkin() {
   Reload();
   Refresh(false);
@@ -97,6 +104,19 @@ void CSliderCtrlEx::Draw(wxDC& dc) {
     // Centre the track image vertically in the slider.
     const int h = std::min(images_[BLANK].GetHeight(), sz.y);
     painter.TileHorizontal(images_[BLANK], wxRect(0, (sz.y - h) / 2, centre, h));
+  }
+  if (mark_start >= 0 || mark_end >= 0) {
+    // Amber, apart from the track's own colour: the piece between the marks and a tick at each.
+    const wxColour amber(255, 176, 64);
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(amber));
+    const int mid = sz.y / 2;
+    if (mark_start >= 0 && mark_end > mark_start) {
+      const int x0 = g.ThumbCentre(mark_start), x1 = g.ThumbCentre(mark_end);
+      dc.DrawRectangle(x0, mid - 2, x1 - x0, 4);
+    }
+    for (int m : {mark_start, mark_end})
+      if (m >= 0) dc.DrawRectangle(g.ThumbCentre(m) - 1, 1, 3, std::max(2, sz.y - 2));
   }
   const int index = ThumbImageIndex();
   const wxBitmap& thumb = images_[index].IsOk() ? images_[index] : images_[THUMB_NORMAL];

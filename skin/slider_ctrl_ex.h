@@ -21,6 +21,8 @@ class CSliderCtrlEx : public CBaseWnd {
                     int blank);
   void SetThumbRect(const wxRect& rect);
   void SetMargins(int left, int right);
+  // Start and end marks of a piece in slider positions (-1: none), drawn over the track.
+  void SetMarks(int start, int end);
   void RefreshSkin() override;
   void Draw(wxDC& dc) override;
 
@@ -32,6 +34,7 @@ class CSliderCtrlEx : public CBaseWnd {
   wxRect thumb_rect;
   int margin_left = 0, margin_right = 0;
   int thumb_hover = 0;
+  int mark_start = -1, mark_end = -1;
 
  protected:
   void OnLButtonDown(wxMouseEvent& e) override;

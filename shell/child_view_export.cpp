@@ -1,0 +1,151 @@
+// The piece marks of the main view and the export window: I and O set the start and the end
+// at the front picture shown, E opens the export window; the same from the context menu.
+#include <wx/eventfilter.h>
+#include <wx/menu.h>
+
+#include <algorithm>
+
+#include "engine/player.h"
+#include "engine/video_state.h"
+#include "library/string_ids.h"
+#include "platform/message_box.h"
+#include "platform/settings.h"
+#include "shell/child_view.h"
+#include "skin/slider_ctrl_ex.h"
+#include "views/export_video_dlg.h"
+
+namespace kavrin {
+namespace {
+
+enum : int { ID_MARK_START = 2701, ID_MARK_END, ID_CLEAR_MARKS, ID_EXPORT_VIDEO };
+
+class PieceKeyFilter : public wxEventFilter {
+ public:
+  explicit PieceKeyFilter(CChildView* view) : view_(view) { wxEvtHandler::AddFilter(this); }
+  ~PieceKeyFilter() override { wxEvtHandler::RemoveFilter(this); }
+
+  int FilterEvent(wxEvent& event) override {
+    if (event.GetEventType() != wxEVT_KEY_DOWN) return Event_Skip;
+    auto& key = static_cast<wxKeyEvent&>(event);
+    if (key.HasAnyModifiers()) return Event_Skip;
+    auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+    if (!window || wxGetTopLevelParent(window) != wxGetTopLevelParent(view_)) return Event_Skip;
+    switch (key.GetKeyCode()) {
+      case 'I':
+        view_->MarkStart();
+        return Event_Processed;
+      case 'O':
+        view_->MarkEnd();
+        return Event_Processed;
+      case 'E':
+        // After the key's own events, so the window opens with the keyboard released.
+        view_->CallAfter([v = view_] { v->OpenExport(); });
+        return Event_Processed;
+      default:
+        return Event_Skip;
+    }
+  }
+
+ private:
+  CChildView* view_;
+};
+
+}  // namespace
+
+void CChildView::BindPieceCommands() {
+  m_pieceKeys = std::make_shared<PieceKeyFilter>(this);
+  Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) { ShowPieceMenu(); });
+}
+
+double CChildView::ClipSeconds() const {
+  if (!m_currentRecord || m_currentRecord->video_stream_count < 1) return -1;
+  if (m_frontPlayer && m_frontPlayer->duration_us.load() > 0)
+    return m_frontPlayer->duration_us.load() / 1e6;
+  const VideoStreamEntry& s = m_currentRecord->video_streams[0];
+  const int frames = s.frame_count > 0 ? s.frame_count : m_currentRecord->telemetry.total_frames;
+  if (s.frame_rate <= 0 || frames <= 0) return -1;
+  return static_cast<double>(frames) / s.frame_rate;
+}
+
+double CChildView::ShownSeconds() const {
+  if (!m_frontPlayer || !m_currentRecord) return -1;
+  // The picture on the screen, not the one being decoded ahead of it.
+  const double shown = m_frontPlayer->last_shown_pts.load();
+  if (shown >= 0) return shown;
+  const double f = player_get_fraction(m_frontPlayer);
+  return f >= 0 ? f * std::max(0.0, ClipSeconds()) : -1;
+}
+
+void CChildView::MarkStart() {
+  const double t = ShownSeconds();
+  if (t < 0) return;
+  m_marks.SetStart(t);
+  ShowMarks();
+}
+
+void CChildView::MarkEnd() {
+  const double t = ShownSeconds();
+  if (t < 0) return;
+  m_marks.SetEnd(t);
+  ShowMarks();
+}
+
+void CChildView::ClearMarks() {
+  m_marks.Clear();
+  ShowMarks();
+}
+
+void CChildView::ShowMarks() {
+  if (!m_positionSlider) return;
+  const double duration = ClipSeconds();
+  const int max = m_positionSlider->range_max;
+  auto at = [&](bool has, double t) { return has ? MarkSliderPosition(t, duration, max) : -1; };
+  m_positionSlider->SetMarks(at(m_marks.has_start(), m_marks.start()),
+                             at(m_marks.has_end(), m_marks.end()));
+}
+
+void CChildView::ShowPieceMenu() {
+  const bool clip = ShownSeconds() >= 0;
+  wxMenu menu;
+  menu.Append(ID_MARK_START, wxString::FromUTF8(String(IDS_MARK_START) + "\tI"));
+  menu.Append(ID_MARK_END, wxString::FromUTF8(String(IDS_MARK_END) + "\tO"));
+  menu.Append(ID_CLEAR_MARKS, wxString::FromUTF8(String(IDS_CLEAR_MARKS)));
+  menu.AppendSeparator();
+  menu.Append(ID_EXPORT_VIDEO, wxString::FromUTF8(String(IDS_EXPORT_TITLE) + "…\tE"));
+  menu.Enable(ID_MARK_START, clip);
+  menu.Enable(ID_MARK_END, clip);
+  menu.Enable(ID_CLEAR_MARKS, m_marks.has_start() || m_marks.has_end());
+  switch (GetPopupMenuSelectionFromUser(menu)) {
+    case ID_MARK_START:
+      MarkStart();
+      break;
+    case ID_MARK_END:
+      MarkEnd();
+      break;
+    case ID_CLEAR_MARKS:
+      ClearMarks();
+      break;
+    case ID_EXPORT_VIDEO:
+      OpenExport();
+      break;
+    default:
+      break;
+  }
+}
+
+void CChildView::OpenExport() {
+  const double duration = ClipSeconds();
+  if (!m_currentRecord || duration <= 0) {
+    ShowMessageBox(String(IDS_EXPORT_NO_CLIP), wxOK, this);
+    return;
+  }
+  const double from = m_marks.PieceFrom();
+  double to = m_marks.PieceTo(duration, m_currentRecord->video_streams[0].frame_rate);
+  if (to <= from) to = duration;
+  const double offset = m_rearPlayer ? ReadRearCamSync() : 0;
+  ExportVideoDlg dialog(this, *m_currentRecord, from, to, offset,
+                        [this](int id) { return String(id); });
+  dialog.ShowModal();
+}
+
+}  // namespace kavrin

@@ -256,6 +256,7 @@ void player_clear_frames() {
           if (VideoState* p = e.current_player[ch].load()) {
             std::lock_guard<std::mutex> lk(e.upload_lock[ch]);
             p->newest_upload = nullptr;
+            if (p->newest_frame) av_frame_unref(p->newest_frame);
           }
         }
       },
@@ -290,6 +291,7 @@ void player_close(VideoState* is) {
   engine_remove_events(-1, is);
 
   for (PictureSlot& s : is->pictures) s.pixels.reset();
+  av_frame_free(&is->newest_frame);
   SDL_DestroyCond(is->pictures_cond);
   SDL_DestroyMutex(is->pictures_lock);
   sws_freeContext(is->scaler);

@@ -115,6 +115,9 @@ struct VideoState {
   // converts into the slot of its newest upload, so the pixels stay valid until the next.
   const std::uint8_t* newest_upload = nullptr;
   int newest_upload_mirror = 0;
+  // The same for a picture handed over as the decoder's planes: a reference to the frame
+  // (no copy), empty when the newest upload was packed.
+  AVFrame* newest_frame = nullptr;
   // Successful seeks so far, and the count the decoder had seen at its last FLUSH
   // marker: pictures decoded before the marker of the latest seek never end settling.
   std::atomic<int> seek_serial{0};

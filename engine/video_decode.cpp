@@ -52,8 +52,15 @@ bool planar_picture(const AVFrame* frame) {
          frame->height >= 2;
 }
 
-PlanarPicture planes_of(const AVFrame* frame) {
+// The renderers keep a reference to the decoder's frame rather than a copy of it.
+PlanarPicture planes_of(const AVFrame* source) {
   PlanarPicture p;
+  AVFrame* frame = av_frame_clone(source);
+  if (!frame) return p;
+  p.owner = std::shared_ptr<const void>(frame, [](const void* f) {
+    AVFrame* owned = static_cast<AVFrame*>(const_cast<void*>(f));
+    av_frame_free(&owned);
+  });
   for (int i = 0; i < 3; i++) {
     p.plane[i] = frame->data[i];
     p.stride[i] = frame->linesize[i];
@@ -310,8 +317,8 @@ void catch_up_secondary(VideoState* is) {
     return;
   }
   if (!is->newest_frame || !is->newest_frame->data[0] || !engine_may_draw(ch)) return;
-  if (r->AcceptsPlanar() &&
-      r->UploadPlanar(planes_of(is->newest_frame), is->newest_upload_mirror) != D3DERR_NOTAVAILABLE_)
+  if (r->AcceptsPlanar() && r->UploadPlanar(planes_of(is->newest_frame),
+                                            is->newest_upload_mirror) != D3DERR_NOTAVAILABLE_)
     return;
   // A renderer that wants packed pictures, when the primary took planes (not so with
   // renderers of one kind); its own converter, since the decode thread's is in use.
@@ -360,7 +367,12 @@ int SDLCALL video_decode_thread(void* arg) {
   }
   bool stop = false;
   while (!stop) {
-    while (is->paused.load() && !queue_aborted(is) && is->seek_settle.load() == 0) SDL_Delay(10);
+    // Paused: asleep until something changes (a resume, a step, a seek, the end).
+    for (;;) {
+      const std::uint64_t seen = player_wakes(is);
+      if (!is->paused.load() || queue_aborted(is) || is->seek_settle.load() != 0) break;
+      player_idle_wait(is, seen, kIdleRecheckS);
+    }
     if (packet_fifo_get(&is->video_queue, pkt) < 0) break;
     if (is_flush_packet(pkt)) {
       pkt->data = nullptr;

@@ -404,7 +404,18 @@ HRESULT D3D9RenderImpl::ScaleIntoWindowTexture(int index, const SDL_Rect& src,
       if (x1 - x0 < 1 || y1 - y0 < 1) return D3DERR_INVALIDCALL_;
       from = SDL_Rect{x0, y0, x1 - x0, y1 - y0};
     }
-    const int format = planar != nullptr            ? AV_PIX_FMT_YUV420P
+    // Shown whole and at most half its size: halving it first (one pass, 2 x 2 means) costs
+    // less than letting the scaler read every row of the full picture, and filters better.
+    PlanarPicture halved;
+    int turn = 0;
+    while (planar != nullptr && from.x == 0 && from.y == 0 && from.w == planar->width &&
+           from.h == planar->height && dst.w * 2 <= from.w && dst.h * 2 <= from.h &&
+           HalvePicture(*planar, &halved_[turn], &halved)) {
+      planar = &halved;
+      from = SDL_Rect{0, 0, halved.width, halved.height};
+      turn = 1 - turn;
+    }
+    const int format = planar != nullptr           ? AV_PIX_FMT_YUV420P
                        : layout.format == FMT_UYVY ? AV_PIX_FMT_UYVY422
                                                    : AV_PIX_FMT_YUYV422;
     const ScalerKey key{from.w, from.h, format, dst.w, dst.h, layout.width, layout.height};

@@ -83,11 +83,14 @@ class IOverlable {
   virtual ~IOverlable() = default;
 };
 
-// A decoded 4:2:0 picture as the decoder gave it (three planes), of its own size.
+// A decoded 4:2:0 picture as the decoder gave it (three planes), of its own size. With an
+// `owner` the planes stay valid and unchanged as long as it lives, and a renderer keeps
+// the owner instead of copying the planes.
 struct PlanarPicture {
   const std::uint8_t* plane[3] = {nullptr, nullptr, nullptr};  // Y, U, V
   int stride[3] = {0, 0, 0};
   int width = 0, height = 0;
+  std::shared_ptr<const void> owner;
 };
 
 struct SourceRect {

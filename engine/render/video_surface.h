@@ -54,6 +54,15 @@ struct SurfaceContent {
   int mirror = 0;
 };
 
+// Each output sample is the rounded mean of a 2 × 2 block of `src` (width x height); the
+// output is width/2 x height/2 (rounded down).
+void HalvePlane(const std::uint8_t* src, int src_stride, int width, int height, std::uint8_t* dst,
+                int dst_stride);
+
+// The picture at half its width and height, in `store`; false (and nothing changed) when
+// its sides are not multiples of 4, which keeps chroma pairs whole.
+bool HalvePicture(const PlanarPicture& in, std::vector<std::uint8_t>* store, PlanarPicture* out);
+
 // One video surface with its own lock; `version` changes with every picture copied in, so a
 // present can tell whether its texture already holds this picture.
 class VideoSurface {

@@ -5,8 +5,8 @@
 
 #include <atomic>
 #include <cmath>
-#include <functional>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "render_test_util.h"

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -253,6 +254,7 @@ TEST_F(Offscreen, PlanarPicturesShowAndCaptureAsTheirPackedForm) {
     int pic_w, pic_h;
     int mirror;
     SourceRect source;  // surface pixels; empty: the whole surface
+    int win_w = 128, win_h = 72;
   };
   const Case cases[] = {
       {"same size", 64, 36, 0, {}},
@@ -261,6 +263,10 @@ TEST_F(Offscreen, PlanarPicturesShowAndCaptureAsTheirPackedForm) {
       {"same size, mirrored and magnified", 64, 36, 1, {0, 0, 30, 16}},
       {"smaller picture", 16, 12, 0, {}},
       {"smaller picture, mirrored and magnified", 16, 12, 1, {34, 20, 64, 36}},
+      // At most half the picture's size in the window: halved before it is scaled.
+      {"window a third of the picture", 192, 108, 0, {}, 64, 36},
+      {"window a fifth of the picture, mirrored", 320, 180, 1, {}, 64, 36},
+      {"window a third of the picture, magnified", 192, 108, 0, {0, 0, 30, 16}, 64, 36},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -268,7 +274,7 @@ TEST_F(Offscreen, PlanarPicturesShowAndCaptureAsTheirPackedForm) {
     for (D3D9RenderImpl* x : {&planar, &packed}) {
       ASSERT_EQ(x->Initialize(0, true), S_OK_);
       ASSERT_EQ(x->CreateVideoSurfaces(64, 36, FMT_YUY2), S_OK_);
-      x->SetWindowSize(128, 72);
+      x->SetWindowSize(c.win_w, c.win_h);
       if (c.source.right > 0) x->SetSourceRect(c.source);
     }
     ASSERT_TRUE(planar.AcceptsPlanar());
@@ -285,8 +291,9 @@ TEST_F(Offscreen, PlanarPicturesShowAndCaptureAsTheirPackedForm) {
     ASSERT_EQ(got.height, want.height);
     // Away from the seams, where filtering mixes neighbours (over more window pixels the
     // more a small picture is enlarged).
-    const int seam_x = c.source.right > 0 ? -1 : 64, seam_y = c.source.right > 0 ? -1 : 36;
-    const int margin = 6 + 6 * 64 / c.pic_w;
+    const int seam_x = c.source.right > 0 ? -1 : c.win_w / 2;
+    const int seam_y = c.source.right > 0 ? -1 : c.win_h / 2;
+    const int margin = std::max(3, (6 + 6 * 64 / c.pic_w) * c.win_w / 128);
     int checked = 0;
     for (int y = 0; y < got.height; ++y)
       for (int x = 0; x < got.width; ++x) {
@@ -295,7 +302,7 @@ TEST_F(Offscreen, PlanarPicturesShowAndCaptureAsTheirPackedForm) {
         ASSERT_TRUE(test::Near(got.At(x, y), want.At(x, y), 8))
             << "at " << x << "," << y << ": " << got.At(x, y) << " for " << want.At(x, y);
       }
-    EXPECT_GT(checked, 400);
+    EXPECT_GT(checked, c.win_w * c.win_h / 12);
 
     const Image snap = test::Picture(planar), snap_packed = test::Picture(packed);
     ASSERT_EQ(snap.width, 64);
@@ -303,16 +310,21 @@ TEST_F(Offscreen, PlanarPicturesShowAndCaptureAsTheirPackedForm) {
     if (c.pic_w == 64) {
       EXPECT_EQ(snap.bytes, snap_packed.bytes);  // exactly the packed picture
     } else {
+      // The scaler places a seam up to two pixels off when it shrinks a lot, and the
+      // mirror's pairing of chroma can make that one pair more.
+      const int snap_margin = c.pic_w > 64 ? 5 : 4 * 64 / c.pic_w;
       for (int y = 0; y < 36; ++y)
         for (int x = 0; x < 64; ++x) {
-          if (std::abs(x - 32) < 4 * 64 / c.pic_w || std::abs(y - 18) < 4 * 64 / c.pic_w) continue;
-          ASSERT_TRUE(test::Near(snap.At(x, y), snap_packed.At(x, y), 10)) << x << "," << y;
+          if (std::abs(x - 32) < snap_margin || std::abs(y - 18) < snap_margin) continue;
+          ASSERT_TRUE(test::Near(snap.At(x, y), snap_packed.At(x, y), 10))
+              << x << "," << y << ": " << snap.At(x, y) << " for " << snap_packed.At(x, y);
         }
     }
     // After the snapshot the screen still shows the same picture.
     ASSERT_EQ(planar.Redraw(), S_OK_);
     const Image again = test::Shown(planar);
-    EXPECT_TRUE(test::Near(again.At(100, 60), got.At(100, 60), 8));
+    EXPECT_TRUE(
+        test::Near(again.At(c.win_w - 4, c.win_h - 4), got.At(c.win_w - 4, c.win_h - 4), 8));
   }
   // A packed upload after a planar one replaces it.
   Start(64, 36, FMT_YUY2);

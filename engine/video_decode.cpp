@@ -219,6 +219,9 @@ int queue_picture(VideoState* is, AVFrame* frame, double pts, std::int64_t pos) 
   else if (converted)
     upload_to_renderers(is, slot->pixels.get());
 
+  // One step pauses again before its picture can be seen: once this picture is queued the
+  // display must not show it (or the next) as a picture of the running player.
+  if (is->step_once.exchange(0) && !is->paused.load()) player_toggle_pause(is);
   SDL_LockMutex(is->pictures_lock);
   slot->pts = pts;
   slot->pos = pos;
@@ -298,8 +301,6 @@ int handle_frame(VideoState* is, AVFrame* frame) {
 
   const double pts = ts * av_q2d(is->video_track->time_base);
   if (queue_picture(is, frame, pts, pos) < 0) return -1;
-  // One step pauses again once its picture is queued.
-  if (is->step_once.exchange(0) && !is->paused.load()) player_toggle_pause(is);
   SDL_Delay(1);
   return 0;
 }

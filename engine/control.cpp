@@ -61,6 +61,7 @@ void seek_common(VideoState* is, std::int64_t target) {
   is->seek_target_us.store(target);
   is->frames_since_seek.store(0);
   is->seek_pending.store(1);
+  player_wake(is);
 }
 
 // Drops audio packets that lie before the shown picture; the audio callback is held off
@@ -119,6 +120,7 @@ void player_pause(VideoState* is) {
   is->show_immediately.store(0);
   is->paused.store(1);
   note_suspended(is->channel);
+  player_wake(is);
 }
 
 void player_resume(VideoState* is) {
@@ -129,6 +131,7 @@ void player_resume(VideoState* is) {
   engine().render_skipped[is->channel].store(0);
   engine_push_event(EV_RESUME, is);
   note_suspended(is->channel);
+  player_wake(is);
 }
 
 void player_toggle_pause(VideoState* is) {
@@ -142,6 +145,7 @@ void player_toggle_pause(VideoState* is) {
     is->video_clock_offset.store(is->video_clock_time.load() - now);
   }
   is->paused.store(!is->paused.load());
+  player_wake(is);
 }
 
 void player_step(VideoState* is) {
@@ -153,6 +157,7 @@ void player_step(VideoState* is) {
   is->step_once.store(1);
   if (is->paused.load()) player_toggle_pause(is);
   note_suspended(is->channel);
+  player_wake(is);
 }
 
 void player_seek_to_us(VideoState* is, std::int64_t target_us) {
@@ -179,6 +184,7 @@ void player_set_speed(VideoState* is, int n, int faster) {
   is->show_immediately.store(0);
   if (is->channel == 0 && player_has_audio(is)) discard_early_audio(is);
   if (!suspended(is->channel)) player_refresh(is, 0);
+  player_wake(is);
 }
 
 std::int64_t player_get_position_seconds(const VideoState* is) {
@@ -206,7 +212,10 @@ void player_refresh(VideoState* is, int also_secondary) {
   const std::uint32_t age = since > 0x80000000u ? 0u - since : since;
   if (!is->paused.load() && age <= kRedrawSuppressMs && e.eof[ch].load() != 1) {
     // The next picture is close; a slow one is redrawn by the display step instead.
-    if (is->speed.load() < 0.5) is->redraw_pending.store(1);
+    if (is->speed.load() < 0.5) {
+      is->redraw_pending.store(1);
+      engine_wake_refresh(ch);
+    }
     return;
   }
   on_renderer(ch, false, redraw);
@@ -256,6 +265,7 @@ void player_clear_frames() {
           if (VideoState* p = e.current_player[ch].load()) {
             std::lock_guard<std::mutex> lk(e.upload_lock[ch]);
             p->newest_upload = nullptr;
+            if (p->newest_frame) av_frame_unref(p->newest_frame);
           }
         }
       },
@@ -277,7 +287,7 @@ void player_close(VideoState* is) {
   e.eof[ch].store(1);
 
   is->quit_requested.store(1);
-  engine_wake_refresh(ch);
+  player_wake(is);
   if (is->demux_tid) SDL_WaitThread(is->demux_tid, nullptr);
   if (is->refresh_tid) SDL_WaitThread(is->refresh_tid, nullptr);
   for (int i = 0;
@@ -290,6 +300,7 @@ void player_close(VideoState* is) {
   engine_remove_events(-1, is);
 
   for (PictureSlot& s : is->pictures) s.pixels.reset();
+  av_frame_free(&is->newest_frame);
   SDL_DestroyCond(is->pictures_cond);
   SDL_DestroyMutex(is->pictures_lock);
   sws_freeContext(is->scaler);

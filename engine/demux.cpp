@@ -175,6 +175,7 @@ DemuxResult demux_loop(VideoState* is) {
       }
       is->seek_pending.store(0);
       is->seek_settle.store(4);
+      player_wake(is);  // a paused decoder shows the new place
       local_eof = 0;
       if (audio_open(is)) engine_pause_audio(false);
       av_read_play(ic);
@@ -200,6 +201,8 @@ DemuxResult demux_loop(VideoState* is) {
         packet_fifo_drop_before(&is->audio_queue, is->audio_time_unit.load(), shown);
     }
 
+    const std::uint64_t seen = player_wakes(is);
+    const double recheck = is->paused.load() ? kIdleRecheckS : kFullRecheckS;
     const int abytes = audio_open(is) ? queue_bytes(is->audio_queue) : 0;
     const int vbytes = video_open(is) ? queue_bytes(is->video_queue) : 0;
     const int vcount = video_open(is) ? queue_count(is->video_queue) : 0;
@@ -208,7 +211,7 @@ DemuxResult demux_loop(VideoState* is) {
                        (vcount > kVideoQueueEnoughPackets || !video_open(is)));
     const bool reader_at_end = ic->pb && avio_feof(ic->pb);
     if (full && !reader_at_end) {
-      SDL_Delay(10);
+      player_idle_wait(is, seen, recheck);
       continue;
     }
 
@@ -217,7 +220,7 @@ DemuxResult demux_loop(VideoState* is) {
       if (audio_open(is) && is->audio_codec &&
           (is->audio_codec->codec->capabilities & AV_CODEC_CAP_DELAY))
         put_empty_packet(&is->audio_queue, is->audio_index.load());
-      SDL_Delay(10);
+      player_idle_wait(is, seen, recheck);
 
       const std::int64_t duration = is->duration_us.load();
       const double next = is->next_pts.load();

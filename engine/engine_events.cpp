@@ -21,17 +21,19 @@ struct EngineCallTask {
 // Longest sleep of a ticker between display steps, so that changes nobody signals
 // (clock adjustments, pause, speed, redraw requests) are seen as soon as before.
 constexpr double kRefreshRecheckS = 0.005;
-// Longest wait of the event thread for a push; SDL's own events arrive without one.
-constexpr int kEventWaitMs = 10;
+// Longest wait of the event thread for a push; SDL's own events (device resets, quit)
+// arrive without one and are seen within this time. Playing, pushes come far more often.
+constexpr int kEventWaitMs = 200;
 
 void handle_resume(VideoState* is) {
   is->paused.store(0);
   is->due_time.store(engine_now_s());
-  engine_wake_refresh(is->channel);
+  player_wake(is);
 }
 
 void handle_refresh(VideoState* is) {
-  is->refresh_at.store(engine_now_s() + kRefreshRecheckS);
+  const bool idle = is->paused.load() && !is->show_immediately.load();
+  is->refresh_at.store(engine_now_s() + (idle ? kIdleRecheckS : kRefreshRecheckS));
   if (is->ticker_done.load() != 1 && engine().display_steps.load()) video_refresh(is);
   const int ch = is->channel;
   if (ch == 0 || ch == 1) {
@@ -60,7 +62,10 @@ int SDLCALL event_thread_main(void*) {
   for (;;) {
     SDL_Event ev;
     const std::uint64_t seen = engine_events_pushed();
-    if (!SDL_PollEvent(&ev)) {
+    // SDL's poll stops at the sentinel its pump leaves at the end of the queue, so an event
+    // pushed behind that sentinel (and already counted in `seen`) comes only with a second
+    // poll; without it the wait below would sit on a pending event.
+    if (!SDL_PollEvent(&ev) && !SDL_PollEvent(&ev)) {
       engine_wait_for_push(seen, kEventWaitMs);
       continue;
     }
@@ -178,7 +183,10 @@ int SDLCALL refresh_tick_thread(void* arg) {
     }
     std::unique_lock<std::mutex> lk(sig.lock);
     while (!is->quit_requested.load()) {
-      double wait = kRefreshRecheckS;
+      // Paused, nothing is shown until something wakes the ticker (resume, step, seek,
+      // a picture queued, a redraw asked for).
+      double wait =
+          is->paused.load() && !is->show_immediately.load() ? kIdleRecheckS : kRefreshRecheckS;
       if (is->refresh_queued.load() == 0) {
         if (sig.wake) break;
         wait = std::min(wait, is->refresh_at.load() - engine_now_s());

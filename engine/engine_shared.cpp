@@ -111,6 +111,26 @@ void engine_wake_refresh(int channel) {
   s.cond.notify_all();
 }
 
+void player_wake(VideoState* is) {
+  {
+    std::lock_guard<std::mutex> lk(is->idle_lock);
+    is->wakes++;
+  }
+  is->idle_cond.notify_all();
+  engine_wake_refresh(is->channel);
+}
+
+std::uint64_t player_wakes(VideoState* is) {
+  std::lock_guard<std::mutex> lk(is->idle_lock);
+  return is->wakes;
+}
+
+void player_idle_wait(VideoState* is, std::uint64_t seen, double max_s) {
+  std::unique_lock<std::mutex> lk(is->idle_lock);
+  is->idle_cond.wait_for(lk, std::chrono::duration<double>(max_s),
+                         [&] { return is->wakes != seen; });
+}
+
 int engine_remove_events(std::int32_t code, const void* data) {
   RemoveFilter f{code, data, 0};
   SDL_FilterEvents(remove_filter, &f);

@@ -141,6 +141,13 @@ std::uint64_t engine_events_pushed();
 void engine_wait_for_push(std::uint64_t seen, int timeout_ms);
 // Wakes the refresh ticker of `channel` (0 or 1).
 void engine_wake_refresh(int channel);
+// Wakes every thread of the player that may wait for a change of its state: its demux and
+// decode threads and its ticker.
+void player_wake(VideoState* is);
+// The player's wake count, and a wait of at most `max_s` seconds until it differs from
+// `seen` (read before the waiter looked at the state it waits on).
+std::uint64_t player_wakes(VideoState* is);
+void player_idle_wait(VideoState* is, std::uint64_t seen, double max_s);
 // Removes queued engine events with this code (any code when -1) and payload; returns
 // how many were removed.
 int engine_remove_events(std::int32_t code, const void* data);

@@ -1,12 +1,15 @@
 #include "engine/play_session.h"
 
+#include <dirent.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "engine/coordination.h"
@@ -21,6 +24,29 @@ double cpu_seconds() {
   getrusage(RUSAGE_SELF, &r);
   return r.ru_utime.tv_sec + r.ru_utime.tv_usec / 1e6 + r.ru_stime.tv_sec +
          r.ru_stime.tv_usec / 1e6;
+}
+
+// Context switches of every thread of the process so far.
+long long context_switches() {
+  long long total = 0;
+  DIR* d = opendir("/proc/self/task");
+  if (!d) return -1;
+  while (dirent* t = readdir(d)) {
+    if (t->d_name[0] == '.') continue;
+    const std::string path = std::string("/proc/self/task/") + t->d_name + "/status";
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) continue;
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+      long long n = 0;
+      if (std::sscanf(line, "voluntary_ctxt_switches: %lld", &n) == 1 ||
+          std::sscanf(line, "nonvoluntary_ctxt_switches: %lld", &n) == 1)
+        total += n;
+    }
+    std::fclose(f);
+  }
+  closedir(d);
+  return total;
 }
 
 struct StreamChoice {
@@ -158,9 +184,25 @@ int play_session(const PlayOptions& o, PlayReport* rep) {
   double end_s = 0;
   for (;;) {
     SDL_Delay(5);
-    const double now = engine_now_s();
+    double now = engine_now_s();
     end_s = now - t0;
     if (o.seconds > 0 && now - t0 >= o.seconds) break;
+    if (o.pause_at_s > 0 && now - t0 >= o.pause_at_s) {
+      // As the view pauses: both channels. The measure leaves this thread's own polling
+      // out: it sleeps the whole time.
+      for (VideoState* p : players) player_pause(p);
+      SDL_Delay(1000);
+      const double cpu_a = cpu_seconds(), wall_a = engine_now_s();
+      const long long cs_a = context_switches();
+      SDL_Delay(static_cast<Uint32>(std::max(1.0, o.paused_s) * 1000));
+      const long long cs_b = context_switches();
+      const double wall = engine_now_s() - wall_a;
+      rep->paused_cpu_per_s = (cpu_seconds() - cpu_a) / wall;
+      // This thread's own two wake-ups (the two sleeps) are not the engine's.
+      rep->paused_wakeups_per_s = cs_a >= 0 ? (cs_b - cs_a - 2) / wall : -1;
+      end_s = engine_now_s() - t0;
+      break;
+    }
     while (next_change < changes.size() && now - t0 >= changes[next_change].at_s) {
       const auto& c = changes[next_change++];
       for (VideoState* p : players) player_set_speed(p, c.n, c.faster);

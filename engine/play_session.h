@@ -20,6 +20,10 @@ struct PlayOptions {
     int faster = 1;
   };
   std::vector<SpeedChange> speed_changes;
+  // > 0: pause both channels this long after the start, and end after `paused_s` seconds
+  // of pause, measuring what the process costs meanwhile.
+  double pause_at_s = 0;
+  double paused_s = 5;
 };
 
 // One stretch of play at one speed.
@@ -48,6 +52,10 @@ struct PlayReport {
   bool ended = false;
   double wall_s = 0, cpu_s = 0;
   double clip_seconds = 0;
+  // While paused (after a settling second): CPU seconds per second, and context switches
+  // per second of all the process's threads (each one a thread waking up).
+  double paused_cpu_per_s = -1;
+  double paused_wakeups_per_s = -1;
   std::string error;
 };
 

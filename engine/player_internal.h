@@ -11,6 +11,10 @@ constexpr int kVideoQueueEnoughPackets = 5;
 constexpr std::int64_t kEndWindowUs = 1000000;
 constexpr double kFastEndFraction = 0.99;
 constexpr int kAssumedAviFrameRate = 30;
+// Longest sleep of a paused player's threads: whatever ends the pause wakes them, so this
+// only bounds a wake-up that went missing. Playing, a full demuxer looks again this often.
+constexpr double kIdleRecheckS = 1.0;
+constexpr double kFullRecheckS = 0.01;
 
 int stream_component_open(VideoState* is, int stream_index);
 void stream_component_close(VideoState* is, int stream_index);

@@ -115,6 +115,7 @@ void stream_component_close(VideoState* is, int stream_index) {
 
   if (stream_index == is->video_index.load()) {
     packet_fifo_abort(&is->video_queue);
+    player_wake(is);
     SDL_LockMutex(is->pictures_lock);
     SDL_CondSignal(is->pictures_cond);
     SDL_UnlockMutex(is->pictures_lock);

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "engine/player.h"
@@ -45,6 +46,64 @@ void upload_to(int ch, IRenderable* r, const std::uint8_t* pixels, int slot, int
   if (engine_may_draw(ch)) r->UploadPicture(slot, pixels, nullptr, nullptr, mirror);
 }
 
+// Pictures the renderers can take as the decoder's planes: no packing, no scaling first.
+bool planar_picture(const AVFrame* frame) {
+  return !engine().rgb_mode && frame->format == AV_PIX_FMT_YUV420P && frame->width >= 2 &&
+         frame->height >= 2;
+}
+
+// The renderers keep a reference to the decoder's frame rather than a copy of it.
+PlanarPicture planes_of(const AVFrame* source) {
+  PlanarPicture p;
+  AVFrame* frame = av_frame_clone(source);
+  if (!frame) return p;
+  p.owner = std::shared_ptr<const void>(frame, [](const void* f) {
+    AVFrame* owned = static_cast<AVFrame*>(const_cast<void*>(f));
+    av_frame_free(&owned);
+  });
+  for (int i = 0; i < 3; i++) {
+    p.plane[i] = frame->data[i];
+    p.stride[i] = frame->linesize[i];
+  }
+  p.width = frame->width;
+  p.height = frame->height;
+  return p;
+}
+
+bool primary_accepts_planar(const VideoState* is) {
+  EngineShared& e = engine();
+  std::lock_guard<std::mutex> lk(e.upload_lock[is->channel]);
+  IRenderable* r = e.renderer[is->channel].get();
+  return r && r->AcceptsPlanar();
+}
+
+// The picture in the surface format and size, as the renderers' surfaces hold it; false
+// when no converter could be made.
+bool convert_frame(const AVFrame* frame, std::uint8_t* dst, SwsContext** scaler) {
+  EngineShared& e = engine();
+  if (!e.rgb_mode && frame->format == AV_PIX_FMT_YUV420P && frame->width == e.surface_width &&
+      frame->height == e.surface_height) {
+    PackYuv420ToYuyv(frame->data[0], frame->linesize[0], frame->data[1], frame->linesize[1],
+                     frame->data[2], frame->linesize[2], frame->width, frame->height, dst,
+                     e.surface_width * 2);
+    return true;
+  }
+  // The frame's own format is the conversion source: a decoder that changes format
+  // midway must not be read with the layout it had when the slot was made.
+  *scaler = sws_getCachedContext(*scaler, frame->width, frame->height,
+                                 static_cast<AVPixelFormat>(frame->format), e.surface_width,
+                                 e.surface_height, target_format(), SWS_FAST_BILINEAR, nullptr,
+                                 nullptr, nullptr);
+  if (!*scaler) {
+    std::fputs("Cannot initialize the conversion context\n", stderr);
+    return false;
+  }
+  std::uint8_t* out[4] = {dst, nullptr, nullptr, nullptr};
+  int out_stride[4] = {e.surface_width * target_bytes_per_pixel(), 0, 0, 0};
+  sws_scale(*scaler, frame->data, frame->linesize, 0, frame->height, out, out_stride);
+  return true;
+}
+
 // The primary renderer gets every picture; the secondary one only while it is shown (a
 // 1080p copy per picture saved), and catches up when the magnified view starts.
 void upload_to_renderers(VideoState* is, const std::uint8_t* pixels) {
@@ -54,10 +113,39 @@ void upload_to_renderers(VideoState* is, const std::uint8_t* pixels) {
   const int mirror = e.mirror[ch].load();
   is->newest_upload = pixels;
   is->newest_upload_mirror = mirror;
+  if (is->newest_frame) av_frame_unref(is->newest_frame);
   if (IRenderable* r = e.renderer[ch].get()) upload_to(ch, r, pixels, is->write_slot, mirror);
   if (is->zoom_on.load() != 1) return;
   if (IRenderable* r = e.secondary_renderer[ch].get())
     upload_to(ch, r, pixels, is->write_slot, mirror);
+}
+
+// The same with the decoder's planes. A renderer that cannot take them gets the picture
+// packed into the slot after all.
+void upload_planes_to_renderers(VideoState* is, const AVFrame* frame, PictureSlot* slot) {
+  EngineShared& e = engine();
+  const int ch = is->channel;
+  std::lock_guard<std::mutex> lk(e.upload_lock[ch]);
+  const int mirror = e.mirror[ch].load();
+  const PlanarPicture planes = planes_of(frame);
+  if (!is->newest_frame) is->newest_frame = av_frame_alloc();
+  if (is->newest_frame) {
+    av_frame_unref(is->newest_frame);
+    if (av_frame_ref(is->newest_frame, frame) < 0) av_frame_unref(is->newest_frame);
+  }
+  is->newest_upload = nullptr;
+  is->newest_upload_mirror = mirror;
+  bool packed = false;
+  auto give = [&](IRenderable* r) {
+    if (!r || !engine_may_draw(ch)) return;
+    if (r->AcceptsPlanar() && r->UploadPlanar(planes, mirror) != D3DERR_NOTAVAILABLE_) return;
+    if (!packed && !convert_frame(frame, slot->pixels.get(), &is->scaler)) return;
+    packed = true;
+    is->newest_upload = slot->pixels.get();
+    r->UploadPicture(is->write_slot, slot->pixels.get(), nullptr, nullptr, mirror);
+  };
+  give(e.renderer[ch].get());
+  if (is->zoom_on.load() == 1) give(e.secondary_renderer[ch].get());
 }
 
 // Waits for EV_ALLOC_PICTURE to be served; -1 when the queue was aborted meanwhile.
@@ -112,32 +200,13 @@ int queue_picture(VideoState* is, AVFrame* frame, double pts, std::int64_t pos) 
   PictureSlot* slot = &is->pictures[is->write_slot];
   slot->duration = d;
   if (!slot->pixels && wait_for_allocation(is, slot) < 0) return -1;
+  const bool has_picture = slot->pixels && frame->pict_type != AV_PICTURE_TYPE_NONE;
+  const bool planar = has_picture && planar_picture(frame) && primary_accepts_planar(is);
   bool converted = false;
-  if (slot->pixels && frame->pict_type != AV_PICTURE_TYPE_NONE) {
+  if (has_picture) {
     slot->width = e.surface_width;
     slot->height = e.surface_height;
-    if (!e.rgb_mode && frame->format == AV_PIX_FMT_YUV420P && frame->width == e.surface_width &&
-        frame->height == e.surface_height) {
-      PackYuv420ToYuyv(frame->data[0], frame->linesize[0], frame->data[1], frame->linesize[1],
-                       frame->data[2], frame->linesize[2], frame->width, frame->height,
-                       slot->pixels.get(), e.surface_width * 2);
-      converted = true;
-    } else {
-      // The frame's own format is the conversion source: a decoder that changes format
-      // midway must not be read with the layout it had when the slot was made.
-      is->scaler = sws_getCachedContext(is->scaler, frame->width, frame->height,
-                                        static_cast<AVPixelFormat>(frame->format), e.surface_width,
-                                        e.surface_height, target_format(), SWS_FAST_BILINEAR,
-                                        nullptr, nullptr, nullptr);
-      if (!is->scaler) {
-        std::fputs("Cannot initialize the conversion context\n", stderr);
-      } else {
-        std::uint8_t* dst[4] = {slot->pixels.get(), nullptr, nullptr, nullptr};
-        int dst_stride[4] = {e.surface_width * target_bytes_per_pixel(), 0, 0, 0};
-        sws_scale(is->scaler, frame->data, frame->linesize, 0, frame->height, dst, dst_stride);
-        converted = true;
-      }
-    }
+    if (!planar) converted = convert_frame(frame, slot->pixels.get(), &is->scaler);
   }
 
   SDL_LockMutex(is->pictures_lock);
@@ -145,8 +214,14 @@ int queue_picture(VideoState* is, AVFrame* frame, double pts, std::int64_t pos) 
     SDL_CondWait(is->pictures_cond, is->pictures_lock);
   SDL_UnlockMutex(is->pictures_lock);
   if (queue_aborted(is)) return -1;
-  if (converted) upload_to_renderers(is, slot->pixels.get());
+  if (planar)
+    upload_planes_to_renderers(is, frame, slot);
+  else if (converted)
+    upload_to_renderers(is, slot->pixels.get());
 
+  // One step pauses again before its picture can be seen: once this picture is queued the
+  // display must not show it (or the next) as a picture of the running player.
+  if (is->step_once.exchange(0) && !is->paused.load()) player_toggle_pause(is);
   SDL_LockMutex(is->pictures_lock);
   slot->pts = pts;
   slot->pos = pos;
@@ -226,8 +301,6 @@ int handle_frame(VideoState* is, AVFrame* frame) {
 
   const double pts = ts * av_q2d(is->video_track->time_base);
   if (queue_picture(is, frame, pts, pos) < 0) return -1;
-  // One step pauses again once its picture is queued.
-  if (is->step_once.exchange(0) && !is->paused.load()) player_toggle_pause(is);
   SDL_Delay(1);
   return 0;
 }
@@ -239,7 +312,24 @@ void catch_up_secondary(VideoState* is) {
   const int ch = is->channel;
   std::lock_guard<std::mutex> lk(e.upload_lock[ch]);
   IRenderable* r = e.secondary_renderer[ch].get();
-  if (r && is->newest_upload) upload_to(ch, r, is->newest_upload, 0, is->newest_upload_mirror);
+  if (!r) return;
+  if (is->newest_upload) {
+    upload_to(ch, r, is->newest_upload, 0, is->newest_upload_mirror);
+    return;
+  }
+  if (!is->newest_frame || !is->newest_frame->data[0] || !engine_may_draw(ch)) return;
+  if (r->AcceptsPlanar() && r->UploadPlanar(planes_of(is->newest_frame),
+                                            is->newest_upload_mirror) != D3DERR_NOTAVAILABLE_)
+    return;
+  // A renderer that wants packed pictures, when the primary took planes (not so with
+  // renderers of one kind); its own converter, since the decode thread's is in use.
+  const std::size_t bytes = static_cast<std::size_t>(e.surface_width) * e.surface_height *
+                            static_cast<std::size_t>(target_bytes_per_pixel());
+  std::unique_ptr<std::uint8_t[]> packed(new (std::nothrow) std::uint8_t[bytes]);
+  SwsContext* scaler = nullptr;
+  if (packed && convert_frame(is->newest_frame, packed.get(), &scaler))
+    r->UploadPicture(0, packed.get(), nullptr, nullptr, is->newest_upload_mirror);
+  sws_freeContext(scaler);
 }
 
 void alloc_picture(VideoState* is) {
@@ -278,7 +368,12 @@ int SDLCALL video_decode_thread(void* arg) {
   }
   bool stop = false;
   while (!stop) {
-    while (is->paused.load() && !queue_aborted(is) && is->seek_settle.load() == 0) SDL_Delay(10);
+    // Paused: asleep until something changes (a resume, a step, a seek, the end).
+    for (;;) {
+      const std::uint64_t seen = player_wakes(is);
+      if (!is->paused.load() || queue_aborted(is) || is->seek_settle.load() != 0) break;
+      player_idle_wait(is, seen, kIdleRecheckS);
+    }
     if (packet_fifo_get(&is->video_queue, pkt) < 0) break;
     if (is_flush_packet(pkt)) {
       pkt->data = nullptr;

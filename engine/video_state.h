@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -115,6 +116,14 @@ struct VideoState {
   // converts into the slot of its newest upload, so the pixels stay valid until the next.
   const std::uint8_t* newest_upload = nullptr;
   int newest_upload_mirror = 0;
+  // The same for a picture handed over as the decoder's planes: a reference to the frame
+  // (no copy), empty when the newest upload was packed.
+  AVFrame* newest_frame = nullptr;
+  // Wakes the player's demux and decode threads out of their waits while paused or full
+  // (pause, resume, step, seek, speed, close, end of a stream); `wakes` counts the calls.
+  std::mutex idle_lock;
+  std::condition_variable idle_cond;
+  std::uint64_t wakes = 0;
   // Successful seeks so far, and the count the decoder had seen at its last FLUSH
   // marker: pictures decoded before the marker of the latest seek never end settling.
   std::atomic<int> seek_serial{0};

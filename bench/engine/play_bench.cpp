@@ -4,7 +4,9 @@
 // (default: a generated 60 s clip, speeds 1 0 2 4, one run each);
 // kavrin_play_bench [--audio] [--cores N] --sound: 1x on 20 s recorder-layout clips with
 // PCM sound from 8 to 48 kHz, mono and stereo, and on the generator's own clips of both
-// layouts: |A-V| maximum and 95th percentile, drops and the front/rear gap.
+// layouts: |A-V| maximum and 95th percentile, drops and the front/rear gap;
+// kavrin_play_bench [--audio] [--cores N] --paused [CLIP]: plays 3 s, pauses both channels
+// and reports CPU and wake-ups per second of the whole process over 5 s of pause.
 #include <sched.h>
 
 #include <algorithm>
@@ -109,7 +111,7 @@ int main(int argc, char** argv) {
   // --audio: sound on the default device (a sound server) instead of SDL's dummy driver.
   // --repeat N: N runs per speed, each paired with an ffmpeg run just before it, because
   // CPU seconds on a shared machine vary by 10 % and more from minute to minute.
-  bool audio = false, sound = false;
+  bool audio = false, sound = false, paused = false;
   int repeat = 1, cores = 0;
   std::vector<std::string> rest;
   for (int i = 1; i < argc; i++) {
@@ -118,6 +120,8 @@ int main(int argc, char** argv) {
       audio = true;
     else if (a == "--sound")
       sound = true;
+    else if (a == "--paused")
+      paused = true;
     else if (a == "--cores" && i + 1 < argc)
       cores = std::max(1, std::atoi(argv[++i]));
     else if (a == "--repeat" && i + 1 < argc)
@@ -133,6 +137,22 @@ int main(int argc, char** argv) {
   if (sound) return SoundMatrix(audio);
   std::string clip = !rest.empty() && !rest[0].empty() ? rest[0] : bench::TwoCameraClip(60);
   if (clip.empty()) return 1;
+  if (paused) {
+    PlayOptions o;
+    o.path = clip;
+    o.audio = audio;
+    o.pause_at_s = 3;
+    o.paused_s = 5;
+    PlayReport r;
+    if (play_session(o, &r) != 0) {
+      std::fprintf(stderr, "%s\n", r.error.c_str());
+      return 1;
+    }
+    std::printf("paused (clip %s%s): %.4f cpu-s per s, %.1f wake-ups per s\n", clip.c_str(),
+                audio ? ", sound on the default device" : ", dummy audio", r.paused_cpu_per_s,
+                r.paused_wakeups_per_s);
+    return 0;
+  }
   // Speed 0 stands for 1x on a copy without the sound track: both channels then run on
   // the system clock, which separates the engine's pacing from the audio device's clock.
   std::vector<int> speeds;

@@ -289,6 +289,25 @@ HRESULT D3D9RenderImpl::UploadPicture(int ignored_slot, const std::uint8_t* pixe
   return S_OK_;
 }
 
+bool D3D9RenderImpl::AcceptsPlanar() const {
+  return ScalesOnCpu() && video_surfaces_[0].valid() && video_surfaces_[1].valid();
+}
+
+HRESULT D3D9RenderImpl::UploadPlanar(const PlanarPicture& picture, int mirror) {
+  if (!ScalesOnCpu()) return D3DERR_NOTAVAILABLE_;
+  if (IsDeviceLost()) return D3DERR_DEVICELOST_;
+  int target;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    target = (last_upload_ + 1) % 2;
+  }
+  HRESULT hr = video_surfaces_[target].UploadPlanar(picture, mirror);
+  if (Failed(hr)) return hr;
+  std::lock_guard<std::mutex> hold(lock_);
+  last_upload_ = target;
+  return S_OK_;
+}
+
 HRESULT D3D9RenderImpl::SyncClientSize() {
   const std::uint64_t packed = requested_size_.load(std::memory_order_relaxed);
   const int want_w = int(packed >> 32), want_h = int(packed & 0xFFFFFFFFu);
@@ -361,18 +380,52 @@ HRESULT D3D9RenderImpl::ScaleIntoWindowTexture(int index, const SDL_Rect& src,
     SDL_SetRenderTarget(device_, offscreen_target_);
     if (rc != 0) return E_FAIL_;
   }
-  return video_surfaces_[index].Read([&](const std::uint8_t* bits, const SurfaceLayout& layout,
-                                         std::uint64_t v) -> HRESULT {
-    if (bits == nullptr) return D3DERR_INVALIDCALL_;
-    const int format = layout.format == FMT_UYVY ? AV_PIX_FMT_UYVY422 : AV_PIX_FMT_YUYV422;
-    const ScalerKey key{src.w, src.h, format, dst.w, dst.h, layout.width, layout.height};
+  return video_surfaces_[index].ReadContent([&](const SurfaceContent& c) -> HRESULT {
+    if (c.bits == nullptr) return D3DERR_INVALIDCALL_;
+    const SurfaceLayout& layout = *c.layout;
+    const PlanarPicture* planar = c.planar;
+    // The part of the picture that the source rectangle (surface pixels) covers; a planar
+    // picture has its own size, and chroma rows and columns come in pairs.
+    SDL_Rect from = src;
+    if (planar != nullptr) {
+      const int pw = planar->width, ph = planar->height;
+      int x0 = int(std::int64_t(src.x) * pw / layout.width);
+      int x1 = int((std::int64_t(src.x + src.w) * pw + layout.width - 1) / layout.width);
+      int y0 = int(std::int64_t(src.y) * ph / layout.height) & ~1;
+      int y1 = int((std::int64_t(src.y + src.h) * ph + layout.height - 1) / layout.height);
+      if (c.mirror == 1) {  // the mirrored picture's columns [x0, x1) are [pw - x1, pw - x0)
+        const int m0 = pw - x1;
+        x1 = pw - x0;
+        x0 = m0;
+      }
+      x0 = std::max(0, x0) & ~1;
+      x1 = std::min(pw, x1);
+      y1 = std::min(ph, y1);
+      if (x1 - x0 < 1 || y1 - y0 < 1) return D3DERR_INVALIDCALL_;
+      from = SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+    }
+    // Shown whole and at most half its size: halving it first (one pass, 2 x 2 means) costs
+    // less than letting the scaler read every row of the full picture, and filters better.
+    PlanarPicture halved;
+    int turn = 0;
+    while (planar != nullptr && from.x == 0 && from.y == 0 && from.w == planar->width &&
+           from.h == planar->height && dst.w * 2 <= from.w && dst.h * 2 <= from.h &&
+           HalvePicture(*planar, &halved_[turn], &halved)) {
+      planar = &halved;
+      from = SDL_Rect{0, 0, halved.width, halved.height};
+      turn = 1 - turn;
+    }
+    const int format = planar != nullptr           ? AV_PIX_FMT_YUV420P
+                       : layout.format == FMT_UYVY ? AV_PIX_FMT_UYVY422
+                                                   : AV_PIX_FMT_YUYV422;
+    const ScalerKey key{from.w, from.h, format, dst.w, dst.h, layout.width, layout.height};
     if (scaler_ == nullptr || std::memcmp(&key, &scaler_key_, sizeof key) != 0) {
       sws_freeContext(scaler_);
       scaler_key_ = ScalerKey{};
-      scaler_ = sws_getContext(src.w, src.h, static_cast<AVPixelFormat>(format), dst.w, dst.h,
+      scaler_ = sws_getContext(from.w, from.h, static_cast<AVPixelFormat>(format), dst.w, dst.h,
                                AV_PIX_FMT_BGR0, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
       if (scaler_ == nullptr) return E_FAIL_;
-      // The colours SDL itself gives a YUV texture of this size.
+      // The colours SDL itself gives a YUV texture of the surface's size.
       const SDL_YUV_CONVERSION_MODE mode =
           SDL_GetYUVConversionModeForResolution(layout.width, layout.height);
       const int* matrix =
@@ -383,14 +436,30 @@ HRESULT D3D9RenderImpl::ScaleIntoWindowTexture(int index, const SDL_Rect& src,
       scaler_key_ = key;
     }
     scaled_.resize(std::size_t(dst.w) * dst.h * 4);
-    const std::uint8_t* in[4] = {bits + std::size_t(src.y) * layout.pitch + std::size_t(src.x) * 2,
-                                 nullptr, nullptr, nullptr};
-    const int in_stride[4] = {layout.pitch, 0, 0, 0};
+    const std::uint8_t* in[4] = {nullptr, nullptr, nullptr, nullptr};
+    int in_stride[4] = {0, 0, 0, 0};
+    if (planar != nullptr) {
+      for (int i = 0; i < 3; ++i) {
+        const int shift = i == 0 ? 0 : 1;
+        in[i] = planar->plane[i] + std::size_t(from.y >> shift) * planar->stride[i] +
+                std::size_t(from.x >> shift);
+        in_stride[i] = planar->stride[i];
+      }
+    } else {
+      in[0] = c.bits + std::size_t(from.y) * layout.pitch + std::size_t(from.x) * 2;
+      in_stride[0] = layout.pitch;
+    }
     std::uint8_t* out[4] = {scaled_.data(), nullptr, nullptr, nullptr};
     const int out_stride[4] = {dst.w * 4, 0, 0, 0};
-    sws_scale(scaler_, in, in_stride, 0, src.h, out, out_stride);
+    sws_scale(scaler_, in, in_stride, 0, from.h, out, out_stride);
+    if (planar != nullptr && c.mirror == 1) {
+      for (int y = 0; y < dst.h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(scaled_.data() + std::size_t(y) * dst.w * 4);
+        std::reverse(row, row + dst.w);
+      }
+    }
     if (SDL_UpdateTexture(window_texture_, &dst, scaled_.data(), dst.w * 4) != 0) return E_FAIL_;
-    *version = v;
+    *version = c.version;
     return S_OK_;
   });
 }
@@ -399,11 +468,10 @@ HRESULT D3D9RenderImpl::WindowStep(int index, bool remember) {
   const bool on_cpu = ScalesOnCpu();
   std::uint64_t version = 0;
   if (on_cpu) {
-    const bool valid = video_surfaces_[index].Read(
-        [&](const std::uint8_t* bits, const SurfaceLayout&, std::uint64_t v) {
-          version = v;
-          return bits != nullptr;
-        });
+    const bool valid = video_surfaces_[index].ReadContent([&](const SurfaceContent& c) {
+      version = c.version;
+      return c.bits != nullptr;
+    });
     if (!valid) return D3DERR_INVALIDCALL_;
   } else if (HRESULT hr = UpdateVideoTexture(index, &version); Failed(hr)) {
     return hr;

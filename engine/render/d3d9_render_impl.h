@@ -69,6 +69,8 @@ class D3D9RenderImpl final : public IRenderable {
   HRESULT PresentNext(int ignored) override;
   HRESULT UploadPicture(int ignored_slot, const std::uint8_t* pixels, const std::uint8_t* plane1,
                         const std::uint8_t* plane2, int mirror) override;
+  bool AcceptsPlanar() const override;
+  HRESULT UploadPlanar(const PlanarPicture& picture, int mirror) override;
   HRESULT Redraw() override;
   void ResetFrames() override;
   void SetSourceRect(const SourceRect& rect) override;
@@ -150,12 +152,13 @@ class D3D9RenderImpl final : public IRenderable {
   int window_texture_creations_ = 0;
   // The software driver's path for packed YUV: one scaled conversion straight to the
   // window texture's size instead of a full-size conversion followed by a stretch.
-  bool software_driver_ = false;
+  std::atomic<bool> software_driver_{false};
   SwsContext* scaler_ = nullptr;
   struct ScalerKey {
     int src_w = 0, src_h = 0, format = 0, dst_w = 0, dst_h = 0, surface_w = 0, surface_h = 0;
   } scaler_key_;
   std::vector<std::uint8_t> scaled_;
+  std::vector<std::uint8_t> halved_[2];  // a large picture halved before the scaler reads it
   std::atomic<std::uint64_t> presents_{0};
 };
 

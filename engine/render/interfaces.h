@@ -83,6 +83,16 @@ class IOverlable {
   virtual ~IOverlable() = default;
 };
 
+// A decoded 4:2:0 picture as the decoder gave it (three planes), of its own size. With an
+// `owner` the planes stay valid and unchanged as long as it lives, and a renderer keeps
+// the owner instead of copying the planes.
+struct PlanarPicture {
+  const std::uint8_t* plane[3] = {nullptr, nullptr, nullptr};  // Y, U, V
+  int stride[3] = {0, 0, 0};
+  int width = 0, height = 0;
+  std::shared_ptr<const void> owner;
+};
+
 struct SourceRect {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
@@ -96,6 +106,15 @@ class IRenderable : public IDisplable, public IShaderable, public IOverlable {
                                 const std::uint8_t* plane1, const std::uint8_t* plane2,
                                 int mirror) = 0;
   HRESULT RemoveOverlay(std::uint16_t id) override = 0;
+  // Renderers that scale pictures into the window themselves take the decoder's planes as
+  // they are, of any size: no packing into the surface format and no scaling to the surface
+  // size first. The others answer false / D3DERR_NOTAVAILABLE_, and get UploadPicture.
+  virtual bool AcceptsPlanar() const { return false; }
+  virtual HRESULT UploadPlanar(const PlanarPicture& picture, int mirror) {
+    (void)picture;
+    (void)mirror;
+    return D3DERR_NOTAVAILABLE_;
+  }
 
   // Present the shown picture again; nothing before the first present.
   virtual HRESULT Redraw() = 0;

@@ -6,6 +6,14 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
 namespace kavrin {
 namespace {
 
@@ -173,6 +181,153 @@ HRESULT CopyPicture(const SurfaceLayout& l, std::uint8_t* bits, const std::uint8
   }
 }
 
+namespace {
+
+// Y U Y V (or U Y V Y) from the planes, pixel for pixel.
+void PackPlanar(const PlanarPicture& p, bool uyvy, std::uint8_t* dst, int pitch) {
+  for (int y = 0; y < p.height; ++y) {
+    const std::uint8_t* ly = p.plane[0] + std::size_t(y) * p.stride[0];
+    const std::uint8_t* lu = p.plane[1] + std::size_t(y / 2) * p.stride[1];
+    const std::uint8_t* lv = p.plane[2] + std::size_t(y / 2) * p.stride[2];
+    std::uint8_t* out = dst + std::size_t(y) * pitch;
+    for (int x = 0; x + 1 < p.width; x += 2, out += 4) {
+      const std::uint8_t q[4] = {ly[x], lu[x / 2], ly[x + 1], lv[x / 2]};
+      if (uyvy) {
+        out[0] = q[1], out[1] = q[0], out[2] = q[3], out[3] = q[2];
+      } else {
+        std::memcpy(out, q, 4);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void HalvePlane(const std::uint8_t* src, int src_stride, int width, int height, std::uint8_t* dst,
+                int dst_stride) {
+  const int out_w = width / 2, out_h = height / 2;
+  for (int y = 0; y < out_h; ++y) {
+    const std::uint8_t* a = src + std::size_t(2 * y) * src_stride;
+    const std::uint8_t* b = a + src_stride;
+    std::uint8_t* o = dst + std::size_t(y) * dst_stride;
+    int x = 0;
+#if defined(__SSE2__)
+    // 16 outputs from 32 inputs of each row: sums of the pairs in 16-bit lanes.
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    const __m128i two = _mm_set1_epi16(2);
+    for (; x + 16 <= out_w; x += 16) {
+      const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 2 * x));
+      const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 2 * x + 16));
+      const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 2 * x));
+      const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 2 * x + 16));
+      auto pairs = [&](__m128i v) {
+        return _mm_add_epi16(_mm_and_si128(v, low), _mm_srli_epi16(v, 8));
+      };
+      const __m128i s0 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(pairs(a0), pairs(b0)), two), 2);
+      const __m128i s1 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(pairs(a1), pairs(b1)), two), 2);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x), _mm_packus_epi16(s0, s1));
+    }
+#endif
+    for (; x < out_w; ++x) {
+      o[x] = std::uint8_t((a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1] + 2) >> 2);
+    }
+  }
+}
+
+bool HalvePicture(const PlanarPicture& in, std::vector<std::uint8_t>* store, PlanarPicture* out) {
+  if (in.width % 4 != 0 || in.height % 4 != 0 || in.width < 4 || in.height < 4) return false;
+  const int w = in.width / 2, h = in.height / 2, cw = w / 2, ch = h / 2;
+  const std::size_t luma = std::size_t(w) * h, chroma = std::size_t(cw) * ch;
+  try {
+    store->resize(luma + 2 * chroma);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  PlanarPicture r;
+  r.width = w;
+  r.height = h;
+  r.plane[0] = store->data();
+  r.plane[1] = store->data() + luma;
+  r.plane[2] = store->data() + luma + chroma;
+  r.stride[0] = w;
+  r.stride[1] = r.stride[2] = cw;
+  HalvePlane(in.plane[0], in.stride[0], in.width, in.height, store->data(), w);
+  HalvePlane(in.plane[1], in.stride[1], in.width / 2, in.height / 2, store->data() + luma, cw);
+  HalvePlane(in.plane[2], in.stride[2], in.width / 2, in.height / 2, store->data() + luma + chroma,
+             cw);
+  *out = r;
+  return true;
+}
+
+bool VideoSurface::MaterialiseLocked() {
+  if (!bits_) return false;
+  if (!holds_planar_) return true;
+  const PlanarPicture& p = planar_view_;
+  const bool uyvy = layout_.format == FMT_UYVY;
+  if (p.width == layout_.width && p.height == layout_.height) {
+    PackPlanar(p, uyvy, bits_.get(), layout_.pitch);
+  } else {
+    // The same conversion the engine makes for a picture that is not of the surface's size.
+    SwsContext* c = sws_getContext(p.width, p.height, AV_PIX_FMT_YUV420P, layout_.width,
+                                   layout_.height, uyvy ? AV_PIX_FMT_UYVY422 : AV_PIX_FMT_YUYV422,
+                                   SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+    if (c == nullptr) return false;
+    std::uint8_t* out[4] = {bits_.get(), nullptr, nullptr, nullptr};
+    const int out_stride[4] = {layout_.pitch, 0, 0, 0};
+    sws_scale(c, p.plane, p.stride, 0, p.height, out, out_stride);
+    sws_freeContext(c);
+  }
+  if (planar_mirror_ == 1 && layout_.format == FMT_YUY2) {
+    std::vector<std::uint8_t> row(std::size_t(layout_.width) * 2);
+    for (int y = 0; y < layout_.height; ++y) {
+      std::uint8_t* line = bits_.get() + std::size_t(y) * layout_.pitch;
+      std::memcpy(row.data(), line, row.size());
+      MirrorYuy2Row(row.data(), line, layout_.width);
+    }
+  }
+  holds_planar_ = false;
+  planar_view_ = PlanarPicture{};
+  return true;
+}
+
+HRESULT VideoSurface::UploadPlanar(const PlanarPicture& picture, int mirror) {
+  const PlanarPicture& p = picture;
+  if (p.plane[0] == nullptr || p.plane[1] == nullptr || p.plane[2] == nullptr) return E_POINTER_;
+  if (p.width < 2 || p.height < 2 || p.width > kMaxSurfaceSide || p.height > kMaxSurfaceSide)
+    return D3DERR_INVALIDCALL_;
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!bits_) return D3DERR_INVALIDCALL_;
+  if (!IsPackedYuv(layout_.format)) return D3DERR_NOTAVAILABLE_;
+  if (p.owner) {
+    planar_view_ = p;  // the decoder's own buffers, kept alive by their owner
+  } else {
+    const int cw = (p.width + 1) / 2, ch = (p.height + 1) / 2;
+    const std::size_t luma = std::size_t(p.width) * p.height;
+    const std::size_t chroma = std::size_t(cw) * ch;
+    try {
+      planar_.resize(luma + 2 * chroma);
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY_;
+    }
+    PlanarPicture& v = planar_view_;
+    v = PlanarPicture{};
+    v.width = p.width;
+    v.height = p.height;
+    v.plane[0] = planar_.data();
+    v.plane[1] = planar_.data() + luma;
+    v.plane[2] = planar_.data() + luma + chroma;
+    v.stride[0] = p.width;
+    v.stride[1] = v.stride[2] = cw;
+    CopyRows(planar_.data(), p.width, p.plane[0], p.stride[0], p.width, p.height);
+    CopyRows(planar_.data() + luma, cw, p.plane[1], p.stride[1], cw, ch);
+    CopyRows(planar_.data() + luma + chroma, cw, p.plane[2], p.stride[2], cw, ch);
+  }
+  holds_planar_ = true;
+  planar_mirror_ = mirror == 1 ? 1 : 0;
+  version_ = NextVersion();
+  return S_OK_;
+}
+
 HRESULT VideoSurface::Create(std::uint32_t format, int width, int height) {
   SurfaceLayout layout;
   if (HRESULT hr = DescribeSurface(format, width, height, &layout); Failed(hr)) return hr;
@@ -182,6 +337,8 @@ HRESULT VideoSurface::Create(std::uint32_t format, int width, int height) {
   std::lock_guard<std::mutex> hold(lock_);
   layout_ = layout;
   bits_ = std::move(bits);
+  holds_planar_ = false;
+  planar_view_ = PlanarPicture{};
   version_ = NextVersion();
   return S_OK_;
 }
@@ -189,6 +346,8 @@ HRESULT VideoSurface::Create(std::uint32_t format, int width, int height) {
 void VideoSurface::Release() {
   std::lock_guard<std::mutex> hold(lock_);
   bits_.reset();
+  holds_planar_ = false;
+  planar_view_ = PlanarPicture{};
   layout_ = SurfaceLayout{};
   version_ = NextVersion();
 }
@@ -198,7 +357,11 @@ HRESULT VideoSurface::Upload(const std::uint8_t* pixels, const std::uint8_t* pla
   std::lock_guard<std::mutex> hold(lock_);
   if (!bits_) return D3DERR_INVALIDCALL_;
   HRESULT hr = CopyPicture(layout_, bits_.get(), pixels, plane1, plane2, mirror);
-  if (!Failed(hr)) version_ = NextVersion();
+  if (!Failed(hr)) {
+    holds_planar_ = false;
+    planar_view_ = PlanarPicture{};
+    version_ = NextVersion();
+  }
   return hr;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "engine/render/interfaces.h"
 
@@ -43,6 +44,25 @@ void MirrorYuy2Row(const std::uint8_t* src, std::uint8_t* dst, int width);
 HRESULT CopyPicture(const SurfaceLayout& layout, std::uint8_t* bits, const std::uint8_t* pixels,
                     const std::uint8_t* plane1, const std::uint8_t* plane2, int mirror);
 
+// What a surface holds: a packed picture of the surface's size in `bits`, or (after
+// UploadPlanar) a planar picture of any size in `planar`, mirrored when `mirror` is 1.
+struct SurfaceContent {
+  const std::uint8_t* bits = nullptr;
+  const SurfaceLayout* layout = nullptr;
+  std::uint64_t version = 0;
+  const PlanarPicture* planar = nullptr;
+  int mirror = 0;
+};
+
+// Each output sample is the rounded mean of a 2 × 2 block of `src` (width x height); the
+// output is width/2 x height/2 (rounded down).
+void HalvePlane(const std::uint8_t* src, int src_stride, int width, int height, std::uint8_t* dst,
+                int dst_stride);
+
+// The picture at half its width and height, in `store`; false (and nothing changed) when
+// its sides are not multiples of 4, which keeps chroma pairs whole.
+bool HalvePicture(const PlanarPicture& in, std::vector<std::uint8_t>* store, PlanarPicture* out);
+
 // One video surface with its own lock; `version` changes with every picture copied in, so a
 // present can tell whether its texture already holds this picture.
 class VideoSurface {
@@ -57,17 +77,42 @@ class VideoSurface {
   // Both run under the surface's lock.
   HRESULT Upload(const std::uint8_t* pixels, const std::uint8_t* plane1, const std::uint8_t* plane2,
                  int mirror);
+  // Keeps a copy of the planes instead of packing them: the packed form is made only when
+  // something asks for it (ReadPacked), and a present scales straight from the planes.
+  HRESULT UploadPlanar(const PlanarPicture& picture, int mirror);
+  // The packed picture; a planar one is packed (and scaled to the surface's size) first.
   template <typename Fn>
   auto Read(Fn&& fn) {
     std::lock_guard<std::mutex> hold(lock_);
-    return fn(static_cast<const std::uint8_t*>(bits_.get()), layout_, version_);
+    const std::uint8_t* bits = MaterialiseLocked() ? bits_.get() : nullptr;
+    return fn(bits, layout_, version_);
+  }
+  // Whatever the surface holds, as it holds it.
+  template <typename Fn>
+  auto ReadContent(Fn&& fn) {
+    std::lock_guard<std::mutex> hold(lock_);
+    SurfaceContent c;
+    c.bits = bits_.get();
+    c.layout = &layout_;
+    c.version = version_;
+    if (holds_planar_) {
+      c.planar = &planar_view_;
+      c.mirror = planar_mirror_;
+    }
+    return fn(c);
   }
 
  private:
   mutable std::mutex lock_;
   SurfaceLayout layout_;
+  bool MaterialiseLocked();
+
   std::unique_ptr<std::uint8_t[]> bits_;
   std::uint64_t version_ = 0;
+  bool holds_planar_ = false;
+  std::vector<std::uint8_t> planar_;
+  PlanarPicture planar_view_;  // points into planar_
+  int planar_mirror_ = 0;
 };
 
 }  // namespace kavrin

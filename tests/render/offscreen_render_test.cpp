@@ -3,8 +3,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "render_test_util.h"
@@ -198,6 +201,157 @@ TEST_F(Offscreen, MirrorAppliesToYuy2Only) {
     EXPECT_TRUE(p.All(0, 0, 4, 2, kRed));
     EXPECT_TRUE(p.All(4, 0, 8, 2, kBlue));
   }
+}
+
+// A 4:2:0 picture of three planes, colour per pixel (chroma taken at even rows and columns),
+// with rows longer than the picture as decoders leave them.
+struct Planes {
+  int w = 0, h = 0;
+  std::vector<std::uint8_t> y, u, v;
+  PlanarPicture View() const {
+    PlanarPicture p;
+    p.plane[0] = y.data();
+    p.plane[1] = u.data();
+    p.plane[2] = v.data();
+    p.stride[0] = w + 16;
+    p.stride[1] = p.stride[2] = w / 2 + 8;
+    p.width = w;
+    p.height = h;
+    return p;
+  }
+};
+
+Planes MakePlanes(int w, int h, const std::function<test::Yuv(int, int)>& at) {
+  Planes p;
+  p.w = w;
+  p.h = h;
+  const int ys = w + 16, cs = w / 2 + 8;
+  p.y.assign(std::size_t(ys) * h, 0);
+  p.u.assign(std::size_t(cs) * (h / 2), 0);
+  p.v.assign(std::size_t(cs) * (h / 2), 0);
+  for (int row = 0; row < h; ++row)
+    for (int x = 0; x < w; ++x) {
+      const test::Yuv c = at(x, row);
+      p.y[std::size_t(row) * ys + x] = c.y;
+      if (row % 2 == 0 && x % 2 == 0) {
+        p.u[std::size_t(row / 2) * cs + x / 2] = c.u;
+        p.v[std::size_t(row / 2) * cs + x / 2] = c.v;
+      }
+    }
+  return p;
+}
+
+// Pictures handed over as the decoder's planes look, on screen and in a snapshot, as the
+// same picture packed into the surface: mirrored or not, magnified or not, and when the
+// picture is smaller than the surface (it is then scaled to the surface's size).
+TEST_F(Offscreen, PlanarPicturesShowAndCaptureAsTheirPackedForm) {
+  const test::Yuv blue = test::kBlueYuv, red = test::kRedYuv, green = test::kGreenYuv;
+  auto quadrants = [&](int w, int h) {
+    return [=](int x, int y) { return x < w / 2 ? (y < h / 2 ? blue : green) : red; };
+  };
+  struct Case {
+    const char* name;
+    int pic_w, pic_h;
+    int mirror;
+    SourceRect source;  // surface pixels; empty: the whole surface
+    int win_w = 128, win_h = 72;
+  };
+  const Case cases[] = {
+      {"same size", 64, 36, 0, {}},
+      {"same size, mirrored", 64, 36, 1, {}},
+      {"same size, magnified", 64, 36, 0, {0, 0, 30, 16}},
+      {"same size, mirrored and magnified", 64, 36, 1, {0, 0, 30, 16}},
+      {"smaller picture", 16, 12, 0, {}},
+      {"smaller picture, mirrored and magnified", 16, 12, 1, {34, 20, 64, 36}},
+      // At most half the picture's size in the window: halved before it is scaled.
+      {"window a third of the picture", 192, 108, 0, {}, 64, 36},
+      {"window a fifth of the picture, mirrored", 320, 180, 1, {}, 64, 36},
+      {"window a third of the picture, magnified", 192, 108, 0, {0, 0, 30, 16}, 64, 36},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    D3D9RenderImpl planar, packed;
+    for (D3D9RenderImpl* x : {&planar, &packed}) {
+      ASSERT_EQ(x->Initialize(0, true), S_OK_);
+      ASSERT_EQ(x->CreateVideoSurfaces(64, 36, FMT_YUY2), S_OK_);
+      x->SetWindowSize(c.win_w, c.win_h);
+      if (c.source.right > 0) x->SetSourceRect(c.source);
+    }
+    ASSERT_TRUE(planar.AcceptsPlanar());
+    const Planes pic = MakePlanes(c.pic_w, c.pic_h, quadrants(c.pic_w, c.pic_h));
+    ASSERT_EQ(planar.UploadPlanar(pic.View(), c.mirror), S_OK_);
+    ASSERT_EQ(planar.PresentNext(0), S_OK_);
+    // The packed form of the same picture, made at the surface's size.
+    auto same = test::Yuy2(64, 36, quadrants(64, 36));
+    ASSERT_EQ(packed.UploadPicture(0, same.data(), nullptr, nullptr, c.mirror), S_OK_);
+    ASSERT_EQ(packed.PresentNext(0), S_OK_);
+
+    const Image want = test::Shown(packed), got = test::Shown(planar);
+    ASSERT_EQ(got.width, want.width);
+    ASSERT_EQ(got.height, want.height);
+    // Away from the seams, where filtering mixes neighbours (over more window pixels the
+    // more a small picture is enlarged).
+    const int seam_x = c.source.right > 0 ? -1 : c.win_w / 2;
+    const int seam_y = c.source.right > 0 ? -1 : c.win_h / 2;
+    const int margin = std::max(3, (6 + 6 * 64 / c.pic_w) * c.win_w / 128);
+    int checked = 0;
+    for (int y = 0; y < got.height; ++y)
+      for (int x = 0; x < got.width; ++x) {
+        if (std::abs(x - seam_x) < margin || std::abs(y - seam_y) < margin) continue;
+        ++checked;
+        ASSERT_TRUE(test::Near(got.At(x, y), want.At(x, y), 8))
+            << "at " << x << "," << y << ": " << got.At(x, y) << " for " << want.At(x, y);
+      }
+    EXPECT_GT(checked, c.win_w * c.win_h / 12);
+
+    const Image snap = test::Picture(planar), snap_packed = test::Picture(packed);
+    ASSERT_EQ(snap.width, 64);
+    ASSERT_EQ(snap.height, 36);
+    if (c.pic_w == 64) {
+      EXPECT_EQ(snap.bytes, snap_packed.bytes);  // exactly the packed picture
+    } else {
+      // The scaler places a seam up to two pixels off when it shrinks a lot, and the
+      // mirror's pairing of chroma can make that one pair more.
+      const int snap_margin = c.pic_w > 64 ? 5 : 4 * 64 / c.pic_w;
+      for (int y = 0; y < 36; ++y)
+        for (int x = 0; x < 64; ++x) {
+          if (std::abs(x - 32) < snap_margin || std::abs(y - 18) < snap_margin) continue;
+          ASSERT_TRUE(test::Near(snap.At(x, y), snap_packed.At(x, y), 10))
+              << x << "," << y << ": " << snap.At(x, y) << " for " << snap_packed.At(x, y);
+        }
+    }
+    // After the snapshot the screen still shows the same picture.
+    ASSERT_EQ(planar.Redraw(), S_OK_);
+    const Image again = test::Shown(planar);
+    EXPECT_TRUE(
+        test::Near(again.At(c.win_w - 4, c.win_h - 4), got.At(c.win_w - 4, c.win_h - 4), 8));
+  }
+  // A packed upload after a planar one replaces it.
+  Start(64, 36, FMT_YUY2);
+  ASSERT_EQ(r.UploadPlanar(MakePlanes(64, 36, [&](int, int) { return blue; }).View(), 0), S_OK_);
+  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  EXPECT_TRUE(test::Shown(r).All(kBlue));
+  auto uniform = test::UniformYuy2(64, 36, red);
+  ASSERT_EQ(r.UploadPicture(0, uniform.data(), nullptr, nullptr, 0), S_OK_);
+  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  EXPECT_TRUE(test::Shown(r).All(kRed));
+  EXPECT_TRUE(test::Picture(r).All(kRed));
+}
+
+// Planes are refused where the renderer does not scale on the processor itself (RGB
+// surfaces); the engine then packs the picture as before.
+TEST_F(Offscreen, PlanarPicturesOnlyForPackedYuvSurfaces) {
+  Start(64, 36, FMT_A8R8G8B8);
+  EXPECT_FALSE(r.AcceptsPlanar());
+  const Planes pic = MakePlanes(64, 36, [](int, int) { return test::kRedYuv; });
+  EXPECT_EQ(r.UploadPlanar(pic.View(), 0), D3DERR_NOTAVAILABLE_);
+  D3D9RenderImpl none;
+  EXPECT_FALSE(none.AcceptsPlanar());
+  PlanarPicture empty;
+  D3D9RenderImpl yuv;
+  ASSERT_EQ(yuv.Initialize(0, true), S_OK_);
+  ASSERT_EQ(yuv.CreateVideoSurfaces(64, 36, FMT_YUY2), S_OK_);
+  EXPECT_EQ(yuv.UploadPlanar(empty, 0), E_POINTER_);
 }
 
 TEST_F(Offscreen, RedrawBeforeAnyPresentDoesNothing) {

@@ -144,5 +144,62 @@ TEST(SurfaceCopy, MissingPlanesAreRefused) {
   EXPECT_EQ(CopyPicture(yv12, bits.data(), plane.data(), plane.data(), nullptr, 0), E_POINTER_);
 }
 
+// Halving: each output sample is the rounded mean of its 2 x 2 block, in the vector loop
+// (16 samples at a time) and in the tail after it alike, whatever the row strides.
+TEST(Halving, EachSampleIsTheRoundedMeanOfItsBlock) {
+  struct Case {
+    int width, height, src_stride, dst_stride;
+  };
+  for (const Case& c : {Case{2, 2, 2, 1}, Case{6, 4, 9, 5}, Case{32, 2, 32, 16},
+                        Case{34, 6, 40, 20}, Case{100, 10, 128, 64}}) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    std::vector<std::uint8_t> src(std::size_t(c.src_stride) * c.height);
+    for (std::size_t i = 0; i < src.size(); ++i) src[i] = std::uint8_t((i * 37 + i / 7) % 256);
+    std::vector<std::uint8_t> dst(std::size_t(c.dst_stride) * (c.height / 2), 0xEE);
+    HalvePlane(src.data(), c.src_stride, c.width, c.height, dst.data(), c.dst_stride);
+    for (int y = 0; y < c.height / 2; ++y)
+      for (int x = 0; x < c.dst_stride; ++x) {
+        const std::uint8_t got = dst[std::size_t(y) * c.dst_stride + x];
+        if (x >= c.width / 2) {
+          ASSERT_EQ(got, 0xEE) << "written past the row at " << x << "," << y;
+          continue;
+        }
+        auto at = [&](int xx, int yy) { return int(src[std::size_t(yy) * c.src_stride + xx]); };
+        const int mean = (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) +
+                          at(2 * x + 1, 2 * y + 1) + 2) /
+                         4;
+        ASSERT_EQ(int(got), mean) << x << "," << y;
+      }
+  }
+}
+
+TEST(Halving, PicturesWhoseSidesAreNotMultiplesOfFourAreLeftAlone) {
+  std::vector<std::uint8_t> y(64 * 36, 80), u(32 * 18, 90), v(32 * 18, 100);
+  PlanarPicture in;
+  in.plane[0] = y.data();
+  in.plane[1] = u.data();
+  in.plane[2] = v.data();
+  in.stride[0] = 64;
+  in.stride[1] = in.stride[2] = 32;
+  in.width = 64;
+  in.height = 36;
+  std::vector<std::uint8_t> store;
+  PlanarPicture out;
+  ASSERT_TRUE(HalvePicture(in, &store, &out));
+  EXPECT_EQ(out.width, 32);
+  EXPECT_EQ(out.height, 18);
+  EXPECT_EQ(out.stride[0], 32);
+  EXPECT_EQ(out.stride[1], 16);
+  EXPECT_EQ(out.plane[1][0], 90);
+  EXPECT_EQ(out.plane[2][16 * 9 - 1], 100);
+  for (auto size : {std::pair{62, 36}, std::pair{64, 34}, std::pair{2, 4}}) {
+    in.width = size.first;
+    in.height = size.second;
+    PlanarPicture untouched;
+    EXPECT_FALSE(HalvePicture(in, &store, &untouched));
+    EXPECT_EQ(untouched.width, 0);
+  }
+}
+
 }  // namespace
 }  // namespace kavrin

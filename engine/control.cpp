@@ -118,7 +118,10 @@ void discard_early_audio(VideoState* is) {
 void player_pause(VideoState* is) {
   if (!is) return;
   is->show_immediately.store(0);
-  is->paused.store(1);
+  {
+    std::lock_guard<std::mutex> lock(is->pause_lock);
+    is->paused.store(1);
+  }
   note_suspended(is->channel);
   player_wake(is);
 }
@@ -136,15 +139,18 @@ void player_resume(VideoState* is) {
 
 void player_toggle_pause(VideoState* is) {
   if (!is) return;
-  if (is->paused.load()) {
-    const double now = engine_now_s();
-    is->due_time.store(is->due_time.load() + now + is->video_clock_offset.load() -
-                       is->video_clock_time.load());
-    if (is->demux_pause_result.load() != AVERROR(ENOSYS))
-      is->video_clock_time.store(now + is->video_clock_offset.load());
-    is->video_clock_offset.store(is->video_clock_time.load() - now);
+  {
+    std::lock_guard<std::mutex> lock(is->pause_lock);
+    if (is->paused.load()) {
+      const double now = engine_now_s();
+      is->due_time.store(is->due_time.load() + now + is->video_clock_offset.load() -
+                         is->video_clock_time.load());
+      if (is->demux_pause_result.load() != AVERROR(ENOSYS))
+        is->video_clock_time.store(now + is->video_clock_offset.load());
+      is->video_clock_offset.store(is->video_clock_time.load() - now);
+    }
+    is->paused.store(!is->paused.load());
   }
-  is->paused.store(!is->paused.load());
   player_wake(is);
 }
 

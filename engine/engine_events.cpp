@@ -26,8 +26,11 @@ constexpr double kRefreshRecheckS = 0.005;
 constexpr int kEventWaitMs = 200;
 
 void handle_resume(VideoState* is) {
-  is->paused.store(0);
-  is->due_time.store(engine_now_s());
+  {
+    std::lock_guard<std::mutex> lock(is->pause_lock);
+    is->paused.store(0);
+    is->due_time.store(engine_now_s());
+  }
   player_wake(is);
 }
 

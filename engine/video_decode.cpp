@@ -293,7 +293,9 @@ int handle_frame(VideoState* is, AVFrame* frame) {
     }
     return 0;
   }
-  if (settle > 0 && r > 0) is->seek_settle.store(settle - 1);
+  // A seek that lands meanwhile stores 4 again; the count-down must not overwrite it.
+  if (int seen = settle; settle > 0 && r > 0)
+    is->seek_settle.compare_exchange_strong(seen, settle - 1);
 
   const double now = engine_now_s();
   is->queue_delay = now - is->decode_return_time;

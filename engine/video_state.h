@@ -48,6 +48,9 @@ struct VideoState {
   // Control.
   std::atomic<int> quit_requested{0};
   std::atomic<int> paused{0};
+  // Held while `paused` is turned over or a resume lands: the UI, the decoder after a single
+  // step and the event thread all change it.
+  std::mutex pause_lock;
   int demux_paused = 0;
   std::atomic<int> seek_pending{0};
   std::atomic<int> seek_settle{0};

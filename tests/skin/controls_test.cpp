@@ -378,6 +378,8 @@ TEST_F(BaseWndTest, BackgroundComesFromAnOwnerThatIsItselfSkinnedOrAnswersTheMes
   child2->SetBitmaps(Disc(kNormal), wxNullBitmap, wxNullBitmap, wxNullBitmap, wxNullBitmap);
   EXPECT_EQ(PixelAt(RenderControl(child2), 0, 0), RGB(7, 8, 9));
   EXPECT_EQ(requester, child2);
+  // The handler writes to this test's locals: a repaint after the test must not reach it.
+  plain->Destroy();
 }
 
 TEST_F(BaseWndTest, EnterAndEscapeAreSwallowedAndTheHookSeesMessages) {

@@ -54,12 +54,13 @@ set(CPACK_PACKAGE_VENDOR "The Kavrin developers")
 set(CPACK_PACKAGE_CONTACT "The Kavrin developers <kavrin@kavrin.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "viewer for the memory cards of two-camera car recorders")
 set(CPACK_PACKAGE_DESCRIPTION
-  "Kavrin finds the car recorder's memory card, repairs recordings that a power cut left
-unfinished, lists the recordings by kind and plays the front and rear camera side by side
-and in step, with the speed, the GPS track on a map and the G-sensor curves.
+  "Kavrin finds the car recorder's memory card, repairs recordings that a
+power cut left unfinished, lists the recordings by kind and plays the front
+and rear camera side by side and in step, with the speed, the GPS track on a
+map and the G-sensor curves.
 .
-The package also holds kavrin-cli, which scans, repairs, exports and plays recordings from
-the command line.")
+The package also holds kavrin-cli, which scans, repairs, exports and plays
+recordings from the command line.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://kavrin.org/")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -5,6 +5,7 @@
 # its window shows only when it found the installed resource library.
 set -uo pipefail
 build=$1
+source "$(dirname "$0")/main_window.sh"
 work="${KAVRIN_TEST_TMP:-/tmp/kavrin-test}/install"
 rm -rf "$work"
 mkdir -p "$work/config"
@@ -79,13 +80,5 @@ XDG_RUNTIME_DIR="$run_dir" XDG_CONFIG_HOME="$work/config" KAVRIN_MESSAGE_BOXES=s
   "$root/bin/kavrin" "$card" >"$work/kavrin.out" 2>"$work/kavrin.err" &
 pid=$!
 pids+=("$pid")
-end=$((SECONDS + 60))
-while [ $SECONDS -lt $end ]; do
-  kill -0 "$pid" 2>/dev/null || { cat "$work/kavrin.err"; fail "kavrin ended early"; }
-  for w in $(xdotool search --onlyvisible --pid "$pid" --name '^Ardentia$' 2>/dev/null); do
-    [ "$(xdotool getwindowname "$w")" = Ardentia ] && { echo "PASS"; exit 0; }
-  done
-  sleep 0.1
-done
-cat "$work/kavrin.err"
-fail "no main window within 60 s"
+expect_main_window "$pid" "$work/kavrin.err" || fail "the installed kavrin"
+echo PASS

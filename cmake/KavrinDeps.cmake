@@ -32,6 +32,9 @@ target_compile_options(kavrin_wx INTERFACE ${wxWidgets_CXX_FLAGS})
 target_include_directories(kavrin_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
 target_link_libraries(kavrin_wx INTERFACE ${wxWidgets_LIBRARIES} PkgConfig::GTK3 PkgConfig::X11)
 
+# Local map tile files (MBTiles) are SQLite databases.
+find_package(SQLite3 REQUIRED)
+
 if(KAVRIN_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)

@@ -22,6 +22,7 @@ bool IsUninstallCommandLine(const std::vector<std::string>& args) {
 namespace {
 
 std::string AbsolutePath(const std::string& path) {
+  if (path.empty()) return path;
   std::error_code ec;
   auto absolute = std::filesystem::absolute(path, ec);
   if (ec) return path;
@@ -45,8 +46,18 @@ CommandLineOpen CommandLineTargets(const std::vector<std::string>& args) {
   CommandLineOpen open;
   if (IsUninstallCommandLine(args)) return open;
   bool decided = false;
-  for (const std::string& arg : args) {
+  static const std::string kTilesOption = "--map-tiles";
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (arg.empty()) continue;
+    if (arg == kTilesOption) {
+      if (i + 1 < args.size()) open.map_tile_file = AbsolutePath(args[++i]);
+      continue;
+    }
+    if (arg.rfind(kTilesOption + "=", 0) == 0) {
+      open.map_tile_file = AbsolutePath(arg.substr(kTilesOption.size() + 1));
+      continue;
+    }
     std::error_code ec;
     const auto status = std::filesystem::status(arg, ec);
     if (ec) continue;

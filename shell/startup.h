@@ -14,10 +14,12 @@ bool IsUninstallCommandLine(const std::vector<std::string>& args);
 // folder it lies in (the card root when that folder is one of a recorder card's kind folders)
 // and plays. Every existing file is listed; arguments naming nothing are ignored. Paths are
 // absolute, so that they keep their meaning when handed to a copy with another working folder.
+// "--map-tiles" names the map's local tile file for this run and is no path to open.
 struct CommandLineOpen {
   std::string folder;
   std::vector<std::string> files;
   std::vector<std::string> paths;  // every existing argument, absolute, in order
+  std::string map_tile_file;       // --map-tiles=FILE or --map-tiles FILE, absolute
   bool empty() const { return folder.empty(); }
 };
 CommandLineOpen CommandLineTargets(const std::vector<std::string>& args);

@@ -19,6 +19,7 @@
 #include "skin/resource_library.h"
 #include "skin/skin_description.h"
 #include "skin/string_ids.h"
+#include "views/map_settings.h"
 
 namespace kavrin {
 
@@ -80,6 +81,7 @@ bool CTolvikViewerApp::OnInit() {
   for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
   const bool uninstall = IsUninstallCommandLine(args);
   CommandLineOpen command_line = CommandLineTargets(args);
+  if (!command_line.map_tile_file.empty()) SetMapTileFileOption(command_line.map_tile_file);
 
   m_instance = std::make_unique<SingleInstance>(kInstanceName);
   if (!m_instance->Acquire()) {

@@ -57,7 +57,9 @@ bool MainFrame::started_ = false;
 }  // namespace
 
 TEST_F(MainFrame, CreationPublishesTheViewAndTheTitle) {
-  auto* frame = new CMainFrame(kavrin::CommandLineOpen{"/some/folder", {}, {"/some/folder"}});
+  kavrin::CommandLineOpen command_line;
+  command_line.folder = "/some/folder";
+  auto* frame = new CMainFrame(command_line);
   EXPECT_EQ(kavrin::ViewWindow(), 0);
   ASSERT_TRUE(frame->LoadFrame(kavrin::IDR_MAINFRAME));
   const kavrin::WindowHandle view = frame->view().handle();

@@ -101,6 +101,35 @@ TEST_F(CommandLineTargetsTest, RelativeArgumentsBecomeAbsoluteForTheRunningCopy)
   EXPECT_EQ(again.files, open.files);
 }
 
+// The map's tile file is an option of the run, never a path to open, even when it exists.
+TEST_F(CommandLineTargetsTest, MapTilesOptionIsTakenOutOfThePaths) {
+  const std::string tiles = (base_ / "tiles.mbtiles").string();
+  std::ofstream(tiles) << "SQLite";
+  const struct {
+    std::vector<std::string> args;
+    std::string tile_file;
+    std::vector<std::string> paths;
+  } cases[] = {
+      {{"--map-tiles=" + tiles, clip_.string()}, tiles, {clip_.string()}},
+      {{"--map-tiles", tiles, card_.string()}, tiles, {card_.string()}},
+      {{card_.string(), "--map-tiles", tiles}, tiles, {card_.string()}},
+      {{"--map-tiles", tiles}, tiles, {}},
+      {{"--map-tiles"}, "", {}},
+      {{"--map-tiles="}, "", {}},
+  };
+  for (const auto& c : cases) {
+    const kavrin::CommandLineOpen open = kavrin::CommandLineTargets(c.args);
+    EXPECT_EQ(open.map_tile_file, c.tile_file) << c.args.front();
+    EXPECT_EQ(open.paths, c.paths) << c.args.front();
+  }
+  const fs::path here = fs::current_path();
+  fs::current_path(base_);
+  const kavrin::CommandLineOpen relative =
+      kavrin::CommandLineTargets({"--map-tiles=tiles.mbtiles"});
+  fs::current_path(here);
+  EXPECT_EQ(relative.map_tile_file, tiles);
+}
+
 TEST(Startup, SecondStartDecisions) {
   const struct {
     bool uninstall, window, box;

@@ -6,6 +6,7 @@
 #include "cli/cli_command.h"
 #include "cli/library_cli.h"
 #include "cli/name_text.h"
+#include "cli/progress_output.h"
 #include "library/avi_repair.h"
 
 namespace kavrin::cli {
@@ -23,12 +24,14 @@ const char* OutcomeName(int status) {
   return "untouched";
 }
 
-int RunRepair(const std::string& arg, bool json) {
+int RunRepair(const std::string& arg, bool json, bool quiet) {
   const std::string before = AbsolutePath(arg);
   std::string path = before;
   RepairReport r;
   {
-    DiagnosticsToStderr quiet;
+    ProgressOutput progress("repair", quiet);
+    ScopedWorkProgress told([&progress](const WorkProgress& p) { progress.Show(p); });
+    DiagnosticsToStderr diagnostics;
     r = RepairInterruptedAviReport(path);
   }
   const bool usable = r.status == REPAIR_CONSISTENT || r.status == REPAIR_DONE;
@@ -64,9 +67,11 @@ CommandRegistration repair_command(
     [](CLI::App& sub) {
       auto file = std::make_shared<std::string>();
       auto json = std::make_shared<bool>(false);
+      auto quiet = std::make_shared<bool>(false);
       sub.add_option("FILE", *file, "AVI file")->required();
       sub.add_flag("--json", *json, "print JSON");
-      return [file, json]() { return RunRepair(*file, *json); };
+      sub.add_flag("--quiet", *quiet, "no progress on standard error");
+      return [file, json, quiet]() { return RunRepair(*file, *json, *quiet); };
     });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "cli/library_cli.h"
 #include "cli/library_clips.h"
 #include "cli/name_text.h"
+#include "cli/progress_output.h"
 #include "library/data_dir.h"
 
 namespace kavrin::cli {
@@ -26,7 +27,7 @@ nlohmann::json JsonNames(const std::vector<std::string>& paths) {
   return out;
 }
 
-int RunScan(const std::string& arg, bool json) {
+int RunScan(const std::string& arg, bool json, bool quiet) {
   const std::string folder = AbsolutePath(arg);
   struct stat st;
   if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
@@ -35,7 +36,9 @@ int RunScan(const std::string& arg, bool json) {
   }
   DataDirStruct lib;
   {
-    DiagnosticsToStderr quiet;
+    ProgressOutput progress("scan", quiet);
+    ScopedWorkProgress told([&progress](const WorkProgress& p) { progress.Show(p); });
+    DiagnosticsToStderr diagnostics;
     if (DataDirStruct::IsRecorderRoot(folder)) {
       lib.ScanRecorderFolders(folder);
     } else {
@@ -104,9 +107,11 @@ CommandRegistration scan_command(
     [](CLI::App& sub) {
       auto folder = std::make_shared<std::string>();
       auto json = std::make_shared<bool>(false);
+      auto quiet = std::make_shared<bool>(false);
       sub.add_option("FOLDER", *folder, "card root or folder")->required();
       sub.add_flag("--json", *json, "print JSON");
-      return [folder, json]() { return RunScan(*folder, *json); };
+      sub.add_flag("--quiet", *quiet, "no progress on standard error");
+      return [folder, json, quiet]() { return RunScan(*folder, *json, *quiet); };
     });
 
 }  // namespace

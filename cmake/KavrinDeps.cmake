@@ -10,7 +10,8 @@ pkg_check_modules(TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
-pkg_check_modules(BLKID IMPORTED_TARGET blkid)
+# Volume labels where udev made no by-label links.
+pkg_check_modules(BLKID REQUIRED IMPORTED_TARGET GLOBAL blkid)
 find_package(OpenCV 4 REQUIRED COMPONENTS core imgproc imgcodecs)
 find_package(CLI11 REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
@@ -31,6 +32,9 @@ target_compile_definitions(kavrin_wx INTERFACE ${wxWidgets_DEFINITIONS})
 target_compile_options(kavrin_wx INTERFACE ${wxWidgets_CXX_FLAGS})
 target_include_directories(kavrin_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
 target_link_libraries(kavrin_wx INTERFACE ${wxWidgets_LIBRARIES} PkgConfig::GTK3 PkgConfig::X11)
+
+# Local map tile files (MBTiles) are SQLite databases.
+find_package(SQLite3 REQUIRED)
 
 if(KAVRIN_TESTS)
   find_package(GTest REQUIRED)

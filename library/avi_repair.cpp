@@ -16,6 +16,7 @@
 #include "library/avi_movi_walk.h"
 #include "library/clip_name.h"
 #include "library/file_bytes.h"
+#include "library/work_progress.h"
 
 namespace kavrin {
 
@@ -109,6 +110,9 @@ bool ReserveSpace(int fd, std::uint64_t at, std::uint64_t n, int* err) {
 
 }  // namespace
 
+// Bytes of the walk between two progress reports.
+constexpr std::uint64_t kProgressStep = 4 << 20;
+
 RepairReport RepairInterruptedAviReport(std::string& path) {
   RepairReport r;
   std::uint64_t length = 0;
@@ -146,11 +150,22 @@ RepairReport RepairInterruptedAviReport(std::string& path) {
     return r;
   }
   const AviStreams& s = l.streams;
+  // The walk reads the whole file: it is what takes long on a large one.
+  struct RepairEnd {
+    ~RepairEnd() { ReportRepair(std::string(), 0, 0); }
+  } repair_end;
+  std::uint64_t told = 0;
+  ReportRepair(path, 0, length);
   // The entries are kept from the walk unless there are very many; then a second walk
   // writes them.
   std::vector<AviIndexEntry> held;
   bool all_held = true;
   WalkAviData(fd, length, s, l.totals, [&](const AviIndexEntry& e) {
+    const std::uint64_t at = s.movi + e.offset;
+    if (at >= told + kProgressStep) {
+      told = at;
+      ReportRepair(path, at, length);
+    }
     if (!all_held) return;
     if (held.size() < kMaxHeldEntries) {
       held.push_back(e);

@@ -8,6 +8,7 @@
 
 #include "library/avi_repair.h"
 #include "library/file_bytes.h"
+#include "library/work_progress.h"
 
 namespace kavrin {
 
@@ -80,19 +81,43 @@ int DataDirStruct::ScanRecorderFolders(const std::string& root) {
                   {"NORMAL", DUP_CONTINUOUS},
                   {"EVENT_P", DUP_EQUAL_PATH},
                   {"PARKING", DUP_PARKING}};
-  for (const auto& f : kFolders) {
-    std::string dir = FindChildIgnoreCase(root, f.name);
+  // Every folder is listed first, so that the progress knows the whole count.
+  struct Listed {
+    std::string dir;
+    int rule;
     std::vector<std::string> names;
-    if (dir.empty() || !ListFolder(dir, &names)) continue;
-    for (const std::string& n : names) ClassifyRecording(JoinPath(dir, n), f.rule, nullptr);
+  };
+  std::vector<Listed> listed;
+  int total = 0;
+  for (const auto& f : kFolders) {
+    Listed l{FindChildIgnoreCase(root, f.name), f.rule, {}};
+    if (l.dir.empty() || !ListFolder(l.dir, &l.names)) continue;
+    std::erase_if(l.names, [](const std::string& n) { return n == "." || n == ".."; });
+    total += static_cast<int>(l.names.size());
+    listed.push_back(std::move(l));
   }
+  int done = 0;
+  ReportScanFiles(done, total);
+  for (const Listed& l : listed)
+    for (const std::string& n : l.names) {
+      ClassifyRecording(JoinPath(l.dir, n), l.rule, nullptr);
+      ReportScanFiles(++done, total);
+    }
   return 1;
 }
 
 int DataDirStruct::AddFolderEntries(const std::string& folder, ClipListControl* list) {
   std::vector<std::string> names;
-  if (ListFolder(folder, &names))
-    for (const std::string& n : names) AddRecording(JoinPath(folder, n), list);
+  if (ListFolder(folder, &names)) {
+    std::erase_if(names, [](const std::string& n) { return n == "." || n == ".."; });
+    const int total = static_cast<int>(names.size());
+    int done = 0;
+    ReportScanFiles(done, total);
+    for (const std::string& n : names) {
+      AddRecording(JoinPath(folder, n), list);
+      ReportScanFiles(++done, total);
+    }
+  }
   return 1;
 }
 

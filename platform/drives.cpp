@@ -1,5 +1,7 @@
 #include "platform/drives.h"
 
+#include <blkid/blkid.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -44,6 +46,29 @@ std::map<std::string, std::string> LabelsByDevice(const DriveSources& sources) {
     if (!number.empty()) labels.emplace(number, DecodeUdevName(it->path().filename().string()));
   }
   return labels;
+}
+
+// The label the file system on `device` carries, read by libblkid (which needs read access to
+// the device node; without it there is no label). False when none could be read.
+bool ProbeLabel(const std::string& device, std::string* label) {
+  blkid_probe probe = blkid_new_probe_from_filename(device.c_str());
+  if (!probe) return false;
+  blkid_probe_enable_superblocks(probe, 1);
+  blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_LABEL);
+  const char* value = nullptr;
+  std::size_t size = 0;
+  const bool found = blkid_do_safeprobe(probe) == 0 &&
+                     blkid_probe_lookup_value(probe, "LABEL", &value, &size) == 0 && value;
+  if (found) *label = value;
+  blkid_free_probe(probe);
+  return found;
+}
+
+// Where the label of a mount source is read: only device nodes, in the sources' device folder.
+std::string DeviceNode(const DriveSources& sources, const std::string& source) {
+  static const std::string kDev = "/dev/";
+  if (source.rfind(kDev, 0) != 0 || source.find("/../") != std::string::npos) return {};
+  return (fs::path(sources.devices) / source.substr(kDev.size())).string();
 }
 
 bool IsRemovable(const DriveSources& sources, const std::string& number) {
@@ -119,6 +144,8 @@ std::vector<DriveInfo> ListDrives(const DriveSources& sources) {
     if (auto it = labels.find(number); it != labels.end()) {
       d.label = it->second;
       d.has_label = true;
+    } else if (const std::string node = DeviceNode(sources, d.device); !node.empty()) {
+      d.has_label = ProbeLabel(node, &d.label);
     }
     drives.push_back(std::move(d));
   }

@@ -1,7 +1,8 @@
 #pragma once
 // Mounted drives with their volume labels and whether they are removable, from the kernel's
-// mount table, sysfs and udev's by-label links. Every source path can be pointed at a fake
-// tree, so the enumeration is testable without real devices.
+// mount table, sysfs and udev's by-label links; where udev made no link (containers, some
+// FUSE mounts) the label is read from the file system itself with libblkid. Every source path
+// can be pointed at a fake tree, so the enumeration is testable without real devices.
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@ struct DriveSources {
   std::string mountinfo = "/proc/self/mountinfo";
   std::string sysfs = "/sys";
   std::string by_label = "/dev/disk/by-label";
+  // Device nodes: a mount source "/dev/NAME" is read as "<devices>/NAME" for its label.
+  std::string devices = "/dev";
 };
 
 struct DriveInfo {

@@ -18,7 +18,8 @@
 namespace kavrin {
 namespace {
 
-constexpr std::size_t kMaxLine = 1024;
+// Room for the paths of a large selection in a file manager.
+constexpr std::size_t kMaxLine = 64 * 1024;
 // A start sends its whole line at once; a client still short of one after this is dropped.
 constexpr std::chrono::milliseconds kClientDeadline{1000};
 constexpr std::size_t kMaxClients = 32;
@@ -86,6 +87,46 @@ bool ReadLine(int fd, std::chrono::steady_clock::time_point deadline, std::strin
   return false;
 }
 
+// A path travels inside one line between tabs: the bytes that would end or split it, and the
+// escape character itself, go as %XX; every other byte (UTF-8 included) goes as it is.
+std::string EscapePath(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    if (c < 0x20 || c == 0x7F || c == '%') {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::optional<std::string> UnescapePath(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    const int hi = HexDigit(text[i + 1]), lo = HexDigit(text[i + 2]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<InstanceRequest> ParseInstanceRequest(const std::string& line) {
@@ -94,11 +135,27 @@ std::optional<InstanceRequest> ParseInstanceRequest(const std::string& line) {
     InstanceRequest::Kind kind;
   } kWords[] = {{"FIND", InstanceRequest::kFind},
                 {"CLOSE", InstanceRequest::kClose},
-                {"SHOW", InstanceRequest::kShow}};
+                {"SHOW", InstanceRequest::kShow},
+                {"OPEN", InstanceRequest::kOpen}};
   for (const auto& w : kWords) {
     std::size_t n = std::strlen(w.word);
-    if (line.size() > n + 1 && line.compare(0, n, w.word) == 0 && line[n] == ' ')
-      return InstanceRequest{w.kind, line.substr(n + 1)};
+    if (line.size() <= n + 1 || line.compare(0, n, w.word) != 0 || line[n] != ' ') continue;
+    InstanceRequest request{w.kind, line.substr(n + 1), {}};
+    if (w.kind != InstanceRequest::kOpen) return request;
+    // The title, then at least one path, all separated by tabs.
+    std::size_t tab = request.title.find('\t');
+    if (tab == std::string::npos || tab == 0) return std::nullopt;
+    std::string rest = request.title.substr(tab + 1);
+    request.title.resize(tab);
+    for (std::size_t start = 0;;) {
+      const std::size_t end = rest.find('\t', start);
+      auto path = UnescapePath(rest.substr(start, end == std::string::npos ? end : end - start));
+      if (!path || path->empty()) return std::nullopt;
+      request.paths.push_back(std::move(*path));
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+    return request;
   }
   return std::nullopt;
 }
@@ -106,8 +163,12 @@ std::optional<InstanceRequest> ParseInstanceRequest(const std::string& line) {
 std::string FormatInstanceRequest(const InstanceRequest& request) {
   const char* word = request.kind == InstanceRequest::kFind    ? "FIND"
                      : request.kind == InstanceRequest::kClose ? "CLOSE"
-                                                               : "SHOW";
-  return std::string(word) + " " + request.title;
+                     : request.kind == InstanceRequest::kShow  ? "SHOW"
+                                                               : "OPEN";
+  std::string line = std::string(word) + " " + request.title;
+  if (request.kind == InstanceRequest::kOpen)
+    for (const std::string& path : request.paths) line += "\t" + EscapePath(path);
+  return line;
 }
 
 std::string SingleInstance::RuntimeDir() {
@@ -266,7 +327,8 @@ void SingleInstance::Serve() {
 std::optional<bool> SingleInstance::Ask(const InstanceRequest& request, int timeout_ms) const {
   sockaddr_un addr;
   if (dir_.empty() || !FillAddress(socket_path(), &addr)) return std::nullopt;
-  if (request.title.find('\n') != std::string::npos) return std::nullopt;
+  if (request.title.find_first_of("\t\n") != std::string::npos) return std::nullopt;
+  if (request.kind == InstanceRequest::kOpen && request.paths.empty()) return std::nullopt;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return std::nullopt;

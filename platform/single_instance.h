@@ -5,6 +5,8 @@
 //   "FIND <title>"  is a top-level window with this title there?   -> "YES" / "NO"
 //   "CLOSE <title>" close the window with this title                 -> "OK" / "NO"
 //   "SHOW <title>"  show the window with this title and raise it     -> "OK" / "NO"
+//   "OPEN <title>\t<path>\t..."  open these paths in that window     -> "OK" / "NO"
+//                   (each path with '%', tabs, line breaks and other control bytes as %XX)
 // One request line and one reply line per connection; only the same user may connect.
 // Clients are served side by side, and one that has not sent its line within a second is
 // dropped, so a slow or silent client never delays the answer to a start.
@@ -12,17 +14,19 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace kavrin {
 
 struct InstanceRequest {
-  enum Kind { kFind, kClose, kShow };
+  enum Kind { kFind, kClose, kShow, kOpen };
   Kind kind = kFind;
   std::string title;
+  std::vector<std::string> paths = {};  // kOpen only
 };
 
 // Answers one request; called on the server's own thread. For FIND: whether the window
-// exists; for CLOSE and SHOW: whether the request was taken on.
+// exists; for CLOSE, SHOW and OPEN: whether the request was taken on.
 using InstanceHandler = std::function<bool(const InstanceRequest&)>;
 
 // Parses a request line (without its line break); nullopt when it is not one.

@@ -18,6 +18,7 @@
 #include "platform/message.h"
 #include "platform/screen_saver.h"
 #include "shell/movie_wnd_dlg.h"
+#include "shell/startup.h"
 #include "skin/geometry.h"
 #include "skin/rubber_band.h"
 #include "views/main_view_link.h"
@@ -113,8 +114,11 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   // changed size.
   void FollowOwnerWindows();
 
-  // A folder named as the only command-line argument; empty when none was given.
-  std::string m_commandLineFolder;
+  // What the command line names (a folder, or recordings); empty when nothing was given.
+  CommandLineOpen m_commandLineOpen;
+  // Opens the folder as the card, lists the files and plays the first one (or the first row).
+  // Used at start and when a later start hands its paths over.
+  void OpenCommandLine(const CommandLineOpen& open);
 
   // Layout and controls.
   void BuildControls(int volume, int speed);

@@ -8,6 +8,8 @@
 #include <wx/menu.h>
 #include <wx/utils.h>
 
+#include <filesystem>
+
 #include "defog/defog_dlg.h"
 #include "engine/coordination.h"
 #include "engine/player.h"
@@ -336,14 +338,36 @@ void CChildView::ShowPlaylistButton() {
 // ---------------------------------------------------------------------------------------------
 // Memory card
 
+void CChildView::OpenCommandLine(const CommandLineOpen& open) {
+  if (open.empty()) return;
+  RunFolderLoading(open.folder);
+  m_windowsDeferred = 0;
+  ShowSecondaryWindows();
+  // Rows are found by the recording's file; one the folder did not list is added.
+  auto row_of = [this](const std::string& file) {
+    std::error_code ec;
+    const auto wanted = std::filesystem::weakly_canonical(file, ec);
+    for (int r = 0; m_playlist && r < PlaylistRowCount(); ++r) {
+      const std::string* key = m_playlist->ItemKey(r);
+      const std::string* path = key ? m_dataDir.GetClipPath(*key) : nullptr;
+      if (path && std::filesystem::weakly_canonical(*path, ec) == wanted) return r;
+    }
+    return -1;
+  };
+  bool added = false;
+  for (const std::string& file : open.files)
+    if (row_of(file) < 0) added |= m_dataDir.AddRecording(file, m_playlist) == 1;
+  if (added) RefreshPlaylist();
+  int row = open.files.empty() ? 0 : row_of(open.files.front());
+  if (row < 0 && PlaylistRowCount() > 0) row = 0;
+  if (row >= 0 && row < PlaylistRowCount()) CallAfter([this, row] { PlayItem(row); });
+}
+
 void CChildView::DetectCard() {
-  // A folder named on the command line is opened as the card would be, and its first clip
-  // starts, as when the user picks a folder to watch.
-  if (!m_commandLineFolder.empty()) {
-    RunFolderLoading(m_commandLineFolder);
-    m_windowsDeferred = 0;
-    ShowSecondaryWindows();
-    if (PlaylistRowCount() > 0) CallAfter([this] { PlayItem(0); });
+  // What the command line names is opened as the card would be, and its clip starts, as when
+  // the user picks a folder to watch.
+  if (!m_commandLineOpen.empty()) {
+    OpenCommandLine(m_commandLineOpen);
     return;
   }
   const std::vector<DriveInfo> drives = ListDrives();

@@ -38,8 +38,8 @@ class CMainFrame::SpaceKeyFilter : public wxEventFilter {
   CMainFrame* frame_;
 };
 
-CMainFrame::CMainFrame(std::string command_line_folder) {
-  m_wndView.m_commandLineFolder = std::move(command_line_folder);
+CMainFrame::CMainFrame(CommandLineOpen command_line) {
+  m_wndView.m_commandLineOpen = std::move(command_line);
 }
 
 CMainFrame::~CMainFrame() {

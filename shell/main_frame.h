@@ -15,7 +15,7 @@ namespace kavrin {
 
 class CMainFrame : public wxFrame {
  public:
-  explicit CMainFrame(std::string command_line_folder = std::string());
+  explicit CMainFrame(CommandLineOpen command_line = CommandLineOpen());
   ~CMainFrame() override;
 
   // Creates the window with the icon of `resource_id` and runs the frame's creation, which

@@ -1,5 +1,6 @@
 #include "shell/tolvik_viewer_app.h"
 
+#include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/log.h>
 #include <wx/utils.h>
@@ -18,6 +19,7 @@
 #include "shell/startup.h"
 #include "skin/resource_library.h"
 #include "skin/skin_description.h"
+#include "views/map_settings.h"
 
 namespace kavrin {
 
@@ -49,6 +51,7 @@ CTolvikViewerApp::CTolvikViewerApp() {
   std::setlocale(LC_NUMERIC, "C");
   shell_shared.fullscreen_left = 0;
   shell_shared.fullscreen_top = 0;
+  m_handedTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OpenHandedPaths(); });
 }
 
 CTolvikViewerApp::~CTolvikViewerApp() {
@@ -77,10 +80,12 @@ bool CTolvikViewerApp::OnInit() {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
   const bool uninstall = IsUninstallCommandLine(args);
+  CommandLineOpen command_line = CommandLineTargets(args);
+  if (!command_line.map_tile_file.empty()) SetMapTileFileOption(command_line.map_tile_file);
 
   m_instance = std::make_unique<SingleInstance>(kInstanceName);
   if (!m_instance->Acquire()) {
-    if (!HandleRunningCopy(uninstall)) return false;
+    if (!HandleRunningCopy(uninstall, command_line.paths)) return false;
   } else {
     if (uninstall) return Decline(0);  // nothing to close
     StartInstanceService();
@@ -99,7 +104,7 @@ bool CTolvikViewerApp::OnInit() {
   }
   shell_shared.resource_library = m_resourceLibrary.get();
 
-  auto* frame = new CMainFrame(CommandLineFolder(args));
+  auto* frame = new CMainFrame(std::move(command_line));
   if (!frame->LoadFrame(IDR_MAINFRAME)) {
     frame->Destroy();
     return Decline(1);
@@ -123,10 +128,15 @@ std::string CTolvikViewerApp::StartUpText(int string_id, const char* fixed) {
 
 // Another process holds the lock. Returns false (having set the exit status) when this start
 // ends here; true when it runs as if no other copy existed.
-bool CTolvikViewerApp::HandleRunningCopy(bool uninstall) {
+bool CTolvikViewerApp::HandleRunningCopy(bool uninstall, const std::vector<std::string>& paths) {
   const bool found = m_instance->Ask({InstanceRequest::kFind, kMainWindowTitle}) == true;
   const bool box_open =
       found && !uninstall && m_instance->Ask({InstanceRequest::kFind, kApplicationTitle}) == true;
+  // Opened from a file manager while a copy runs: that copy opens the paths and comes to the
+  // front, without a message about itself.
+  if (found && !uninstall && !paths.empty() &&
+      m_instance->Ask({InstanceRequest::kOpen, kMainWindowTitle, paths}) == true)
+    return Decline(0);
   switch (DecideSecondStart(uninstall, found, box_open)) {
     case SecondStart::kStartNormally:
       return true;
@@ -154,6 +164,13 @@ void CTolvikViewerApp::StartInstanceService() {
   m_instance->StartServer([this](const InstanceRequest& request) {
     if (!HasWindowTitle(request.title)) return false;
     if (request.kind == InstanceRequest::kFind) return true;
+    if (request.kind == InstanceRequest::kOpen) {
+      CallAfter([this, paths = request.paths] {
+        m_handedPaths.push_back(paths);
+        OpenHandedPaths();
+      });
+      return true;
+    }
     const std::string title = request.title;
     const bool close = request.kind == InstanceRequest::kClose;
     CallAfter([title, close] {
@@ -169,7 +186,27 @@ void CTolvikViewerApp::StartInstanceService() {
   });
 }
 
+void CTolvikViewerApp::OpenHandedPaths() {
+  CMainFrame* frame = FindFrameTitled(kMainWindowTitle);
+  if (!frame) {
+    m_handedPaths.clear();
+    return;
+  }
+  frame->ShowAndRaise();
+  // Inside another window's modal loop the loading window would nest in it; wait for it to end.
+  for (wxWindow* w : wxTopLevelWindows)
+    if (auto* dialog = dynamic_cast<wxDialog*>(w); dialog && dialog->IsModal()) {
+      if (!m_handedTimer.IsRunning()) m_handedTimer.StartOnce(200);
+      return;
+    }
+  std::vector<std::vector<std::string>> pending;
+  pending.swap(m_handedPaths);
+  // Only the latest request counts: each opens a card of its own.
+  if (!pending.empty()) frame->view().OpenCommandLine(CommandLineTargets(pending.back()));
+}
+
 int CTolvikViewerApp::OnExit() {
+  m_handedTimer.Stop();
   if (m_instance) m_instance->StopServer();
   return wxApp::OnExit();
 }

@@ -113,7 +113,12 @@ std::unique_ptr<ResourceLibrary> ResourceLibrary::Open(const std::string& path,
 std::vector<std::string> ResourceLibrary::SearchFolders() {
   std::vector<std::string> folders;
   std::string exe = ExecutableFolder();
-  if (!exe.empty()) folders.push_back(exe);
+  if (!exe.empty()) {
+    folders.push_back(exe);
+    // An installed tree moved as a whole (a DESTDIR, a relocated prefix) keeps bin/ and
+    // share/kavrin/ side by side.
+    folders.push_back((std::filesystem::path(exe).parent_path() / "share/kavrin").string());
+  }
   folders.push_back(KAVRIN_DATA_DIR);
   return folders;
 }

@@ -21,7 +21,7 @@ CFileLoading::CFileLoading(wxWindow* parent) : timer_(this, kLoadingTimer) {
   SetClientSize(kFileLoadingWidth, kFileLoadingHeight);
   text_ = new wxStaticText(this, IDC_LOADING_TEXT, wxString::FromUTF8("파일을 로딩 중입니다."),
                            wxPoint(0, 16), wxSize(kFileLoadingWidth, -1),
-                           wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
+                           wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_MIDDLE);
   picture.Create(this, IDC_LOADING_PICTURE,
                  wxRect((kFileLoadingWidth - kPictureSize) / 2, 46, kPictureSize, kPictureSize));
   CentreOnParent();
@@ -59,8 +59,35 @@ void CFileLoading::OnInitDialog(wxInitDialogEvent& e) {
   timer_.Start(kLoadingDelayMs);
 }
 
+void CFileLoading::ShowProgress(const WorkProgress& p) {
+  if (!text_) return;
+  // A few times a second is enough to read; a repair starting or ending is shown at once.
+  const auto now = std::chrono::steady_clock::now();
+  const bool last = p.files_total > 0 && p.files_done == p.files_total;
+  if (p.repairing == repair_shown_ && !last &&
+      now - progress_shown_ < std::chrono::milliseconds(100))
+    return;
+  progress_shown_ = now;
+  repair_shown_ = p.repairing;
+  std::string line;
+  if (!p.repairing.empty()) {
+    const std::size_t slash = p.repairing.rfind('/');
+    const int percent = p.bytes_total ? static_cast<int>(p.bytes_done * 100 / p.bytes_total) : 0;
+    line = "복구 중: " + p.repairing.substr(slash == std::string::npos ? 0 : slash + 1) + " " +
+           std::to_string(percent) + "%";
+  } else {
+    line = "파일 로딩중입니다";
+    if (p.files_total > 0)
+      line += " " + std::to_string(p.files_done) + "/" + std::to_string(p.files_total);
+  }
+  text_->SetLabel(wxString::FromUTF8(line));
+  // The work holds the UI thread: the line is painted now, not when the loop runs again.
+  text_->Update();
+}
+
 void CFileLoading::DoWork() {
   if (!view) return;
+  ScopedWorkProgress told([this](const WorkProgress& p) { ShowProgress(p); });
   switch (mode) {
     case LOAD_FOLDER:
       if (view->OpenFolder(folder_path) != 1) {

@@ -8,9 +8,11 @@
 #include <wx/stattext.h>
 #include <wx/timer.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "library/work_progress.h"
 #include "skin/picture_ex.h"
 
 class wxFileDialog;
@@ -55,6 +57,8 @@ class CFileLoading : public wxDialog {
 
   // The timer's work for the mode (done on the UI thread); public for the tests.
   void DoWork();
+  // The line over the picture: files looked at of all found, or the file being repaired.
+  void ShowProgress(const WorkProgress& p);
   bool work_done() const { return work_done_; }
 
  private:
@@ -63,6 +67,8 @@ class CFileLoading : public wxDialog {
   wxTimer timer_;
   wxStaticText* text_ = nullptr;
   bool working_ = false, work_done_ = false;
+  std::chrono::steady_clock::time_point progress_shown_{};
+  std::string repair_shown_;
 };
 
 // Runs a CFileLoading for dropped paths; the drop handlers of the skinned windows call it.

@@ -58,8 +58,9 @@ MapDlg::MapDlg(wxWindow* parent, const ResourceLibrary* library, MapTileSettings
 
   m_browser = wxWebView::New(wxWebViewBackendDefault);
   // The scheme must be known before the browser is created.
-  m_browser->RegisterHandler(
-      wxSharedPtr<wxWebViewHandler>(new ResSchemeHandler(library, std::move(tiles))));
+  auto* handler = new ResSchemeHandler(library, std::move(tiles));
+  has_tile_file_ = handler->HasTileFile();
+  m_browser->RegisterHandler(wxSharedPtr<wxWebViewHandler>(handler));
   m_browser->Create(this, wxID_ANY, "about:blank", wxDefaultPosition, GetClientSize(),
                     wxBORDER_NONE);
   m_browser->SetUserAgent(UserAgentFor(m_browser->GetUserAgent()));
@@ -94,7 +95,7 @@ wxString MapDlg::UserAgentFor(const wxString& engine_agent) {
   return ua + "Kavrin/" KAVRIN_VERSION;
 }
 
-bool MapDlg::IsOnline() { return online_ ? online_() : false; }
+bool MapDlg::IsOnline() { return has_tile_file_ || (online_ ? online_() : false); }
 
 // Sent without waiting: the browser's waiting call runs the event loop, and every click and
 // timer queued meanwhile would run inside the caller.

@@ -18,6 +18,34 @@ MapTileLayer DefaultMapTileLayer() {
   return l;
 }
 
+namespace {
+std::string& TileFileOption() {
+  static std::string path;
+  return path;
+}
+}  // namespace
+
+void SetMapTileFileOption(const std::string& path) { TileFileOption() = path; }
+
+MapTileLayer TileFileLayer(const std::string& name, const std::string& attribution,
+                           const std::string& max_zoom) {
+  MapTileLayer l;
+  l.name = name.empty() ? "Offline map" : name;
+  l.url = kTileFileUrl;
+  l.attribution = attribution;
+  // Past the file's deepest level Leaflet would ask for tiles that are not there.
+  int zoom = 0;
+  for (char c : max_zoom) {
+    if (c < '0' || c > '9' || zoom > 30) {
+      zoom = -1;
+      break;
+    }
+    zoom = zoom * 10 + (c - '0');
+  }
+  l.max_zoom = max_zoom.empty() || zoom < 0 || zoom > 22 ? 19 : zoom;
+  return l;
+}
+
 bool IsUsableTileUrl(const std::string& url) {
   bool scheme = url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
   return scheme && url.find("{z}") != std::string::npos && url.find("{x}") != std::string::npos &&
@@ -40,6 +68,8 @@ MapTileSettings ReadMapTileSettings(
     s.layers.push_back(std::move(l));
   }
   if (s.layers.empty()) s.layers.push_back(DefaultMapTileLayer());
+  s.tile_file = TileFileOption();
+  if (s.tile_file.empty()) s.tile_file = read_text("MapTileFile").value_or(std::string());
   return s;
 }
 

@@ -4,6 +4,8 @@
 //   "MapTileUrl2" … "MapTileUrl8" (with the same suffix on the other two)   further layers
 // A layer needs an http(s) URL template with {z}, {x} and {y}; without any usable layer the
 // OpenStreetMap standard tiles are used.
+//   "MapTileFile"   a local MBTiles file, served as res://kavrin/tiles/… and shown first
+//                   (the command line's --map-tiles=FILE wins over it)
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,7 +22,18 @@ struct MapTileLayer {
 
 struct MapTileSettings {
   std::vector<MapTileLayer> layers;
+  std::string tile_file;  // MBTiles path; empty when none is set
 };
+
+// The address template of the local tile file's tiles.
+inline constexpr const char kTileFileUrl[] = "res://kavrin/tiles/{z}/{x}/{y}";
+
+// The layer of a local tile file from its metadata texts (any may be empty).
+MapTileLayer TileFileLayer(const std::string& name, const std::string& attribution,
+                           const std::string& max_zoom);
+
+// The tile file named on the command line, for the whole run; empty: the setting's.
+void SetMapTileFileOption(const std::string& path);
 
 inline constexpr int kMaxMapTileLayers = 8;
 

@@ -67,6 +67,22 @@ ResTarget ResolveResAddress(std::string_view address) {
     t.name = "map/324.html";
     return t;
   }
+  if (path.substr(0, 6) == "tiles/") {
+    std::string_view rest = path.substr(6);
+    if (rest.size() > 4 && Lower(rest.substr(rest.size() - 4)) == ".png") rest.remove_suffix(4);
+    int v[3];
+    for (int i = 0; i < 3; ++i) {
+      const std::size_t end = i < 2 ? rest.find('/') : rest.size();
+      if (end == std::string_view::npos || !IsDigits(rest.substr(0, end))) return t;
+      v[i] = std::stoi(std::string(rest.substr(0, end)));
+      rest.remove_prefix(i < 2 ? end + 1 : end);
+    }
+    t.kind = ResTarget::kTile;
+    t.z = v[0];
+    t.x = v[1];
+    t.y = v[2];
+    return t;
+  }
   if (path == "map/settings.js") {
     t.kind = ResTarget::kSettings;
     return t;

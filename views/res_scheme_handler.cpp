@@ -3,10 +3,12 @@
 #include <wx/filesys.h>
 #include <wx/mstream.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "platform/embedded.h"
 #include "skin/resource_library.h"
+#include "views/mbtiles.h"
 #include "views/res_address.h"
 
 namespace kavrin {
@@ -57,7 +59,18 @@ void ResSchemeHandler::FreeOutstanding() {
 }
 
 ResSchemeHandler::ResSchemeHandler(const ResourceLibrary* library, MapTileSettings tiles)
-    : wxWebViewHandler("res"), library_(library), tiles_(std::move(tiles)) {}
+    : wxWebViewHandler("res"), library_(library), tiles_(std::move(tiles)) {
+  if (tiles_.tile_file.empty()) return;
+  std::string error;
+  tile_file_ = MbTiles::Open(tiles_.tile_file, &error);
+  if (!tile_file_) {
+    std::fprintf(stderr, "kavrin: map tiles: %s\n", error.c_str());
+    return;
+  }
+  tiles_.layers.insert(tiles_.layers.begin(), TileFileLayer(tile_file_->Metadata("name"),
+                                                            tile_file_->Metadata("attribution"),
+                                                            tile_file_->Metadata("maxzoom")));
+}
 
 wxFSFile* ResSchemeHandler::GetFile(const wxString& uri) {
   // The browser has read every earlier file before it asks for the next one.
@@ -80,6 +93,14 @@ wxFSFile* ResSchemeHandler::GetFile(const wxString& uri) {
       std::vector<std::uint8_t> png = library_->LoadPng(t.id);
       if (png.empty()) return nullptr;
       return Keep(CopyStream(png.data(), png.size()), uri, "image/png");
+    }
+    case ResTarget::kTile: {
+      if (!tile_file_) return nullptr;
+      std::vector<std::uint8_t> tile = tile_file_->Tile(t.z, t.x, t.y);
+      if (tile.empty()) return nullptr;
+      const std::string mime =
+          TileMimeType(std::string_view(reinterpret_cast<const char*>(tile.data()), tile.size()));
+      return Keep(CopyStream(tile.data(), tile.size()), uri, mime);
     }
     case ResTarget::kNone:
       break;

@@ -3,17 +3,20 @@
 // program's embedded resources, the tile settings, and PNGs of the resource library.
 #include <wx/webview.h>
 
+#include <memory>
 #include <vector>
 
 #include "views/map_settings.h"
 
 namespace kavrin {
 
+class MbTiles;
 class ResourceLibrary;
 
 class ResSchemeHandler : public wxWebViewHandler {
  public:
   // `library` may be null (then resource-library images are not found); it must outlive us.
+  // A tile file in `tiles` that opens becomes the first layer.
   ResSchemeHandler(const ResourceLibrary* library, MapTileSettings tiles);
   ~ResSchemeHandler() override;
   ResSchemeHandler(const ResSchemeHandler&) = delete;
@@ -25,6 +28,9 @@ class ResSchemeHandler : public wxWebViewHandler {
   wxFSFile* GetFile(const wxString& uri) override;
   // Files handed out and not freed yet.
   std::size_t OutstandingFiles() const { return outstanding_.size(); }
+  // Whether the map has tiles of its own, without a network.
+  bool HasTileFile() const { return tile_file_ != nullptr; }
+  const MapTileSettings& tiles() const { return tiles_; }
 
  private:
   class OwnedFile;
@@ -34,6 +40,7 @@ class ResSchemeHandler : public wxWebViewHandler {
 
   const ResourceLibrary* library_;
   MapTileSettings tiles_;
+  std::unique_ptr<MbTiles> tile_file_;
   std::vector<wxFSFile*> outstanding_;
 };
 

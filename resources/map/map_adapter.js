@@ -101,6 +101,32 @@
     }
   });
 
+  // Drawn under every tile layer: without tiles the track still lies on a grid that moves
+  // and scales with the map, not on a blank grey square.
+  var PlainGrid = L.GridLayer.extend({
+    createTile: function (coords) {
+      var size = this.getTileSize();
+      var c = document.createElement("canvas");
+      c.width = size.x;
+      c.height = size.y;
+      var g = c.getContext("2d");
+      g.fillStyle = "#f2f0eb";
+      g.fillRect(0, 0, size.x, size.y);
+      g.strokeStyle = "#d9d5cc";
+      g.lineWidth = 1;
+      g.beginPath();
+      for (var i = 0; i < 4; i++) {
+        var d = i * size.x / 4 + 0.5;
+        g.moveTo(d, 0);
+        g.lineTo(d, size.y);
+        g.moveTo(0, d);
+        g.lineTo(size.x, d);
+      }
+      g.stroke();
+      return c;
+    }
+  });
+
   function Map(element, options) {
     options = options || {};
     var center = options.center ? toLeaflet(options.center) : L.latLng(0, 0);
@@ -133,6 +159,7 @@
         if (!loaded && window.OnMapTilesUnavailable) window.OnMapTilesUnavailable();
       });
     });
+    new PlainGrid({ zIndex: 0 }).addTo(this.map_);
     layers[0].layer.addTo(this.map_);
     if (options.mapTypeControl !== false && layers.length > 1) {
       var pos = (options.mapTypeControlOptions && options.mapTypeControlOptions.position) ||

@@ -202,8 +202,9 @@ TEST(CliRepair, ReportsWhatHappened) {
     ASSERT_TRUE(fixtures::WriteInterruptedClip(exit_name,
                                                test::SmallClip(Generation::kHeaderAtoms, frames)));
   };
+  // Progress lines would come between the messages on a slow machine.
   auto both = [](const std::string& args) {
-    return test::Run(std::string(KAVRIN_CLI) + " " + args + " 2>&1");
+    return test::Run(std::string(KAVRIN_CLI) + " " + args + " --quiet 2>&1");
   };
 
   interrupted(30);

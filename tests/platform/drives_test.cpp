@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "tests/platform/test_dir.h"
 
 namespace fs = std::filesystem;
@@ -42,6 +44,15 @@ class FakeMachine {
     WriteText(root_ / "dev" / name, "");
   }
 
+  // The device node holds a FAT file system made by mkfs.vfat, with `label` unless empty.
+  bool FormatFat(const std::string& device_name, const std::string& label) {
+    const fs::path node = root_ / "dev" / device_name;
+    fs::remove(node);
+    std::string cmd = "mkfs.vfat -C " + std::string(label.empty() ? "" : "-n '" + label + "' ") +
+                      "'" + node.string() + "' 1024 >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+  }
+
   void AddLabel(const std::string& escaped_label, const std::string& device_name) {
     fs::create_symlink("../../" + device_name, root_ / "dev" / "disk" / "by-label" / escaped_label);
   }
@@ -50,7 +61,7 @@ class FakeMachine {
 
   DriveSources Sources() const {
     return {(root_ / "mountinfo").string(), (root_ / "sys").string(),
-            (root_ / "dev" / "disk" / "by-label").string()};
+            (root_ / "dev" / "disk" / "by-label").string(), (root_ / "dev").string()};
   }
 
  private:
@@ -123,6 +134,45 @@ TEST(Drives, MissingSourcesGiveNoDrivesOrNoLabels) {
   auto drives = kavrin::ListRemovableDrives(sources);
   ASSERT_EQ(drives.size(), 1u);
   EXPECT_FALSE(drives[0].has_label);
+}
+
+// Without udev (a container, some FUSE mounts) there are no by-label links: the label comes
+// from the file system itself, and the removable rule stays as it was.
+TEST(Drives, LabelsAreReadFromTheFileSystemWithoutUdevLinks) {
+  FakeMachine m(kavrin::testing::FreshTestDir());
+  m.AddBlock(kUsbBus, "sdb", "sdb1", "8:17", false);
+  m.AddBlock(kMmcBus, "mmcblk0", "mmcblk0p1", "179:1", false);
+  m.AddBlock(kSataBus, "sdd", "sdd1", "8:49", false);
+  m.AddBlock(kScsiBus, "sde", "", "8:64", true);
+  ASSERT_TRUE(m.FormatFat("sdb1", "QX410")) << "mkfs.vfat (dosfstools) is needed";
+  ASSERT_TRUE(m.FormatFat("mmcblk0p1", ""));
+  ASSERT_TRUE(m.FormatFat("sdd1", "QX410"));
+  ASSERT_TRUE(m.FormatFat("sde", "OTHER"));
+  m.AddLabel("OTHER\\x20LINK", "sde");  // a link wins over the file system's own label
+  m.SetMountinfo(
+      "31 25 8:17 / /media/card rw - vfat /dev/sdb1 rw\n"
+      "32 25 179:1 / /media/blank rw - vfat /dev/mmcblk0p1 rw\n"
+      "35 25 8:49 / /data rw - vfat /dev/sdd1 rw\n"
+      "36 25 8:64 / /media/other rw - vfat /dev/sde rw\n");
+  auto all = kavrin::ListDrives(m.Sources());
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_TRUE(all[0].has_label);
+  EXPECT_EQ(all[0].label, "QX410");
+  EXPECT_TRUE(all[0].removable);
+  EXPECT_FALSE(all[1].has_label) << "a file system without a label";
+  EXPECT_EQ(all[1].label, "");
+  EXPECT_EQ(all[2].label, "QX410");
+  EXPECT_FALSE(all[2].removable) << "a fixed disk stays fixed whatever its label says";
+  EXPECT_EQ(all[3].label, "OTHER LINK");
+
+  // Only device nodes are read, and only inside the device folder.
+  m.SetMountinfo("31 25 8:17 / /media/card rw - vfat " + m.Sources().devices +
+                 "/sdb1 rw\n"
+                 "32 25 179:1 / /media/blank rw - vfat /dev/../dev/sdb1 rw\n");
+  all = kavrin::ListDrives(m.Sources());
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_FALSE(all[0].has_label);
+  EXPECT_FALSE(all[1].has_label);
 }
 
 TEST(Drives, EscapesAreDecoded) {

@@ -200,7 +200,7 @@ TEST(SingleInstance, ServerAnswersTheThreeRequests) {
   const std::string path = server.socket_path();
   EXPECT_EQ(RawExchange(path, "HELLO there\n"), "ERR\n");
   EXPECT_EQ(RawExchange(path, "FIND\n"), "ERR\n");
-  EXPECT_EQ(RawExchange(path, std::string(5000, 'A') + "\n"), "")
+  EXPECT_EQ(RawExchange(path, std::string(70 * 1024, 'A') + "\n"), "")
       << "an overlong line gets no answer";
   server.StopServer();
   EXPECT_FALSE(fs::exists(path));
@@ -282,6 +282,68 @@ TEST(SingleInstance, RequestLinesParseAndFormat) {
     EXPECT_EQ(r->title, c.title) << c.line;
     EXPECT_EQ(kavrin::FormatInstanceRequest(*r), c.line);
   }
+}
+
+// Paths from a file manager: spaces, non-ASCII names, and the bytes a line or the path list
+// would break on.
+TEST(SingleInstance, OpenRequestsCarryPathsUnchanged) {
+  const struct {
+    std::vector<std::string> paths;
+    const char* line;
+  } cases[] = {
+      {{"/media/QX410 card"}, "OPEN Ardentia\t/media/QX410 card"},
+      {{"/home/유진/NORMAL/20260101_120000_NF.AVI", "/tmp/Запись 1.avi"},
+       "OPEN Ardentia\t/home/유진/NORMAL/20260101_120000_NF.AVI\t/tmp/Запись 1.avi"},
+      {{"/tmp/a\tb", "/tmp/two\nlines\r", "/tmp/100%.avi"},
+       "OPEN Ardentia\t/tmp/a%09b\t/tmp/two%0Alines%0D\t/tmp/100%25.avi"},
+  };
+  for (const auto& c : cases) {
+    InstanceRequest request{InstanceRequest::kOpen, "Ardentia", c.paths};
+    EXPECT_EQ(kavrin::FormatInstanceRequest(request), c.line);
+    auto parsed = kavrin::ParseInstanceRequest(c.line);
+    ASSERT_TRUE(parsed) << c.line;
+    EXPECT_EQ(parsed->kind, InstanceRequest::kOpen);
+    EXPECT_EQ(parsed->title, "Ardentia");
+    EXPECT_EQ(parsed->paths, c.paths) << c.line;
+  }
+  // Lower-case escapes from another writer read the same.
+  auto lower = kavrin::ParseInstanceRequest("OPEN Ardentia\t/tmp/a%0ab");
+  ASSERT_TRUE(lower);
+  EXPECT_EQ(lower->paths, std::vector<std::string>{"/tmp/a\nb"});
+
+  for (const char* bad : {"OPEN Ardentia", "OPEN Ardentia\t", "OPEN \t/tmp", "OPEN Ardentia\t/a\t",
+                          "OPEN Ardentia\t/a%", "OPEN Ardentia\t/a%4", "OPEN Ardentia\t/a%zz"})
+    EXPECT_FALSE(kavrin::ParseInstanceRequest(bad)) << bad;
+}
+
+TEST(SingleInstance, RunningCopyReceivesTheOpenedPaths) {
+  const PrivateDir folder;
+  const std::string dir = folder;
+  SingleInstance server("Ardentia", dir);
+  ASSERT_TRUE(server.Acquire());
+  std::mutex mutex;
+  std::vector<std::string> received;
+  ASSERT_TRUE(server.StartServer([&](const InstanceRequest& r) {
+    if (r.kind != InstanceRequest::kOpen || r.title != "Ardentia") return false;
+    std::lock_guard<std::mutex> lock(mutex);
+    received = r.paths;
+    return true;
+  }));
+  // A selection of many files with long names still fits one request.
+  std::vector<std::string> paths = {"/media/카드 1/EVENT/20260101_120000_EF.AVI"};
+  for (int i = 0; i < 300; ++i)
+    paths.push_back("/media/card/NORMAL/" + std::string(100, 'n') + std::to_string(i) + ".AVI");
+  pid_t child = fork();
+  if (child == 0) {
+    SingleInstance c("Ardentia", dir);
+    bool ok = c.Ask({InstanceRequest::kOpen, "Ardentia", paths}) == true &&
+              c.Ask({InstanceRequest::kOpen, "Kavrin", {"/tmp"}}) == false &&
+              !c.Ask({InstanceRequest::kOpen, "Ardentia", {}}).has_value();
+    _exit(ok ? 0 : 1);
+  }
+  EXPECT_EQ(WaitExit(child), 0);
+  std::lock_guard<std::mutex> lock(mutex);
+  EXPECT_EQ(received, paths);
 }
 
 TEST(SingleInstance, RuntimeDirMustBePrivateAndShort) {

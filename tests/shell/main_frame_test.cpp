@@ -57,14 +57,16 @@ bool MainFrame::started_ = false;
 }  // namespace
 
 TEST_F(MainFrame, CreationPublishesTheViewAndTheTitle) {
-  auto* frame = new CMainFrame("/some/folder");
+  kavrin::CommandLineOpen command_line;
+  command_line.folder = "/some/folder";
+  auto* frame = new CMainFrame(command_line);
   EXPECT_EQ(kavrin::ViewWindow(), 0);
   ASSERT_TRUE(frame->LoadFrame(kavrin::IDR_MAINFRAME));
   const kavrin::WindowHandle view = frame->view().handle();
   ASSERT_NE(view, 0);
   EXPECT_EQ(kavrin::ViewWindow(), view);
   EXPECT_EQ(kavrin::WindowFromHandle(view), &frame->view());
-  EXPECT_EQ(frame->view().m_commandLineFolder, "/some/folder");
+  EXPECT_EQ(frame->view().m_commandLineOpen.folder, "/some/folder");
   EXPECT_EQ(frame->view().GetParent(), frame);
   EXPECT_FALSE(frame->HasFlag(wxCAPTION));
   EXPECT_FALSE(frame->HasFlag(wxRESIZE_BORDER));

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "shell/frame_shape.h"
 
+namespace fs = std::filesystem;
 using kavrin::SecondStart;
 
 TEST(Startup, UninstallIsTheWholeCommandLineInAnyCase) {
@@ -26,15 +29,105 @@ TEST(Startup, UninstallIsTheWholeCommandLineInAnyCase) {
   }
 }
 
-TEST(Startup, OnlyArgumentNamingAFolderIsKeptForTheView) {
-  const auto here = std::filesystem::current_path();
-  EXPECT_EQ(kavrin::CommandLineFolder({here.string()}), here.lexically_normal().string());
-  EXPECT_EQ(kavrin::CommandLineFolder({"."}), (here / ".").lexically_normal().string());
-  EXPECT_EQ(kavrin::CommandLineFolder({}), "");
-  EXPECT_EQ(kavrin::CommandLineFolder({here.string(), here.string()}), "");
-  EXPECT_EQ(kavrin::CommandLineFolder({"/no/such/folder"}), "");
-  EXPECT_EQ(kavrin::CommandLineFolder({"/proc/self/status"}), "") << "a file is not a folder";
-  EXPECT_EQ(kavrin::CommandLineFolder({"uninstall"}), "");
+// A card as a file manager shows it, under a folder whose name has spaces and Hangul.
+class CommandLineTargetsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tmp = std::getenv("KAVRIN_TEST_TMP");
+    base_ = fs::path(tmp ? tmp : "/tmp") / "startup_targets" /
+            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(base_);
+    card_ = base_ / "내 카드 QX410";
+    for (const char* kind : {"NORMAL", "EVENT"}) fs::create_directories(card_ / kind);
+    clip_ = card_ / "NORMAL" / "20260101_120000_NF.AVI";
+    event_ = card_ / "EVENT" / "20260101_120500_EF.AVI";
+    loose_dir_ = base_ / "copies";
+    fs::create_directories(loose_dir_);
+    loose_ = loose_dir_ / "20260101_130000_NF.AVI";
+    for (const fs::path& f : {clip_, event_, loose_}) std::ofstream(f) << "RIFF";
+  }
+  void TearDown() override { fs::remove_all(base_); }
+  fs::path base_, card_, clip_, event_, loose_dir_, loose_;
+};
+
+TEST_F(CommandLineTargetsTest, FirstExistingArgumentDecidesWhatOpens) {
+  using Strings = std::vector<std::string>;
+  const std::string card = card_.string(), clip = clip_.string(), event = event_.string();
+  const std::string loose = loose_.string(), loose_dir = loose_dir_.string();
+  const struct {
+    Strings args;
+    std::string folder;
+    Strings files;
+  } cases[] = {
+      {{card}, card, {}},
+      {{card + "/"}, card, {}},
+      {{card + "/NORMAL/.."}, card, {}},
+      // A recording inside a kind folder opens the whole card.
+      {{clip}, card, {clip}},
+      {{event, clip}, card, {event, clip}},
+      // A recording elsewhere opens the folder it lies in.
+      {{loose}, loose_dir, {loose}},
+      {{loose, clip}, loose_dir, {loose, clip}},
+      // The first folder wins; later files are still listed.
+      {{card, loose_dir}, card, {}},
+      {{loose_dir, clip}, loose_dir, {clip}},
+      // Names of nothing are skipped, and nothing at all opens nothing.
+      {{"/no/such/clip.AVI", clip}, card, {clip}},
+      {{"/no/such/folder"}, "", {}},
+      {{}, "", {}},
+      {{"uninstall"}, "", {}},
+      {{"/proc/self/status"}, "/proc/self", {"/proc/self/status"}},
+  };
+  for (const auto& c : cases) {
+    const kavrin::CommandLineOpen open = kavrin::CommandLineTargets(c.args);
+    const std::string what = c.args.empty() ? "(none)" : c.args.front();
+    EXPECT_EQ(open.folder, c.folder) << what;
+    EXPECT_EQ(open.files, c.files) << what;
+    EXPECT_EQ(open.empty(), c.folder.empty()) << what;
+  }
+}
+
+TEST_F(CommandLineTargetsTest, RelativeArgumentsBecomeAbsoluteForTheRunningCopy) {
+  const fs::path here = fs::current_path();
+  fs::current_path(card_);
+  const kavrin::CommandLineOpen open =
+      kavrin::CommandLineTargets({"NORMAL/20260101_120000_NF.AVI", ".", "missing"});
+  fs::current_path(here);
+  EXPECT_EQ(open.paths, (std::vector<std::string>{clip_.string(), card_.string()}));
+  EXPECT_EQ(open.folder, card_.string());
+  // The running copy reads the handed paths the same way.
+  const kavrin::CommandLineOpen again = kavrin::CommandLineTargets(open.paths);
+  EXPECT_EQ(again.folder, open.folder);
+  EXPECT_EQ(again.files, open.files);
+}
+
+// The map's tile file is an option of the run, never a path to open, even when it exists.
+TEST_F(CommandLineTargetsTest, MapTilesOptionIsTakenOutOfThePaths) {
+  const std::string tiles = (base_ / "tiles.mbtiles").string();
+  std::ofstream(tiles) << "SQLite";
+  const struct {
+    std::vector<std::string> args;
+    std::string tile_file;
+    std::vector<std::string> paths;
+  } cases[] = {
+      {{"--map-tiles=" + tiles, clip_.string()}, tiles, {clip_.string()}},
+      {{"--map-tiles", tiles, card_.string()}, tiles, {card_.string()}},
+      {{card_.string(), "--map-tiles", tiles}, tiles, {card_.string()}},
+      {{"--map-tiles", tiles}, tiles, {}},
+      {{"--map-tiles"}, "", {}},
+      {{"--map-tiles="}, "", {}},
+  };
+  for (const auto& c : cases) {
+    const kavrin::CommandLineOpen open = kavrin::CommandLineTargets(c.args);
+    EXPECT_EQ(open.map_tile_file, c.tile_file) << c.args.front();
+    EXPECT_EQ(open.paths, c.paths) << c.args.front();
+  }
+  const fs::path here = fs::current_path();
+  fs::current_path(base_);
+  const kavrin::CommandLineOpen relative =
+      kavrin::CommandLineTargets({"--map-tiles=tiles.mbtiles"});
+  fs::current_path(here);
+  EXPECT_EQ(relative.map_tile_file, tiles);
 }
 
 TEST(Startup, SecondStartDecisions) {

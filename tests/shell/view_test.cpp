@@ -84,7 +84,7 @@ class View : public ::testing::Test {
     shell_shared.resource_library = library_;
     shell_shared.screen_width = 1600;
     shell_shared.screen_height = 900;
-    frame_ = new CMainFrame(dir_ + "/card");
+    frame_ = new CMainFrame(CommandLineTargets({dir_ + "/card"}));
     if (!frame_->LoadFrame(IDR_MAINFRAME)) {
       setup_error_ = "the frame was not created";
       return;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "library/work_progress.h"
 #include "platform/embedded.h"
 #include "skin/base_wnd.h"
 #include "skin/skin_list_ctrl.h"
@@ -55,6 +56,38 @@ TEST(FileLoading, FolderModeRunsOnTheTimerAndClosesItself) {
     EXPECT_EQ(dlg.GetTitle().utf8_string(), "파일 로딩 중입니다.");
     EXPECT_TRUE(dlg.work_done());
   }
+}
+
+// A long scan tells its count and the file it repairs on the window's line while it works.
+TEST(FileLoading, LineShowsTheScanCountAndTheRepair) {
+  FakeView view;
+  std::vector<std::string> lines;
+  CFileLoading dlg(view.frame);
+  auto line = [&] { lines.push_back(dlg.FindWindow(IDC_LOADING_TEXT)->GetLabel().utf8_string()); };
+  view.work = [&] {
+    line();
+    ReportScanFiles(0, 2400);
+    line();
+    ReportScanFiles(1, 2400);  // within a tenth of a second of the last: not yet
+    line();
+    ReportRepair("/card/NORMAL/2017_0125_103000_NOR_EXIT.AVI", 0, 4000);
+    line();
+    ReportRepair("", 0, 0);
+    ReportScanFiles(2400, 2400);  // the last count is always shown
+    line();
+  };
+  dlg.view = &view;
+  dlg.mode = LOAD_FOLDER;
+  dlg.folder_path = "/card";
+  EXPECT_EQ(dlg.ShowModal(), wxID_OK);
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{
+                "파일 로딩중입니다", "파일 로딩중입니다 0/2400", "파일 로딩중입니다 0/2400",
+                "복구 중: 2017_0125_103000_NOR_EXIT.AVI 0%", "파일 로딩중입니다 2400/2400"}));
+  // Reports after the window's work reach nobody.
+  ReportScanFiles(5, 9);
+  EXPECT_EQ(dlg.FindWindow(IDC_LOADING_TEXT)->GetLabel().utf8_string(),
+            "파일 로딩중입니다 2400/2400");
 }
 
 TEST(FileLoading, WorkOfEachMode) {

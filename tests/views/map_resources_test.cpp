@@ -2,13 +2,16 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 
 #include "platform/registry.h"
 #include "platform/settings.h"
+#include "tests/views/mbtiles_file.h"
 #include "views/map_keys.h"
 #include "views/map_settings.h"
+#include "views/mbtiles.h"
 #include "views/res_address.h"
 
 namespace kavrin {
@@ -43,6 +46,14 @@ TEST(ResAddress, ResolvesPageFilesAndLibraryImages) {
       {"res://other.dll/PNG/#330", ResTarget::kNone, "", 0},
       {"http://kavrin/324", ResTarget::kNone, "", 0},
       {"res://kavrin", ResTarget::kNone, "", 0},
+      {"res://kavrin/tiles/14/13970/6344", ResTarget::kTile, "", 0},
+      {"res://kavrin/tiles/3/2/1.png", ResTarget::kTile, "", 0},
+      {"res://kavrin/tiles/3/2/1.PNG?x=1", ResTarget::kTile, "", 0},
+      {"res://kavrin/tiles/3/2", ResTarget::kNone, "", 0},
+      {"res://kavrin/tiles/3/2/1/0", ResTarget::kNone, "", 0},
+      {"res://kavrin/tiles/3/-2/1", ResTarget::kNone, "", 0},
+      {"res://kavrin/tiles/3//1", ResTarget::kNone, "", 0},
+      {"res://kavrin/tiles/a/b/c", ResTarget::kNone, "", 0},
   };
   for (const Case& c : cases) {
     ResTarget t = ResolveResAddress(c.address);
@@ -50,6 +61,22 @@ TEST(ResAddress, ResolvesPageFilesAndLibraryImages) {
     EXPECT_EQ(t.name, c.name) << c.address;
     EXPECT_EQ(t.id, c.id) << c.address;
   }
+}
+
+TEST(ResAddress, TileAddressesCarryTheirNumbers) {
+  ResTarget t = ResolveResAddress("res://kavrin/tiles/14/13970/6344.png");
+  ASSERT_EQ(t.kind, ResTarget::kTile);
+  EXPECT_EQ(t.z, 14);
+  EXPECT_EQ(t.x, 13970);
+  EXPECT_EQ(t.y, 6344);
+  // The page's template gives exactly these addresses.
+  std::string url = kTileFileUrl;
+  url.replace(url.find("{z}"), 3, "2");
+  url.replace(url.find("{x}"), 3, "1");
+  url.replace(url.find("{y}"), 3, "3");
+  t = ResolveResAddress(url);
+  EXPECT_EQ(t.kind, ResTarget::kTile);
+  EXPECT_EQ(t.z * 100 + t.x * 10 + t.y, 213);
 }
 
 TEST(ResAddress, MimeTypes) {
@@ -127,6 +154,102 @@ TEST(MapSettings, ScriptCarriesTheValuesEscaped) {
   EXPECT_EQ(parsed[0]["name"], "A \"quoted\" </script>");
   EXPECT_EQ(parsed[0]["attribution"], "line\nbreak \\ back");
   EXPECT_EQ(parsed[0]["maxZoom"], 18);
+}
+
+TEST(MapSettings, TileFileFromTheSettingOrTheCommandLine) {
+  EXPECT_EQ(Read({}).tile_file, "");
+  EXPECT_EQ(Read({{"MapTileFile", "/maps/seoul.mbtiles"}}).tile_file, "/maps/seoul.mbtiles");
+  SetMapTileFileOption("/run/given.mbtiles");
+  EXPECT_EQ(Read({{"MapTileFile", "/maps/seoul.mbtiles"}}).tile_file, "/run/given.mbtiles");
+  EXPECT_EQ(Read({}).tile_file, "/run/given.mbtiles");
+  SetMapTileFileOption("");
+  EXPECT_EQ(Read({}).tile_file, "");
+  // The server layers stay as they were.
+  EXPECT_EQ(Read({{"MapTileFile", "/m.mbtiles"}}).layers[0].url, DefaultMapTileLayer().url);
+}
+
+TEST(MapSettings, TileFileLayerFromItsMetadata) {
+  const struct {
+    const char* name;
+    const char* max_zoom;
+    const char* expected_name;
+    int expected_zoom;
+  } cases[] = {
+      {"Seoul", "16", "Seoul", 16}, {"", "", "Offline map", 19}, {"x", "0", "x", 0},
+      {"x", "23", "x", 19},         {"x", "1e3", "x", 19},       {"x", "99999999999", "x", 19},
+  };
+  for (const auto& c : cases) {
+    MapTileLayer l = TileFileLayer(c.name, "&copy; test", c.max_zoom);
+    EXPECT_EQ(l.name, c.expected_name) << c.max_zoom;
+    EXPECT_EQ(l.max_zoom, c.expected_zoom) << c.max_zoom;
+    EXPECT_EQ(l.url, kTileFileUrl);
+    EXPECT_EQ(l.attribution, "&copy; test");
+  }
+}
+
+class MbTilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tmp = std::getenv("KAVRIN_TEST_TMP");
+    dir_ = std::filesystem::path(tmp ? tmp : "/tmp") / "mbtiles" /
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+  std::filesystem::path dir_;
+};
+
+TEST_F(MbTilesTest, TilesAreFoundByWebMapNumbers) {
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "z14";
+  const std::string jpeg = "\xFF\xD8\xFF\xE0 z13";
+  const std::string path = Path("seoul tiles 서울.mbtiles");
+  ASSERT_TRUE(test::WriteMbTiles(path, {{"name", "Seoul"}, {"maxzoom", "14"}},
+                                 {{{14, 13970, 6344}, png},
+                                  {{13, 6985, 3172}, jpeg},
+                                  {{0, 0, 0}, std::string("RIFF\x04\0\0\0WEBPVP8 ", 16)}}));
+  std::string error;
+  std::unique_ptr<MbTiles> file = MbTiles::Open(path, &error);
+  ASSERT_NE(file, nullptr) << error;
+  auto text = [](const std::vector<std::uint8_t>& b) { return std::string(b.begin(), b.end()); };
+  EXPECT_EQ(text(file->Tile(14, 13970, 6344)), png);
+  EXPECT_EQ(text(file->Tile(13, 6985, 3172)), jpeg);
+  EXPECT_EQ(TileMimeType(text(file->Tile(14, 13970, 6344))), "image/png");
+  EXPECT_EQ(TileMimeType(text(file->Tile(13, 6985, 3172))), "image/jpeg");
+  EXPECT_EQ(TileMimeType(text(file->Tile(0, 0, 0))), "image/webp");
+  EXPECT_EQ(TileMimeType("GIF89a"), "application/octet-stream");
+  // The row counted from the south is another tile; outside the world there is none.
+  EXPECT_TRUE(file->Tile(14, 13970, (1 << 14) - 1 - 6344).empty());
+  EXPECT_TRUE(file->Tile(14, 13971, 6344).empty());
+  EXPECT_TRUE(file->Tile(0, 1, 0).empty());
+  EXPECT_TRUE(file->Tile(-1, 0, 0).empty());
+  EXPECT_TRUE(file->Tile(31, 0, 0).empty());
+  EXPECT_EQ(file->Metadata("name"), "Seoul");
+  EXPECT_EQ(file->Metadata("maxzoom"), "14");
+  EXPECT_EQ(file->Metadata("attribution"), "");
+}
+
+TEST_F(MbTilesTest, OtherFilesAreRefusedWithAReason) {
+  std::string error;
+  EXPECT_EQ(MbTiles::Open(Path("missing.mbtiles"), &error), nullptr);
+  EXPECT_NE(error.find("missing.mbtiles"), std::string::npos) << error;
+  EXPECT_FALSE(std::filesystem::exists(Path("missing.mbtiles"))) << "opening created the file";
+
+  std::ofstream(Path("text.mbtiles")) << "not a database at all, just some text\n";
+  error.clear();
+  EXPECT_EQ(MbTiles::Open(Path("text.mbtiles"), &error), nullptr);
+  EXPECT_FALSE(error.empty());
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(Path("other.db").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE places (name TEXT);", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  error.clear();
+  EXPECT_EQ(MbTiles::Open(Path("other.db"), &error), nullptr);
+  EXPECT_NE(error.find("tiles"), std::string::npos) << error;
+
+  EXPECT_EQ(MbTiles::Open(dir_.string(), &error), nullptr) << "a folder";
 }
 
 TEST(MapKeys, KeysKeptFromThePage) {

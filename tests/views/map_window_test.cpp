@@ -27,6 +27,7 @@
 #include "local_tile_server.h"
 #include "platform/message_wx.h"
 #include "skin/resource_library.h"
+#include "tests/views/mbtiles_file.h"
 #include "views/map_dlg.h"
 #include "views/map_feed.h"
 #include "views/res_scheme_handler.h"
@@ -462,6 +463,43 @@ TEST(ResSchemeHandlerFiles, HandedOutFilesAreFreedOnce) {
   ASSERT_NE(handler->GetFile("res://kavrin/map/map_adapter.js"), nullptr);
   EXPECT_EQ(handler->OutstandingFiles(), 1u);
   handler.reset();  // frees the last one
+}
+
+// A tile file that opens is the first layer and is served through res://; one that does not
+// leaves the server layers as they were.
+TEST(ResSchemeHandlerFiles, TileFileIsTheFirstLayerAndServesItsTiles) {
+  const std::string dir = TempDir() + "/tile-file";
+  fs::create_directories(dir);
+  // The handler hands the bytes on undecoded; the signature alone names the type.
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "tile 15/27941/12689";
+  const std::string path = dir + "/offline map.mbtiles";
+  ASSERT_TRUE(test::WriteMbTiles(path, {{"name", "Seoul test"}, {"maxzoom", "15"}},
+                                 {{{15, 27941, 12689}, png}}));
+  MapTileSettings tiles;
+  tiles.layers.push_back(DefaultMapTileLayer());
+  tiles.tile_file = path;
+  auto handler = std::make_unique<ResSchemeHandler>(nullptr, tiles);
+  EXPECT_TRUE(handler->HasTileFile());
+  ASSERT_EQ(handler->tiles().layers.size(), 2u);
+  EXPECT_EQ(handler->tiles().layers[0].name, "Seoul test");
+  EXPECT_EQ(handler->tiles().layers[0].max_zoom, 15);
+  EXPECT_EQ(handler->tiles().layers[1].url, DefaultMapTileLayer().url);
+  wxFSFile* settings = handler->GetFile("res://kavrin/map/settings.js");
+  ASSERT_NE(settings, nullptr);
+  const std::string script = ReadAll(settings);
+  EXPECT_LT(script.find(kTileFileUrl), script.find("tile.openstreetmap.org")) << script;
+
+  wxFSFile* tile = handler->GetFile("res://kavrin/tiles/15/27941/12689.png");
+  ASSERT_NE(tile, nullptr);
+  EXPECT_EQ(tile->GetMimeType(), "image/png");
+  EXPECT_EQ(ReadAll(tile), png);
+  EXPECT_EQ(handler->GetFile("res://kavrin/tiles/15/27941/12690"), nullptr);
+
+  tiles.tile_file = dir + "/none.mbtiles";
+  auto without = std::make_unique<ResSchemeHandler>(nullptr, tiles);
+  EXPECT_FALSE(without->HasTileFile());
+  ASSERT_EQ(without->tiles().layers.size(), 1u);
+  EXPECT_EQ(without->GetFile("res://kavrin/tiles/15/27941/12689"), nullptr);
 }
 
 }  // namespace

@@ -195,7 +195,7 @@ test("controls: zoom at the bottom left, a scale, and a map type bar only for tw
     await buttons.nth(1).click();
     await two.waitForFunction(() =>
       document.querySelector(".kavrin-maptype button.active").textContent === "Sea");
-    await two.waitForFunction(() => [...document.querySelectorAll(".leaflet-tile")]
+    await two.waitForFunction(() => [...document.querySelectorAll("img.leaflet-tile")]
       .some((t) => t.src.includes("/tiles/1/")));
     assert.match(await two.$eval(".leaflet-control-attribution", (e) => e.textContent),
       /Sea tiles/);
@@ -228,6 +228,49 @@ test("tiles that fail to load are told on the map; a tile that loads takes it aw
     assert.equal(await ok.$eval("#tiles_notice", (e) => getComputedStyle(e).display), "none");
     await page.close();
     await ok.close();
+  });
+
+test("with no tile at all the track lies on a drawn grid, with the line saying why",
+  async () => {
+    const page = await openPage(oneLayer, { failTiles: true });
+    await page.waitForFunction(() => g_load);
+    await page.evaluate(sample.addDrivePath);
+    await page.evaluate(sample.moveTo);
+    await page.waitForFunction(() =>
+      getComputedStyle(document.getElementById("tiles_notice")).display === "block");
+    // Grid tiles come to cover the whole map below the failed tile layer, faded in fully.
+    const gridCovers = () => {
+      const map = document.getElementById("map_canvas").getBoundingClientRect();
+      const tiles = [...document.querySelectorAll("canvas.leaflet-tile")];
+      if (tiles.some((t) => getComputedStyle(t).opacity !== "1")) return false;
+      const covered = (x, y) => tiles.some((t) => {
+        const r = t.getBoundingClientRect();
+        return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+      });
+      for (let x = map.left + 2; x < map.right; x += 20)
+        for (let y = map.top + 2; y < map.bottom; y += 20) if (!covered(x, y)) return false;
+      return true;
+    };
+    // After the pan to the current position, whose new ground fades in as well.
+    await page.waitForFunction(([lat, lng]) => {
+      const anim = g_map.leaflet()._panAnim;
+      return !(anim && anim._inProgress) && Math.abs(g_map.getCenter().lat() - lat) < 1e-4 &&
+        Math.abs(g_map.getCenter().lng() - lng) < 1e-4;
+    }, sample.current);
+    await page.waitForFunction(gridCovers);
+    const grid = await page.evaluate(() => {
+      const tiles = [...document.querySelectorAll("canvas.leaflet-tile")];
+      // A grid line's pixel differs from the ground between the lines.
+      const t = tiles[0], g = t && t.getContext("2d");
+      const line = g ? [...g.getImageData(64, 10, 1, 1).data] : [];
+      const ground = g ? [...g.getImageData(30, 10, 1, 1).data] : [];
+      return { count: tiles.length, line, ground };
+    });
+    assert.ok(grid.count > 0, "no grid tiles");
+    assert.notDeepEqual(grid.line, grid.ground);
+    assert.ok(await page.$$eval(".leaflet-overlay-pane path", (p) => p.length) >= 1, "no track");
+    await page.screenshot({ path: path.join(shotDir, "page-no-tiles.png") });
+    await page.close();
   });
 
 test("before the map script loads the page functions are harmless", async () => {

@@ -4,7 +4,7 @@
 # An X server of the script's own; exports DISPLAY and sets `xvfb` to its process.
 start_private_x() {
   mkfifo "$work/displayfd"
-  Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$work/displayfd" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp -noreset 3>"$work/displayfd" 2>"$work/xvfb.log" &
   xvfb=$!
   read -r -t 20 display_number <"$work/displayfd" || fail "Xvfb did not start"
   export DISPLAY=":$display_number"

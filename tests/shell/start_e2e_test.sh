@@ -29,7 +29,7 @@ fail() { echo "FAIL ($case_name): $*"; for f in "$work"/*.err; do [ -f "$f" ] &&
 
 # The case's own X server; it tells its display number through a pipe once it listens.
 mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/displayfd" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/displayfd" 2>"$work/xvfb.log" &
 xvfb=$!
 read -r -t 20 display_number <"$work/displayfd" || { echo "FAIL: Xvfb did not start"; exit 1; }
 export DISPLAY=":$display_number"

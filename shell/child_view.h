@@ -15,6 +15,7 @@
 
 #include "engine/controlbar/playback_control_dialog.h"
 #include "library/data_dir.h"
+#include "library/drives.h"
 #include "library/ui/main_view_link.h"
 #include "platform/message.h"
 #include "platform/screen_saver.h"
@@ -153,6 +154,11 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   void ShowKindMenu(int x, int y);
   void ReselectCurrent();
   void RefreshPlaylist() override;
+  // Drives (child_view_drives.cpp).
+  void FillPlaylistRows(int mask);
+  void DriveViewChanged() override;
+  void ShowDrive(int drive) override;
+  int PlayableRow(int row, int direction) const;
   int OpenFolder(const std::string& path) override;
   int AddFolderFiles(const std::string& path) override;
   void AddDialogFiles(wxFileDialog* dialog) override;
@@ -184,6 +190,7 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   // Members, in construction order.
   PlaybackControlDialog m_controlBar;
   DataDirStruct m_dataDir;
+  DriveBook m_drives;  // the drive view's drives, rebuilt with its rows
   std::unique_ptr<ResStorage> m_skin;
   MovieWndDlg m_frontPane, m_rearPane;
   MapBGDlg* m_mapFrame = nullptr;

@@ -40,7 +40,10 @@ std::string FillPlain(const std::string& format, const std::vector<std::string>&
 std::string ClockText(double seconds) {
   const long s = std::lround(std::max(0.0, seconds));
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+  if (s < 3600)
+    std::snprintf(buf, sizeof buf, "%ld:%02ld", s / 60, s % 60);
+  else
+    std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
   return buf;
 }
 
@@ -67,19 +70,18 @@ std::string DriveSummary(const Drive& d) {
   return text;
 }
 
-std::string DriveFiguresText(const DataDirStruct& lib, const Drive& d, int number) {
+std::string DriveFiguresText(const DataDirStruct& lib, const Drive& d) {
   const DriveFigures& f = d.figures;
   if (d.parking)
-    return FillPlain(
-        Loaded(lib, drive_text::kParkingFigures),
-        {std::to_string(number), ClockText(f.recorded_seconds), std::to_string(f.event_count)},
-        "Parking %s: %s recorded, events %s");
+    return FillPlain(Loaded(lib, drive_text::kParkingFigures),
+                     {ClockText(f.recorded_seconds), std::to_string(f.event_count)},
+                     "recorded %s · events %s");
   return FillPlain(
       Loaded(lib, drive_text::kDriveFigures),
-      {std::to_string(number), OneDecimal(f.distance_m / 1000), ClockText(f.moving_seconds),
+      {OneDecimal(f.distance_m / 1000), ClockText(f.moving_seconds),
        std::to_string(std::lround(f.max_speed_kmh)),
        std::to_string(std::lround(f.average_speed_kmh)), std::to_string(f.event_count)},
-      "Drive %s: %s km, moving %s, max %s km/h, average %s km/h, events %s");
+      "%s km · moving %s · max %s · average %s km/h · events %s");
 }
 
 int FillDrivePlaylist(const DataDirStruct& lib, const DriveBook& book, ClipListControl* list,

@@ -18,15 +18,15 @@ constexpr int kDriveLabel = 281;      // "Drive %s"
 constexpr int kParkingLabel = 282;    // "Parking %s"
 constexpr int kKilometres = 283;      // "%s km"
 constexpr int kSpeedUnit = 284;       // "km/h"
-constexpr int kDriveFigures = 285;    // number, km, moving, max, average, events
-constexpr int kParkingFigures = 286;  // number, recorded, events
+constexpr int kDriveFigures = 285;    // km, moving, max, average, events
+constexpr int kParkingFigures = 286;  // recorded, events
 }  // namespace drive_text
 
 // `format` with each "%s" replaced in order by the next value, as plain text; `fallback`
 // the same way when `format` does not hold exactly as many "%s" as there are values.
 std::string FillPlain(const std::string& format, const std::vector<std::string>& values,
                       const std::string& fallback);
-// "h:mm:ss" of a number of seconds (rounded).
+// "m:ss", from an hour on "h:mm:ss", of a number of seconds (rounded).
 std::string ClockText(double seconds);
 // A number with one decimal, "." whatever the locale.
 std::string OneDecimal(double v);
@@ -34,7 +34,7 @@ std::string OneDecimal(double v);
 // Texts of a drive in the library's language (its string loader, English without one).
 std::string DriveLabel(const DataDirStruct& lib, const Drive& d, int number);
 std::string DriveSummary(const Drive& d);
-std::string DriveFiguresText(const DataDirStruct& lib, const Drive& d, int number);
+std::string DriveFiguresText(const DataDirStruct& lib, const Drive& d);
 
 // Appends a header row per drive that has a clip of `kind_mask`, then those clips. `row_drive`
 // gets, per row appended, the drive it belongs to; `header_rows` the rows that are headers.

@@ -231,6 +231,7 @@ void ComputeDrive(Drive& drive, const std::vector<DriveClip>& clips, const Fixes
   fig.fix_count = static_cast<int>(drive.route.size());
   if (fig.moving_seconds > 0) fig.average_speed_kmh = fig.distance_m / fig.moving_seconds * 3.6;
   drive.figures = fig;
+  drive.computed = true;
 }
 
 DriveBook BuildDriveBook(const DataDirStruct& lib, bool with_figures) {
@@ -270,6 +271,7 @@ std::vector<GpsFix> ReadClipFixes(const ClipRecord& rec) {
 void ComputeBookDrive(DriveBook& book, const DataDirStruct& lib, int drive) {
   if (drive < 0 || drive >= static_cast<int>(book.drives.size())) return;
   Drive& d = book.drives[drive];
+  if (d.computed) return;
   for (int ci : d.clips) {
     if (book.fixes_read[ci]) continue;
     auto it = lib.clips().find(book.clips[ci].key);

@@ -58,6 +58,7 @@ struct DriveFigures {
 struct Drive {
   std::vector<int> clips;  // indices into the clip list given to GroupDrives, in time order
   bool parking = false;
+  bool computed = false;  // figures and route filled
   DriveFigures figures;
   std::vector<RoutePoint> route;  // every usable fix, jumps left out
 };

@@ -137,6 +137,7 @@ bool CChildView::Create(wxWindow* parent, wxWindowID id) {
                                                       ? HandleOfWindow(m_positionSlider)
                                                       : RegisterWindow(m_positionSlider);
   }
+  InitDriveRoute();
 
   m_defog = new DefogDlg;
   m_defog->Create(this);

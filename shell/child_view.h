@@ -159,6 +159,11 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   void DriveViewChanged() override;
   void ShowDrive(int drive) override;
   int PlayableRow(int row, int direction) const;
+  void InitDriveRoute();
+  void ShowDriveOnMap(int drive, bool fit);
+  void SendDriveRoute();
+  void DriveClipOpened(const std::string& key);
+  void RouteClicked(double latitude, double longitude);
   int OpenFolder(const std::string& path) override;
   int AddFolderFiles(const std::string& path) override;
   void AddDialogFiles(wxFileDialog* dialog) override;
@@ -190,7 +195,11 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   // Members, in construction order.
   PlaybackControlDialog m_controlBar;
   DataDirStruct m_dataDir;
-  DriveBook m_drives;  // the drive view's drives, rebuilt with its rows
+  DriveBook m_drives;         // the drive view's drives, rebuilt with its rows
+  int m_routeDrive = -1;      // the drive whose route the map shows
+  int m_routeClip = -1;       // its clip being played (index in the drive)
+  std::string m_routeScript;  // waiting for the map to exist
+  wxTimer m_routeTimer;
   std::unique_ptr<ResStorage> m_skin;
   MovieWndDlg m_frontPane, m_rearPane;
   MapBGDlg* m_mapFrame = nullptr;

@@ -195,6 +195,7 @@ int CChildView::PlayItem(int row) {
     m_paused = 0;
     m_endTicks = 0;
     m_currentKey = key;
+    DriveClipOpened(key);
     m_playTimer.Start(500);
     KeepScreenSaverAway(true);
     ShowPlayButton(false);

@@ -163,7 +163,11 @@ void MapDlg::OnScriptMessage(wxWebViewEvent& event) {
   if (!report.is_object()) return;
   bool seek = false;
   for (const auto& [name, value] : report.items()) {
-    if (name == "seek")
+    if (name == "routeClick") {
+      if (value.is_object() && value.value("lat", nlohmann::json()).is_number() &&
+          value.value("lng", nlohmann::json()).is_number() && on_route_click)
+        on_route_click(value["lat"].get<double>(), value["lng"].get<double>());
+    } else if (name == "seek")
       seek = value.is_boolean() && value.get<bool>();
     else if (value.is_string())
       page_values_[name] = value.get<std::string>();

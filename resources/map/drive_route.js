@@ -86,7 +86,7 @@ function ShowDriveRoute(data) {
   var legend = DriveLegend(data).addTo(map);
   g_driveRoute = { data: data, lines: lines, halo: halo, legend: legend, haloRenderer: haloRenderer };
   if (g_drivePath != null) g_drivePath.setMap(null);
-  if (data.fit && bounds.isValid()) map.fitBounds(bounds, { padding: [16, 16], maxZoom: 17 });
+  if (data.fit && bounds.isValid()) map.fitBounds(bounds, { padding: [16, 16], maxZoom: 17, animate: false });
 }
 
 function HighlightDriveClip(clip) {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "views/drive_route.h"
 #include "views/map_texts.h"
 
 int main(int argc, char** argv) {
@@ -20,7 +21,15 @@ int main(int argc, char** argv) {
   fixes[3].valid = false;
   kavrin::TrackTexts t = kavrin::BuildTrackTexts(
       static_cast<int>(fixes.size()), [&](int i) { return fixes[static_cast<std::size_t>(i)]; });
+  // The same fixes as a drive of three clips, 5 km/h faster at every fix.
+  std::vector<kavrin::RouteFix> route;
+  for (int i = 0; i < 25; ++i)
+    route.push_back({fixes[i].latitude, fixes[i].longitude, i * 5.0, i / 10, false});
   nlohmann::json out = {
+      {"driveRoute", kavrin::DriveRouteScript(route, 3, "km/h", true)},
+      {"highlightClip1", kavrin::HighlightClipScript(1)},
+      {"highlightNone", kavrin::HighlightClipScript(-1)},
+      {"clearDriveRoute", kavrin::kClearDriveRouteScript},
       {"path", t.path},
       {"markers", t.markers},
       {"addDrivePath", kavrin::AddDrivePathScript(t.path, t.markers)},

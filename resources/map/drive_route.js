@@ -86,7 +86,13 @@ function ShowDriveRoute(data) {
   var legend = DriveLegend(data).addTo(map);
   g_driveRoute = { data: data, lines: lines, halo: halo, legend: legend, haloRenderer: haloRenderer };
   if (g_drivePath != null) g_drivePath.setMap(null);
-  if (data.fit && bounds.isValid()) map.fitBounds(bounds, { padding: [16, 16], maxZoom: 17, animate: false });
+  if (data.fit && bounds.isValid()) {
+    // Keep the route clear of the legend (and the scale under it) at the bottom right.
+    var below = map.getContainer().getBoundingClientRect().bottom -
+                legend.getContainer().getBoundingClientRect().top + 8;
+    map.fitBounds(bounds, { paddingTopLeft: [16, 16], paddingBottomRight: [16, Math.max(16, below)],
+                            maxZoom: 17, animate: false });
+  }
 }
 
 function HighlightDriveClip(clip) {

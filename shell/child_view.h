@@ -164,6 +164,11 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   void SendDriveRoute();
   void DriveClipOpened(const std::string& key);
   void RouteClicked(double latitude, double longitude);
+  // Rear camera offset while watching (child_view_rear_sync.cpp).
+  void InitRearSync();
+  bool HandleRearSyncKey(const wxKeyEvent& e);
+  void NudgeRearSync(double delta, bool reset);
+  void ShowRearSyncMenu();
   int OpenFolder(const std::string& path) override;
   int AddFolderFiles(const std::string& path) override;
   void AddDialogFiles(wxFileDialog* dialog) override;
@@ -200,6 +205,7 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   int m_routeClip = -1;       // its clip being played (index in the drive)
   std::string m_routeScript;  // waiting for the map to exist
   wxTimer m_routeTimer;
+  wxTimer m_syncOverlayTimer;  // hides the new rear offset after two seconds
   std::unique_ptr<ResStorage> m_skin;
   MovieWndDlg m_frontPane, m_rearPane;
   MapBGDlg* m_mapFrame = nullptr;

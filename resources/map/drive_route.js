@@ -11,10 +11,10 @@ function DriveRouteStyles() {
   style.id = "drive_route_styles";
   style.textContent =
     ".kavrin-legend { display: flex; align-items: flex-end; background: rgba(255, 255, 255, 0.92); " +
-    "padding: 3px 5px; border-radius: 2px; box-shadow: 0 1px 4px rgba(0, 0, 0, 0.3); " +
+    "padding: 2px 4px; border-radius: 2px; box-shadow: 0 1px 4px rgba(0, 0, 0, 0.3); " +
     "font: 10px/1.1 sans-serif; color: #333; }" +
-    ".kavrin-legend b { margin-right: 5px; }" +
-    ".kavrin-legend span { display: block; width: 24px; text-align: left; }" +
+    ".kavrin-legend b { margin-right: 4px; }" +
+    ".kavrin-legend span { display: block; width: 18px; text-align: left; }" +
     ".kavrin-legend i { display: block; height: 5px; margin-bottom: 2px; }";
   document.head.appendChild(style);
 }
@@ -37,7 +37,7 @@ function ReportRouteClick(latlng) {
 }
 
 function DriveLegend(data) {
-  var legend = L.control({ position: "bottomright" });
+  var legend = L.control({ position: "bottomleft" });
   legend.onAdd = function () {
     var box = L.DomUtil.create("div", "kavrin-legend");
     var title = document.createElement("b");
@@ -87,7 +87,7 @@ function ShowDriveRoute(data) {
   g_driveRoute = { data: data, lines: lines, halo: halo, legend: legend, haloRenderer: haloRenderer };
   if (g_drivePath != null) g_drivePath.setMap(null);
   if (data.fit && bounds.isValid()) {
-    // Keep the route clear of the legend (and the scale under it) at the bottom right.
+    // Keep the route clear of the legend (above the zoom buttons) at the bottom.
     var below = map.getContainer().getBoundingClientRect().bottom -
                 legend.getContainer().getBoundingClientRect().top + 8;
     map.fitBounds(bounds, { paddingTopLeft: [16, 16], paddingBottomRight: [16, Math.max(16, below)],

@@ -70,7 +70,8 @@ done
 mapfile -t docked < <(printf '%s\n' "${docked[@]}" | sort -t: -k1 -n)
 IFS=: read -r px py pw ph <<<"${docked[1]}"
 IFS=: read -r mx my mw mh <<<"${docked[2]}"
-map_region="$((mw - 20))x$((mh - 40))+$((mx + 10))+$((my + 30))"
+# The map inside its frame, without the attribution line at its foot.
+map_region="$((mw - 20))x$((mh - 64))+$((mx + 10))+$((my + 30))"
 
 # Rows of the list: 18 pixels apart below the column header.
 row_y() { echo $((py + 40 + 18 * $1)); }
@@ -108,8 +109,8 @@ wait_for 50 '[ "$(route_pixels now "$map_region")" -gt 150 ]' ||
 [ -n "$shots" ] && cp "$work/now.png" "$shots/drives-playlist-and-route.png"
 
 # The far (southern) end of the route belongs to the last clip of the drive. The legend shows
-# the same colours as wide bars side by side: rows where three colours run 15 pixels or more
-# are the legend's, and the route is kept above it.
+# the same colours as bars side by side: rows where three colours run 12 pixels or more are
+# the legend's, and left out.
 convert "$work/now.png" -crop "$map_region" +repage "$work/map.png"
 far=$(for c in "#d7191c" "#f46d43" "#fdae61" "#fee08b" "#a6d96a" "#1a9641" "#2b83ba"; do
   convert "$work/map.png" -fuzz 4% -fill black +opaque "$c" -fill white -opaque "$c" txt:- |
@@ -117,11 +118,12 @@ far=$(for c in "#d7191c" "#f46d43" "#fdae61" "#fee08b" "#a6d96a" "#1a9641" "#2b8
 done | awk '
   { n[$2 " " $3]++; px[NR] = $1; py[NR] = $2 }
   END {
-    top = 1e9
-    for (k in n) if (n[k] >= 15) { split(k, a, " "); wide[a[1]]++ }
-    for (y in wide) if (wide[y] >= 3 && y + 0 < top) top = y + 0
+    top = 1e9; bottom = -1e9
+    for (k in n) if (n[k] >= 12) { split(k, a, " "); wide[a[1]]++ }
+    for (y in wide) if (wide[y] >= 3) { if (y + 0 < top) top = y + 0; if (y + 0 > bottom) bottom = y + 0 }
     best = -1
-    for (i = 1; i <= NR; i++) if (py[i] < top - 4 && py[i] > best) { best = py[i]; bx = px[i] }
+    for (i = 1; i <= NR; i++)
+      if ((py[i] < top - 4 || py[i] > bottom + 4) && py[i] > best) { best = py[i]; bx = px[i] }
     if (best >= 0) print best, bx
   }')
 [ -n "$far" ] || fail "no route pixel found"

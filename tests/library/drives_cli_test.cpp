@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "tests/library/test_support.h"
 
@@ -99,6 +101,73 @@ TEST_F(DrivesCli, TextListsOneLinePerDrive) {
   EXPECT_EQ(r.out.rfind("drive     1  2017-01-25 10:30:00 - 2017-01-25 10:30:22", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("parking   2"), std::string::npos);
   EXPECT_NE(Cli("drives " + test::Quote(dir_ / "nothing-here")).status, 0);
+}
+
+}  // namespace
+}  // namespace kavrin
+
+namespace kavrin {
+namespace {
+
+std::string ReadText(const std::string& path) {
+  fixtures::Bytes b = fixtures::ReadFileBytes(path);
+  return std::string(b.begin(), b.end());
+}
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Lines of GPSBabel's csv output ("lat, lon, name").
+int CsvPointCount(const std::string& out) {
+  int n = 0;
+  double lat, lon;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line))
+    if (std::sscanf(line.c_str(), "%lf, %lf", &lat, &lon) == 2) ++n;
+  return n;
+}
+
+TEST_F(DrivesCli, ExportOfADriveIsOneTrackWithASegmentPerClip) {
+  json drives = json::parse(Cli("drives --json " + test::Quote(dir_.path())).out);
+  const int fixes = drives["drives"][0]["fix_count"].get<int>();
+  ASSERT_GT(fixes, 10);
+  const std::string gpx = dir_ / "drive1.gpx", kml = dir_ / "drive1.kml";
+  ASSERT_EQ(
+      Cli("export " + test::Quote(dir_.path()) + " --drive 1 --format gpx -o " + test::Quote(gpx))
+          .status,
+      0);
+  const std::string text = ReadText(gpx);
+  EXPECT_EQ(Count(text, "<trk>"), 1u);
+  // Seconds 0–9 and 10–19 from the continuous clips; the event clip (seconds 12–21) adds only
+  // the two seconds after them.
+  EXPECT_EQ(Count(text, "<trkseg>"), 3u);
+  const size_t last = text.rfind("<trkseg>");
+  EXPECT_EQ(Count(text.substr(last), "<trkpt"), 2u);
+  auto babel = test::Run("gpsbabel -t -i gpx -f " + test::Quote(gpx) + " -o csv -F - 2>&1");
+  ASSERT_EQ(babel.status, 0) << babel.out;
+  EXPECT_EQ(CsvPointCount(babel.out), fixes);
+
+  ASSERT_EQ(
+      Cli("export " + test::Quote(dir_.path()) + " --drive 1 --format kml -o " + test::Quote(kml))
+          .status,
+      0);
+  babel = test::Run("gpsbabel -t -i kml -f " + test::Quote(kml) + " -o csv -F - 2>&1");
+  ASSERT_EQ(babel.status, 0) << babel.out;
+  EXPECT_EQ(CsvPointCount(babel.out), fixes);
+
+  // Samples of the drive's clips only: the parking and the later drive are left out.
+  auto csv = Cli("export " + test::Quote(dir_.path()) + " --drive 1 --format csv");
+  ASSERT_EQ(csv.status, 0);
+  EXPECT_NE(csv.out.find("103000_NOR"), std::string::npos);
+  EXPECT_NE(csv.out.find("103012_EVT"), std::string::npos);
+  EXPECT_EQ(csv.out.find("_PAK_"), std::string::npos);
+  EXPECT_EQ(csv.out.find("110000_NOR"), std::string::npos);
+
+  EXPECT_EQ(Cli("export " + test::Quote(dir_.path()) + " --drive 4 --format gpx").status, 1);
+  EXPECT_NE(Cli("export " + test::Quote(dir_.path()) + " --drive 0 --format gpx").status, 0);
 }
 
 }  // namespace

@@ -177,6 +177,11 @@ void PlaylistDlg::SetKindCounts(int normal, int event, int manual, int parking) 
 void PlaylistDlg::ShowFigures(const std::string& text) {
   if (!counts) return;
   counts->SetLabel(wxString::FromUTF8(text.empty() ? counts_text_ : text));
+  // The whole text when the line is too narrow for it.
+  if (text.empty())
+    counts->UnsetToolTip();
+  else
+    counts->SetToolTip(wxString::FromUTF8(text));
   counts->Refresh(false);
 }
 

@@ -90,8 +90,12 @@ function ShowDriveRoute(data) {
     // Keep the route clear of the legend (above the zoom buttons) at the bottom.
     var below = map.getContainer().getBoundingClientRect().bottom -
                 legend.getContainer().getBoundingClientRect().top + 8;
-    map.fitBounds(bounds, { paddingTopLeft: [16, 16], paddingBottomRight: [16, Math.max(16, below)],
+    // In a small map window whole zoom steps leave the route tiny: the fit may take quarters.
+    var snap = map.options.zoomSnap;
+    map.options.zoomSnap = 0.25;
+    map.fitBounds(bounds, { paddingTopLeft: [16, 36], paddingBottomRight: [16, Math.max(16, below)],
                             maxZoom: 17, animate: false });
+    map.options.zoomSnap = snap;
   }
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The playlist by drives and the drive's route on the map, driven as a user does:
-# drives_e2e_test.sh KAVRIN FIXTURES [SHOT_DIR]
+# drives_e2e_test.sh KAVRIN FIXTURES [SHOT_FILE]
 # A right click on the list turns the drive view on (a header row per drive); a click on a
 # header shows its figures under the list and its whole route coloured by speed; a click on
 # the far end of the route opens the clip of that place; a double click on a header plays
@@ -8,7 +8,7 @@
 set -uo pipefail
 kavrin=$1
 fixtures=$2
-shots=${3:-}
+shot_file=${3:-}
 
 work="${KAVRIN_TEST_TMP:-/tmp/kavrin-test}/shell_drives"
 rm -rf "$work"
@@ -106,7 +106,7 @@ changed_counts() {
 wait_for 25 changed_counts || fail "the figures did not replace the counts line"
 wait_for 50 '[ "$(route_pixels now "$map_region")" -gt 150 ]' ||
   fail "no coloured route on the map: $(route_pixels now "$map_region") pixels"
-[ -n "$shots" ] && cp "$work/now.png" "$shots/drives-playlist-and-route.png"
+[ -n "$shot_file" ] && cp "$work/now.png" "$shot_file"
 
 # The far (southern) end of the route belongs to the last clip of the drive. The legend shows
 # the same colours as bars side by side: rows where three colours run 12 pixels or more are

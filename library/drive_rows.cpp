@@ -84,6 +84,13 @@ std::string DriveFiguresText(const DataDirStruct& lib, const Drive& d) {
       "%s km · moving %s · max %s · average %s km/h · events %s");
 }
 
+std::string DriveLengthText(const DataDirStruct& lib, const Drive& d) {
+  if (!d.computed) return {};
+  if (d.parking || !d.figures.fix_count) return ClockText(d.figures.recorded_seconds);
+  return FillPlain(Loaded(lib, drive_text::kKilometres), {OneDecimal(d.figures.distance_m / 1000)},
+                   "%s km");
+}
+
 int FillDrivePlaylist(const DataDirStruct& lib, const DriveBook& book, ClipListControl* list,
                       int kind_mask, std::vector<int>* row_drive, std::vector<char>* header_rows) {
   if (!list) return 0;
@@ -108,11 +115,7 @@ int FillDrivePlaylist(const DataDirStruct& lib, const DriveBook& book, ClipListC
     list->SetItemGroup(row);
     list->SetItemText(row, 1, label);
     list->SetItemText(row, 2, DriveSummary(d));
-    std::string km = d.parking || !d.figures.fix_count
-                         ? ClockText(d.figures.recorded_seconds)
-                         : FillPlain(Loaded(lib, drive_text::kKilometres),
-                                     {OneDecimal(d.figures.distance_m / 1000)}, "%s km");
-    list->SetItemText(row, 3, km);
+    list->SetItemText(row, 3, DriveLengthText(lib, d));
     note(n, true);
     for (const std::string* key : keys)
       if (lib.AppendClipRow(list, *key)) note(n, false);

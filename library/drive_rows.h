@@ -35,6 +35,9 @@ std::string OneDecimal(double v);
 std::string DriveLabel(const DataDirStruct& lib, const Drive& d, int number);
 std::string DriveSummary(const Drive& d);
 std::string DriveFiguresText(const DataDirStruct& lib, const Drive& d);
+// The header's length column: distance, the recorded time for parking and drives without
+// fixes, nothing while the drive's fixes are being read.
+std::string DriveLengthText(const DataDirStruct& lib, const Drive& d);
 
 // Appends a header row per drive that has a clip of `kind_mask`, then those clips. `row_drive`
 // gets, per row appended, the drive it belongs to; `header_rows` the rows that are headers.

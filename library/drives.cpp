@@ -245,28 +245,50 @@ DriveBook BuildDriveBook(const DataDirStruct& lib, bool with_figures) {
   return book;
 }
 
-namespace {
-
-// The fixes of one clip, read into a copy of its telemetry (the record's own arrays belong to
-// the clip that is playing, if it is this one).
-std::vector<GpsFix> ReadClipFixes(const ClipRecord& rec) {
-  if (rec.telemetry.gps_count > 0) return rec.telemetry.gps_fixes;
-  if (rec.front_path.empty()) return {};
+FixSource FixSourceOf(const ClipRecord& rec) {
+  FixSource src;
+  if (rec.telemetry.gps_count > 0) {
+    src.loaded = rec.telemetry.gps_fixes;
+    src.has_loaded = true;
+    return src;
+  }
+  // An AVI with neither header telemetry nor a text stream carries no fixes.
   if (rec.container == CONTAINER_AVI && !rec.header_telemetry &&
       rec.telemetry.text_stream_index < 0)
-    return {};
+    return src;
+  src.path = rec.front_path;
+  src.container = rec.container;
+  src.total_frames = rec.telemetry.total_frames;
+  src.frame_rate = rec.telemetry.frame_rate;
+  src.text_stream_index = rec.telemetry.text_stream_index;
+  return src;
+}
+
+std::vector<GpsFix> ReadFixes(const FixSource& src) {
+  if (src.has_loaded) return src.loaded;
+  if (src.path.empty()) return {};
   ClipTelemetry copy;
-  copy.total_frames = rec.telemetry.total_frames;
-  copy.frame_rate = rec.telemetry.frame_rate;
-  copy.text_stream_index = rec.telemetry.text_stream_index;
-  if (rec.container == CONTAINER_AVI)
-    LoadAviTelemetry(copy, rec.front_path);
+  copy.total_frames = src.total_frames;
+  copy.frame_rate = src.frame_rate;
+  copy.text_stream_index = src.text_stream_index;
+  if (src.container == CONTAINER_AVI)
+    LoadAviTelemetry(copy, src.path);
   else
-    LoadMovTelemetry(copy, rec.front_path);
+    LoadMovTelemetry(copy, src.path);
   return std::move(copy.gps_fixes);
 }
 
-}  // namespace
+std::vector<std::pair<int, FixSource>> MissingFixSources(const DriveBook& book,
+                                                         const DataDirStruct& lib, int drive) {
+  std::vector<std::pair<int, FixSource>> out;
+  if (drive < 0 || drive >= static_cast<int>(book.drives.size())) return out;
+  for (int ci : book.drives[drive].clips) {
+    if (book.fixes_read[ci]) continue;
+    auto it = lib.clips().find(book.clips[ci].key);
+    out.emplace_back(ci, it != lib.clips().end() ? FixSourceOf(*it->second) : FixSource{});
+  }
+  return out;
+}
 
 void ComputeBookDrive(DriveBook& book, const DataDirStruct& lib, int drive) {
   if (drive < 0 || drive >= static_cast<int>(book.drives.size())) return;
@@ -275,7 +297,7 @@ void ComputeBookDrive(DriveBook& book, const DataDirStruct& lib, int drive) {
   for (int ci : d.clips) {
     if (book.fixes_read[ci]) continue;
     auto it = lib.clips().find(book.clips[ci].key);
-    if (it != lib.clips().end()) book.fixes[ci] = ReadClipFixes(*it->second);
+    if (it != lib.clips().end()) book.fixes[ci] = ReadFixes(FixSourceOf(*it->second));
     book.fixes_read[ci] = 1;
   }
   ComputeDrive(d, book.clips, [&book](int n) { return &book.fixes[n]; });

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library/telemetry.h"
@@ -94,6 +95,20 @@ struct DriveBook {
   std::vector<char> fixes_read;
 };
 DriveBook BuildDriveBook(const DataDirStruct& lib, bool with_figures);
+// What reading one clip's fixes needs, copied out of its record, so that the reading can run
+// on another thread while the library goes on changing.
+struct FixSource {
+  std::string path;  // front file; empty: no fixes
+  int container = 0, total_frames = 0, frame_rate = 0, text_stream_index = -1;
+  bool has_loaded = false;  // the record had its fixes loaded already (the clip playing)
+  std::vector<GpsFix> loaded;
+};
+FixSource FixSourceOf(const ClipRecord& rec);
+// Reads the fixes into a copy of the clip's telemetry; touches no library state.
+std::vector<GpsFix> ReadFixes(const FixSource& src);
+// The clips of a drive whose fixes are not read yet, by clip index, with their sources.
+std::vector<std::pair<int, FixSource>> MissingFixSources(const DriveBook& book,
+                                                         const DataDirStruct& lib, int drive);
 // Reads the fixes of a drive's clips (if not read yet) and computes its figures.
 void ComputeBookDrive(DriveBook& book, const DataDirStruct& lib, int drive);
 // The drive that holds a clip key, -1 when none.

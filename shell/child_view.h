@@ -9,12 +9,14 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "engine/controlbar/playback_control_dialog.h"
 #include "library/data_dir.h"
+#include "library/drive_reader.h"
 #include "library/drives.h"
 #include "library/ui/main_view_link.h"
 #include "platform/message.h"
@@ -160,6 +162,12 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   void ShowDrive(int drive) override;
   int PlayableRow(int row, int direction) const;
   void InitDriveRoute();
+  // Figures and routes are read off the window's thread; what to do once a drive is read.
+  enum DriveWant { WANT_HEADER = 1, WANT_FIGURES = 2, WANT_ROUTE = 4, WANT_FIT = 8 };
+  void RequestDrive(int drive, int wants);
+  void ReadNextDrive();
+  void DriveRead(int generation, int drive, DriveReader::Result& fixes);
+  void ApplyDrive(int drive, int wants);
   void ShowDriveOnMap(int drive, bool fit);
   void SendDriveRoute();
   void DriveClipOpened(const std::string& key);
@@ -200,12 +208,17 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   // Members, in construction order.
   PlaybackControlDialog m_controlBar;
   DataDirStruct m_dataDir;
-  DriveBook m_drives;         // the drive view's drives, rebuilt with its rows
+  DriveBook m_drives;               // the drive view's drives, rebuilt with its rows
+  int m_drivesGeneration = 0;       // m_drives rebuilt: readings of the old one are dropped
+  std::map<int, int> m_driveWants;  // drive -> DriveWant bits, waiting to be read
+  bool m_driveReading = false;
+  int m_focusedDrive = -1;    // the drive whose header row has the focus
   int m_routeDrive = -1;      // the drive whose route the map shows
   int m_routeClip = -1;       // its clip being played (index in the drive)
   std::string m_routeScript;  // waiting for the map to exist
   wxTimer m_routeTimer;
   wxTimer m_syncOverlayTimer;  // hides the new rear offset after two seconds
+  DriveReader m_driveReader;   // joined with the members, before the window it reports to goes
   std::unique_ptr<ResStorage> m_skin;
   MovieWndDlg m_frontPane, m_rearPane;
   MapBGDlg* m_mapFrame = nullptr;

@@ -19,9 +19,13 @@ void CChildView::FillPlaylistRows(int mask) {
   if (!m_playlist) return;
   m_playlist->row_drive.clear();
   m_playlist->header_rows.clear();
-  // The grouping comes from the names alone; figures are read when a drive is looked at.
-  m_drives = BuildDriveBook(m_dataDir, m_playlist->drive_view);
-  m_routeDrive = -1;
+  // The grouping comes from the names alone; fixes are read when a drive is looked at.
+  m_driveReader.Stop();
+  m_drives = BuildDriveBook(m_dataDir, false);
+  ++m_drivesGeneration;
+  m_driveWants.clear();
+  m_driveReading = false;
+  m_routeDrive = m_focusedDrive = -1;
   if (!m_playlist->drive_view) {
     m_dataDir.FillPlaylist(m_playlist, mask);
   } else {
@@ -29,19 +33,91 @@ void CChildView::FillPlaylistRows(int mask) {
                       &m_playlist->header_rows);
   }
   if (!m_currentKey.empty()) DriveClipOpened(m_currentKey);
+  // The headers' distances, drive after drive.
+  if (m_playlist->drive_view)
+    for (int d = 0; d < static_cast<int>(m_drives.drives.size()); ++d) RequestDrive(d, WANT_HEADER);
 }
 
 void CChildView::DriveViewChanged() { RefreshPlaylist(); }
 
 void CChildView::ShowDrive(int drive) {
   if (!m_playlist) return;
+  m_focusedDrive = drive;
   if (drive < 0 || drive >= static_cast<int>(m_drives.drives.size())) {
+    m_focusedDrive = -1;
     m_playlist->ShowFigures({});
     return;
   }
+  m_routeDrive = drive;
+  RequestDrive(drive, WANT_FIGURES | WANT_ROUTE | WANT_FIT);
+}
+
+void CChildView::RequestDrive(int drive, int wants) {
+  if (drive < 0 || drive >= static_cast<int>(m_drives.drives.size())) return;
+  if (m_drives.drives[drive].computed) {
+    ApplyDrive(drive, wants);
+    return;
+  }
+  m_driveWants[drive] |= wants;
+  ReadNextDrive();
+}
+
+void CChildView::ReadNextDrive() {
+  while (!m_driveReading && !m_driveWants.empty()) {
+    // What the user looks at first, then the headers in order.
+    auto next = m_driveWants.begin();
+    for (auto it = m_driveWants.begin(); it != m_driveWants.end(); ++it)
+      if (it->second & (WANT_FIGURES | WANT_ROUTE)) {
+        next = it;
+        break;
+      }
+    const int drive = next->first;
+    auto sources = MissingFixSources(m_drives, m_dataDir, drive);
+    if (sources.empty()) {
+      const int wants = next->second;
+      m_driveWants.erase(next);
+      ComputeBookDrive(m_drives, m_dataDir, drive);
+      ApplyDrive(drive, wants);
+      continue;
+    }
+    m_driveReading = true;
+    const int generation = m_drivesGeneration;
+    m_driveReader.Start(std::move(sources), [this, generation, drive](DriveReader::Result r) {
+      auto fixes = std::make_shared<DriveReader::Result>(std::move(r));
+      CallAfter([this, generation, drive, fixes] { DriveRead(generation, drive, *fixes); });
+    });
+  }
+}
+
+void CChildView::DriveRead(int generation, int drive, DriveReader::Result& fixes) {
+  if (generation != m_drivesGeneration) return;  // the list changed meanwhile
+  m_driveReading = false;
+  for (auto& [clip, f] : fixes) {
+    m_drives.fixes[clip] = std::move(f);
+    m_drives.fixes_read[clip] = 1;
+  }
+  int wants = 0;
+  if (auto it = m_driveWants.find(drive); it != m_driveWants.end()) {
+    wants = it->second;
+    m_driveWants.erase(it);
+  }
   ComputeBookDrive(m_drives, m_dataDir, drive);
-  m_playlist->ShowFigures(DriveFiguresText(m_dataDir, m_drives.drives[drive]));
-  ShowDriveOnMap(drive, true);
+  ApplyDrive(drive, wants);
+  ReadNextDrive();
+}
+
+void CChildView::ApplyDrive(int drive, int wants) {
+  const Drive& d = m_drives.drives[drive];
+  if ((wants & WANT_HEADER) && m_playlist && m_playlist->list) {
+    for (int r = 0; r < PlaylistRowCount(); ++r)
+      if (m_playlist->IsDriveRow(r) && m_playlist->DriveOfRow(r) == drive) {
+        m_playlist->SetItemText(r, 3, DriveLengthText(m_dataDir, d));
+        m_playlist->list->Refresh(false);
+      }
+  }
+  if ((wants & WANT_FIGURES) && m_focusedDrive == drive && m_playlist)
+    m_playlist->ShowFigures(DriveFiguresText(m_dataDir, d));
+  if ((wants & WANT_ROUTE) && m_routeDrive == drive) ShowDriveOnMap(drive, wants & WANT_FIT);
 }
 
 int CChildView::PlayableRow(int row, int direction) const {
@@ -64,8 +140,8 @@ void CChildView::InitDriveRoute() {
 
 void CChildView::ShowDriveOnMap(int drive, bool fit) {
   if (drive < 0 || drive >= static_cast<int>(m_drives.drives.size())) return;
-  ComputeBookDrive(m_drives, m_dataDir, drive);
   const Drive& d = m_drives.drives[drive];
+  if (!d.computed) return;
   std::vector<RouteFix> route;
   route.reserve(d.route.size());
   for (const RoutePoint& p : d.route)
@@ -102,7 +178,8 @@ void CChildView::DriveClipOpened(const std::string& key) {
   for (int n = 0; n < static_cast<int>(d.clips.size()); ++n)
     if (m_drives.clips[d.clips[n]].key == key) m_routeClip = n;
   if (drive != m_routeDrive) {
-    ShowDriveOnMap(drive, false);
+    m_routeDrive = drive;
+    RequestDrive(drive, WANT_ROUTE);
   } else if (m_routeScript.empty()) {
     if (MapDlg* map = m_mapFrame ? m_mapFrame->m_mapPage : nullptr)
       map->RunScript(HighlightClipScript(m_routeClip));

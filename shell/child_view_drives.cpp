@@ -46,6 +46,8 @@ void CChildView::ShowDrive(int drive) {
   if (drive < 0 || drive >= static_cast<int>(m_drives.drives.size())) {
     m_focusedDrive = -1;
     m_playlist->ShowFigures({});
+    // The map goes back to the drive of the clip playing.
+    if (!m_currentKey.empty()) DriveClipOpened(m_currentKey);
     return;
   }
   m_routeDrive = drive;

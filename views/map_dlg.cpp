@@ -2,9 +2,11 @@
 
 #include <gtk/gtk.h>
 #include <wx/app.h>
+#include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "kavrin_version.h"
@@ -86,7 +88,21 @@ MapDlg::MapDlg(wxWindow* parent, const ResourceLibrary* library, MapTileSettings
   m_browser->LoadURL(kMapPageAddress);
 }
 
-MapDlg::~MapDlg() = default;
+MapDlg::~MapDlg() {
+  if (!m_browser || scripts_in_flight_ <= 0) return;
+  // WebKit delivers the result of a script still running to the browser object even once it
+  // is gone. The browser lives on, hidden in a window of its own, until every result is in.
+  auto* keeper = new wxFrame(nullptr, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(1, 1),
+                             wxFRAME_NO_TASKBAR);
+  if (GetSizer()) GetSizer()->Detach(m_browser);
+  m_browser->Reparent(keeper);
+  auto left = std::make_shared<int>(scripts_in_flight_);
+  m_browser->Bind(wxEVT_WEBVIEW_SCRIPT_RESULT, [left, keeper](wxWebViewEvent& e) {
+    if (e.GetClientData() != &kOwnScript) return;
+    if (--*left <= 0) keeper->Destroy();
+  });
+  m_browser = nullptr;
+}
 
 wxString MapDlg::UserAgentFor(const wxString& engine_agent) {
   wxString ua = engine_agent;

@@ -18,7 +18,6 @@ namespace {
 
 wxColour Wx(COLORREF c) { return wxColour(GetRValue(c), GetGValue(c), GetBValue(c)); }
 wxSize SizeOf(const wxBitmap& b) { return b.IsOk() ? b.GetSize() : wxSize(0, 0); }
-constexpr COLORREF kGridLine = 0x554A50;
 constexpr int kCellPadding = 6;
 
 wxFont ArialPixels(int height) { return wxFont(wxFontInfo(wxSize(0, height)).FaceName("Arial")); }

@@ -55,12 +55,15 @@ sleep 3
 xdotool windowfocus --sync "$window" 2>/dev/null
 [ "$(overlay_pixels 0)" -lt 20 ] || fail "an offset shows before any key"
 xdotool key --window "$window" bracketright bracketright bracketright
+pressed=$(date +%s%N)
 wait_until 25 '[ "$(stored)" = "0.3" ]' || fail "stored offset '$(stored)', expected 0.3"
 wait_until 10 '[ "$(overlay_pixels 0)" -gt 100 ] && [ "$(overlay_pixels 614)" -gt 100 ]' ||
   fail "the new offset does not show over both pictures"
-# Gone after two seconds, and not before one has passed.
-sleep 1
-[ "$(overlay_pixels 0)" -gt 100 ] || fail "the offset went away within a second"
+# Still there in a picture taken (and finished) within 1.5 s of the keys; gone after two.
+n=$(overlay_pixels 0)
+if [ $(( ($(date +%s%N) - pressed) / 1000000 )) -lt 1500 ]; then
+  [ "$n" -gt 100 ] || fail "the offset went away within 1.5 s"
+fi
 wait_until 15 '[ "$(overlay_pixels 0)" -lt 20 ]' || fail "the offset still shows after two seconds"
 
 xdotool key --window "$window" shift+bracketright

@@ -1,5 +1,7 @@
-// kavrin-cli export CLIP|FOLDER --format gpx|kml|csv [-o OUT]: the GPS tracks (GPX 1.1 or
-// KML) or the G-sensor samples (CSV) of one clip or of every clip of a folder, in key order.
+// kavrin-cli export CLIP|FOLDER --format gpx|kml|csv [--drive N] [-o OUT]: the GPS tracks
+// (GPX 1.1 or KML) or the G-sensor samples (CSV) of one clip or of every clip of a folder, in
+// key order; with --drive, of the clips of drive N (as `kavrin-cli drives` numbers them) as
+// one track with a segment per clip.
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -9,6 +11,7 @@
 #include "cli/cli_command.h"
 #include "cli/library_clips.h"
 #include "cli/name_text.h"
+#include "library/drives.h"
 
 namespace kavrin::cli {
 namespace {
@@ -106,13 +109,76 @@ struct Output {
   void Put(const std::string& s) { std::fwrite(s.data(), 1, s.size(), f); }
 };
 
-int RunExport(const std::string& input, const std::string& format, const std::string& out_path) {
+// A whole drive as one track: its route (each second once, jumps left out), a segment per
+// clip that has fixes in it.
+void PutDriveTrack(Output& out, const std::string& format, const DataDirStruct& lib,
+                   const DriveBook& book, int number) {
+  const Drive& d = book.drives[number - 1];
+  const std::string name = "Drive " + std::to_string(number);
+  std::vector<std::vector<const RoutePoint*>> per_clip(d.clips.size());
+  for (const RoutePoint& p : d.route) per_clip[p.clip].push_back(&p);
+  if (format == "gpx") {
+    out.Put("<trk>\n<name>" + name + "</name>\n");
+    for (size_t n = 0; n < per_clip.size(); ++n) {
+      if (per_clip[n].empty()) continue;
+      const int ci = d.clips[n];
+      const ClipRecord& rec = *lib.clips().at(book.clips[ci].key);
+      out.Put("<trkseg>\n");
+      for (const RoutePoint* p : per_clip[n]) {
+        const GpsFix& f = book.fixes[ci][p->index];
+        out.Put("<trkpt lat=\"" + Fixed(f.latitude, 8) + "\" lon=\"" + Fixed(f.longitude, 8) +
+                "\"><time>" + FixTime(rec, f, p->index) +
+                "</time><extensions><gpxtpx:TrackPointExtension><gpxtpx:speed>" +
+                Fixed(p->speed_kmh / 3.6, 3) +
+                "</gpxtpx:speed></gpxtpx:TrackPointExtension></extensions></trkpt>\n");
+      }
+      out.Put("</trkseg>\n");
+    }
+    out.Put("</trk>\n");
+    return;
+  }
+  // KML: one placemark, a line per clip.
+  std::string lines;
+  for (const auto& points : per_clip) {
+    if (points.empty()) continue;
+    std::string coords;
+    for (const RoutePoint* p : points)
+      coords += Fixed(p->longitude, 8) + "," + Fixed(p->latitude, 8) + ",0 ";
+    coords.pop_back();
+    lines += points.size() > 1 ? "<LineString><tessellate>1</tessellate><coordinates>" + coords +
+                                     "</coordinates></LineString>\n"
+                               : "<Point><coordinates>" + coords + "</coordinates></Point>\n";
+  }
+  if (lines.empty()) return;
+  out.Put("<Placemark>\n<name>" + name + "</name>\n<MultiGeometry>\n" + lines +
+          "</MultiGeometry>\n</Placemark>\n");
+}
+
+int RunExport(const std::string& input, const std::string& format, const std::string& out_path,
+              int drive) {
   DataDirStruct lib;
   std::vector<std::string> keys;
   std::string error;
   if (!CollectClips(lib, input, &keys, &error)) {
     std::fprintf(stderr, "kavrin-cli export: %s\n", error.c_str());
     return kExitUnusable;
+  }
+  DriveBook book;
+  if (drive != 0) {
+    {
+      DiagnosticsToStderr quiet;
+      book = BuildDriveBook(lib, false);
+      if (drive > 0 && drive <= static_cast<int>(book.drives.size()))
+        ComputeBookDrive(book, lib, drive - 1);
+    }
+    if (drive < 0 || drive > static_cast<int>(book.drives.size())) {
+      std::fprintf(stderr, "kavrin-cli export: there is no drive %d (%zu drives)\n", drive,
+                   book.drives.size());
+      return kExitUnusable;
+    }
+    // The drive's clips in time order, across kinds.
+    keys.clear();
+    for (int ci : book.drives[drive - 1].clips) keys.push_back(book.clips[ci].key);
   }
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, &std::fclose);
   if (!out_path.empty()) {
@@ -140,6 +206,10 @@ int RunExport(const std::string& input, const std::string& format, const std::st
     out.Put("clip,index,time_s,x,y,z\n");
   }
 
+  if (drive != 0 && format != "csv") {
+    PutDriveTrack(out, format, lib, book, drive);
+    keys.clear();
+  }
   for (const std::string& key : keys) {
     ClipRecord* rec;
     {
@@ -210,7 +280,10 @@ CommandRegistration export_command(
           ->required()
           ->check(CLI::IsMember({"gpx", "kml", "csv"}));
       sub.add_option("-o,--output", *out, "output file (default: standard output)");
-      return [input, format, out]() { return RunExport(*input, *format, *out); };
+      auto drive = std::make_shared<int>(0);
+      sub.add_option("--drive", *drive, "only drive N (as `kavrin-cli drives` numbers them)")
+          ->check(CLI::PositiveNumber);
+      return [input, format, out, drive]() { return RunExport(*input, *format, *out, *drive); };
     });
 
 }  // namespace

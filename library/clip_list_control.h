@@ -13,6 +13,8 @@ class ClipListControl {
   virtual void SetItemText(int row, int column, const std::string& text) = 0;
   // `key` stays valid while its clip is in the library.
   virtual void SetItemData(int row, const std::string* key) = 0;
+  // Marks a row as the header of a drive (no key; the clips of the drive follow it).
+  virtual void SetItemGroup(int /*row*/) {}
 };
 
 }  // namespace kavrin

@@ -258,6 +258,13 @@ void DataDirStruct::AppendRow(ClipListControl* list, const std::string& key,
                                  rec.video_streams[0].frame_rate));
 }
 
+int DataDirStruct::AppendClipRow(ClipListControl* list, const std::string& key) const {
+  auto it = clips_.find(key);
+  if (!list || it == clips_.end()) return 0;
+  AppendRow(list, it->first, *it->second);
+  return 1;
+}
+
 int DataDirStruct::FillPlaylist(ClipListControl* list, int kind_mask) const {
   if (!list || clips_.empty()) return 0;
   for (const auto& [key, rec] : clips_) {

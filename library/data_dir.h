@@ -81,6 +81,8 @@ class DataDirStruct {
   const GSample* GetGSamples(const std::string& key, int* count) const;
 
   std::string KindLabel(int flags) const;
+  // Appends the playlist row of one listed clip; 0 when the key is not listed.
+  int AppendClipRow(ClipListControl* list, const std::string& key) const;
 
  private:
   bool IsDuplicate(const std::string& path, int rule) const;

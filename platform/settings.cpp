@@ -78,6 +78,16 @@ double ReadRearCamSync() {
   return ParseLeadingDecimal(text);
 }
 
+int WriteRearCamSync(double seconds) {
+  if (!std::isfinite(seconds)) seconds = 0;
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, seconds, std::chars_format::fixed, 3);
+  std::string text(buf, r.ptr);
+  // "0.300" is stored as "0.3".
+  while (text.size() > 1 && text.back() == '0' && text[text.size() - 2] != '.') text.pop_back();
+  return RegistryStore::User().SetValue(kConfKey, "RearCamSync", RegValue::Text(text)) ? 1 : 0;
+}
+
 std::uint32_t GetProfileInt(std::string_view section, std::string_view entry,
                             std::uint32_t fallback) {
   std::string key = std::string(kProfileKey) + "\\" + std::string(section);

@@ -30,6 +30,8 @@ int WriteSetting(std::string_view name, std::int32_t value);
 // matching front one: the leading decimal number of the value's text (up to 256 bytes, any
 // type), always with '.' as the decimal separator whatever the locale; 0.0 when there is none.
 double ReadRearCamSync();
+// Stores the offset as the text ReadRearCamSync reads back ("0.3", "-1.5"); 1 when stored.
+int WriteRearCamSync(double seconds);
 // The leading decimal number of `text` as ReadRearCamSync reads it (spaces skipped, stops at
 // the first character that cannot continue the number; no number or no finite value: 0.0).
 double ParseLeadingDecimal(std::string_view text);

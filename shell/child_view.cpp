@@ -139,6 +139,8 @@ bool CChildView::Create(wxWindow* parent, wxWindowID id) {
                                                       ? HandleOfWindow(m_positionSlider)
                                                       : RegisterWindow(m_positionSlider);
   }
+  InitDriveRoute();
+  InitRearSync();
 
   m_defog = new DefogDlg;
   m_defog->Create(this);
@@ -182,6 +184,7 @@ bool CChildView::Create(wxWindow* parent, wxWindowID id) {
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
     // Escape acts on its release; the skinned controls swallow Enter and Escape anyway.
     if (e.GetKeyCode() == WXK_ESCAPE) return;
+    if (HandleRearSyncKey(e)) return;
     e.Skip();
   });
   Bind(wxEVT_KEY_UP, [this](wxKeyEvent& e) {

@@ -9,12 +9,15 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "export/piece_marks.h"
 #include "library/data_dir.h"
+#include "library/drive_reader.h"
+#include "library/drives.h"
 #include "platform/message.h"
 #include "platform/screen_saver.h"
 #include "shell/movie_wnd_dlg.h"
@@ -160,6 +163,27 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   void ShowKindMenu(int x, int y);
   void ReselectCurrent();
   void RefreshPlaylist() override;
+  // Drives (child_view_drives.cpp).
+  void FillPlaylistRows(int mask);
+  void DriveViewChanged() override;
+  void ShowDrive(int drive) override;
+  int PlayableRow(int row, int direction) const;
+  void InitDriveRoute();
+  // Figures and routes are read off the window's thread; what to do once a drive is read.
+  enum DriveWant { WANT_HEADER = 1, WANT_FIGURES = 2, WANT_ROUTE = 4, WANT_FIT = 8 };
+  void RequestDrive(int drive, int wants);
+  void ReadNextDrive();
+  void DriveRead(int generation, int drive, DriveReader::Result& fixes);
+  void ApplyDrive(int drive, int wants);
+  void ShowDriveOnMap(int drive, bool fit);
+  void SendDriveRoute();
+  void DriveClipOpened(const std::string& key);
+  void RouteClicked(double latitude, double longitude);
+  // Rear camera offset while watching (child_view_rear_sync.cpp).
+  void InitRearSync();
+  bool HandleRearSyncKey(const wxKeyEvent& e);
+  void NudgeRearSync(double delta, bool reset);
+  void ShowRearSyncMenu();
   int OpenFolder(const std::string& path) override;
   int AddFolderFiles(const std::string& path) override;
   void AddDialogFiles(wxFileDialog* dialog) override;
@@ -203,6 +227,17 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   // Members, in construction order.
   PlaybackControlDialog m_controlBar;
   DataDirStruct m_dataDir;
+  DriveBook m_drives;               // the drive view's drives, rebuilt with its rows
+  int m_drivesGeneration = 0;       // m_drives rebuilt: readings of the old one are dropped
+  std::map<int, int> m_driveWants;  // drive -> DriveWant bits, waiting to be read
+  bool m_driveReading = false;
+  int m_focusedDrive = -1;    // the drive whose header row has the focus
+  int m_routeDrive = -1;      // the drive whose route the map shows
+  int m_routeClip = -1;       // its clip being played (index in the drive)
+  std::string m_routeScript;  // waiting for the map to exist
+  wxTimer m_routeTimer;
+  wxTimer m_syncOverlayTimer;  // hides the new rear offset after two seconds
+  DriveReader m_driveReader;   // joined with the members, before the window it reports to goes
   std::unique_ptr<ResStorage> m_skin;
   MovieWndDlg m_frontPane, m_rearPane;
   MapBGDlg* m_mapFrame = nullptr;

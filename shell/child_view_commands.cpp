@@ -141,7 +141,7 @@ void CChildView::ToggleSlideWindow(wxWindow* window, std::uint32_t component, in
 void CChildView::ShowKind(int mask) {
   if (!m_playlist || !m_playlist->list) return;
   m_playlist->list->DeleteAllItems();
-  m_dataDir.FillPlaylist(m_playlist, mask);
+  FillPlaylistRows(mask);
   ReselectCurrent();
 }
 

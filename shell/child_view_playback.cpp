@@ -104,6 +104,7 @@ void CChildView::SelectRow(int row) {
 }
 
 int CChildView::PlayItem(int row) {
+  row = PlayableRow(row, 1);
   if (row < 0) return 0;
   PlaybackChange change(m_changingPlayback);
   if (!change) return 0;
@@ -199,6 +200,7 @@ int CChildView::PlayItem(int row) {
     m_paused = 0;
     m_endTicks = 0;
     m_currentKey = key;
+    DriveClipOpened(key);
     m_playTimer.Start(500);
     KeepScreenSaverAway(true);
     ShowPlayButton(false);
@@ -288,7 +290,8 @@ void CChildView::PlayPrevious() {
   if (m_changingPlayback) return;
   if (!m_frontPlayer && !m_rearPlayer) return;
   if (m_currentIndex <= 0 || m_currentIndex >= PlaylistRowCount()) return;
-  if (!PlayItem(m_currentIndex - 1)) {
+  if (PlayableRow(m_currentIndex - 1, -1) < 0) return;
+  if (!PlayItem(PlayableRow(m_currentIndex - 1, -1))) {
     m_currentIndex = m_highlightIndex = -1;
     RepaintPlaylist();
   }

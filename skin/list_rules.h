@@ -14,6 +14,10 @@ constexpr COLORREF kSelectedText = 0xE5E5E5;
 constexpr COLORREF kSelectedBack = 0xA57B73;
 constexpr COLORREF kPlayingText = 0x000000;
 constexpr COLORREF kPlayingBack = 0xEAD999;
+constexpr COLORREF kGridLine = 0x554A50;
+// Header rows of a group (a drive): a lighter band of the list's own purple, warm text.
+constexpr COLORREF kGroupText = 0x99D9EA;
+constexpr COLORREF kGroupBack = 0x4D3F52;
 
 // Image heights (and the widths the hit zones need) of the vertical scroll bar.
 struct ScrollbarMetrics {

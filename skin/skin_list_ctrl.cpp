@@ -18,7 +18,6 @@ namespace {
 
 wxColour Wx(COLORREF c) { return wxColour(GetRValue(c), GetGValue(c), GetBValue(c)); }
 wxSize SizeOf(const wxBitmap& b) { return b.IsOk() ? b.GetSize() : wxSize(0, 0); }
-constexpr COLORREF kGridLine = 0x554A50;
 constexpr int kCellPadding = 6;
 
 wxFont ArialPixels(int height) { return wxFont(wxFontInfo(wxSize(0, height)).FaceName("Arial")); }
@@ -531,8 +530,42 @@ int CSkinListCtrl::RowAt(const wxPoint& p) const {
 }
 
 RowColours CSkinListCtrl::ColoursOfRow(int row) const {
-  return RowColoursFor(IsSelected(row), row, highlight_index ? *highlight_index : -1,
-                       RowColours{text_, kListBackground});
+  const RowColours normal =
+      IsGroupRow(row) ? RowColours{kGroupText, kGroupBack} : RowColours{text_, kListBackground};
+  return RowColoursFor(IsSelected(row), row, highlight_index ? *highlight_index : -1, normal);
+}
+
+bool CSkinListCtrl::SetItemGroup(int row, bool group) {
+  if (row < 0 || row >= GetItemCount()) return false;
+  rows_[row].group = group;
+  Changed();
+  return true;
+}
+
+bool CSkinListCtrl::IsGroupRow(int row) const {
+  return row >= 0 && row < GetItemCount() && rows_[row].group;
+}
+
+void CSkinListCtrl::RenderGroupRow(wxDC& dc, int row, const wxRect& rect) {
+  // Label, times and figures one after another, in bold, over the whole row.
+  int left = 0;
+  for (int col = 0; col < GetColumnCount() && columns_[col].width <= 0; ++col)
+    left += columns_[col].width;
+  wxString text;
+  for (int col = 1; col < GetColumnCount(); ++col) {
+    const std::string t = GetItemText(row, col);
+    if (t.empty()) continue;
+    if (!text.empty()) text += wxString::FromUTF8("   ·   ");
+    text += wxString::FromUTF8(t);
+  }
+  const wxFont normal = dc.GetFont();
+  dc.SetFont(normal.Bold());
+  const wxRect cell(left + kCellPadding * 3, rect.y, rect.width - left - kCellPadding * 4,
+                    rect.height);
+  wxDCClipper clip(dc, cell);
+  dc.DrawLabel(wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, cell.width), cell,
+               wxALIGN_LEFT | wxALIGN_CENTRE_VERTICAL);
+  dc.SetFont(normal);
 }
 
 void CSkinListCtrl::Render(wxDC& dc) {
@@ -550,6 +583,10 @@ void CSkinListCtrl::Render(wxDC& dc) {
     dc.SetBrush(wxBrush(Wx(c.back)));
     dc.DrawRectangle(rect);
     dc.SetTextForeground(Wx(c.text));
+    if (IsGroupRow(row)) {
+      RenderGroupRow(dc, row, rect);
+      continue;
+    }
     int left = 0;
     for (int col = 0; col < GetColumnCount(); ++col) {
       const int width = columns_[col].width;
@@ -570,10 +607,20 @@ void CSkinListCtrl::Render(wxDC& dc) {
     dc.SetPen(wxPen(Wx(kGridLine)));
     for (int y = header_h + row_height_ - 1; y < client.y; y += row_height_)
       dc.DrawLine(0, y, client.x, y);
+    // Column lines stop at group rows, whose text runs across the columns.
     int x = 0;
     for (int col = 0; col < GetColumnCount(); ++col) {
       x += columns_[col].width;
-      if (columns_[col].width > 0) dc.DrawLine(x - 1, header_h, x - 1, client.y);
+      if (columns_[col].width <= 0) continue;
+      int from = header_h;
+      for (int row = top_row_; row <= last; ++row) {
+        const bool band = row < last && IsGroupRow(row);
+        const int y = row < last ? RowRect(row).y : client.y;
+        if (band || row == last) {
+          if (y > from) dc.DrawLine(x - 1, from, x - 1, y);
+          from = y + row_height_;
+        }
+      }
     }
   }
 }
@@ -594,6 +641,8 @@ void CSkinListCtrl::MoveFocus(int row, bool shift, bool ctrl) {
   }
   EnsureVisible(row);
   Changed();
+  // Whoever shows what the focused row stands for (a drive's route) follows the focus.
+  SendListEvent(wxEVT_LIST_ITEM_FOCUSED, row);
 }
 
 void CSkinListCtrl::HandleKey(int key, bool shift, bool ctrl) {

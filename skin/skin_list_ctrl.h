@@ -101,6 +101,9 @@ class CSkinListCtrl : public wxWindow {
   bool SetItemText(int row, int column, const std::string& text);
   std::string GetItemText(int row, int column = 0) const;
   bool SetItemData(int row, const void* data);
+  // A group's header row: drawn as one band across the columns from column 1 on.
+  bool SetItemGroup(int row, bool group = true);
+  bool IsGroupRow(int row) const;
   const void* GetItemData(int row) const;
   bool DeleteItem(int row);
   void DeleteAllItems();
@@ -159,9 +162,11 @@ class CSkinListCtrl : public wxWindow {
     std::vector<std::string> texts;
     const void* data = nullptr;
     bool selected = false;
+    bool group = false;
   };
 
   void OnPaint(wxPaintEvent&);
+  void RenderGroupRow(wxDC& dc, int row, const wxRect& rect);
   void OnLeftDown(wxMouseEvent& e);
   void OnLeftDClick(wxMouseEvent& e);
   void OnRightDown(wxMouseEvent& e);

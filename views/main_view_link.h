@@ -23,6 +23,10 @@ class MainViewLink {
   // 1 when nothing was selected, else 0.
   virtual int DeleteSelectedItems() = 0;
   virtual void ShowPlaylistButton() = 0;
+  // The playlist switched between clips and drives: fill it again.
+  virtual void DriveViewChanged() {}
+  // A drive's header row got the focus (its number in the drive list), or -1 for a clip row.
+  virtual void ShowDrive(int /*drive*/) {}
 
   // The loading work.
   virtual int OpenFolder(const std::string& path) = 0;

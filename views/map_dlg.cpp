@@ -2,9 +2,11 @@
 
 #include <gtk/gtk.h>
 #include <wx/app.h>
+#include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "kavrin_version.h"
@@ -87,7 +89,21 @@ MapDlg::MapDlg(wxWindow* parent, const ResourceLibrary* library, MapTileSettings
   m_browser->LoadURL(kMapPageAddress);
 }
 
-MapDlg::~MapDlg() = default;
+MapDlg::~MapDlg() {
+  if (!m_browser || scripts_in_flight_ <= 0) return;
+  // WebKit delivers the result of a script still running to the browser object even once it
+  // is gone. The browser lives on, hidden in a window of its own, until every result is in.
+  auto* keeper = new wxFrame(nullptr, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(1, 1),
+                             wxFRAME_NO_TASKBAR);
+  if (GetSizer()) GetSizer()->Detach(m_browser);
+  m_browser->Reparent(keeper);
+  auto left = std::make_shared<int>(scripts_in_flight_);
+  m_browser->Bind(wxEVT_WEBVIEW_SCRIPT_RESULT, [left, keeper](wxWebViewEvent& e) {
+    if (e.GetClientData() != &kOwnScript) return;
+    if (--*left <= 0) keeper->Destroy();
+  });
+  m_browser = nullptr;
+}
 
 wxString MapDlg::UserAgentFor(const wxString& engine_agent) {
   wxString ua = engine_agent;
@@ -164,7 +180,11 @@ void MapDlg::OnScriptMessage(wxWebViewEvent& event) {
   if (!report.is_object()) return;
   bool seek = false;
   for (const auto& [name, value] : report.items()) {
-    if (name == "seek")
+    if (name == "routeClick") {
+      if (value.is_object() && value.value("lat", nlohmann::json()).is_number() &&
+          value.value("lng", nlohmann::json()).is_number() && on_route_click)
+        on_route_click(value["lat"].get<double>(), value["lng"].get<double>());
+    } else if (name == "seek")
       seek = value.is_boolean() && value.get<bool>();
     else if (value.is_string())
       page_values_[name] = value.get<std::string>();

@@ -35,6 +35,12 @@ class MapDlg : public wxPanel, public MapBridge {
   wxWebView* browser() const { return m_browser; }
   // The user agent the page and its tile requests carry.
   static wxString UserAgentFor(const wxString& engine_agent);
+  // True once the page's map exists (scripts that draw on it can run), online or not.
+  bool MapLoaded() {
+    return m_pageReady && ElementValue("InitVal") == std::optional<std::string>("true");
+  }
+  // A click on a drive's route, with the clicked place.
+  std::function<void(double latitude, double longitude)> on_route_click;
   // Scripts sent to the page that failed there (results arrive after the call returned).
   int ScriptErrors() const { return script_errors_; }
   // Scripts sent whose result has not arrived yet.

@@ -21,6 +21,7 @@ constexpr int kColumnKind = 161, kColumnStart = 162, kColumnDuration = 163;
 constexpr int kMenuFolder = 176, kMenuFiles = 177;
 constexpr int kTipClose = 198, kTipAdd = 201, kTipDelete = 202;
 constexpr int kKindCounts = 242;
+constexpr int kMenuShowDrives = 280;
 
 wxRect WxRect(const Rect& r) { return wxRect(r.left, r.top, r.width(), r.height()); }
 Rect FromWx(const wxRect& r) { return Rect{r.x, r.y, r.x + r.width, r.y + r.height}; }
@@ -114,6 +115,12 @@ void PlaylistDlg::BuildControls() {
   list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& e) {
     if (e.GetIndex() >= 0 && view) view->PlayItem(static_cast<int>(e.GetIndex()));
   });
+  list->Bind(wxEVT_LIST_ITEM_FOCUSED, [this](wxListEvent& e) {
+    if (!view || !drive_view) return;
+    const int row = static_cast<int>(e.GetIndex());
+    view->ShowDrive(IsDriveRow(row) ? DriveOfRow(row) : -1);
+  });
+  list->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, [this](wxListEvent&) { ShowDriveViewMenu(); });
 
   // 5. The buttons on the bar, with tool tips.
   auto make_button = [this](int id, std::uint32_t component, const Rect& r, int tip) {
@@ -161,9 +168,42 @@ void PlaylistDlg::HookKeys(wxWindow* w) {
 void PlaylistDlg::SetKindCounts(int normal, int event, int manual, int parking) {
   if (!counts) return;
   const std::string format = String(kKindCounts);
-  counts->SetLabel(wxString::FromUTF8(
-      KindCountsText(normal, event, manual, parking, format.empty() ? kKindCountsFormat : format)));
+  counts_text_ =
+      KindCountsText(normal, event, manual, parking, format.empty() ? kKindCountsFormat : format);
+  counts->SetLabel(wxString::FromUTF8(counts_text_));
   counts->Refresh(false);
+}
+
+void PlaylistDlg::ShowFigures(const std::string& text) {
+  if (!counts) return;
+  counts->SetLabel(wxString::FromUTF8(text.empty() ? counts_text_ : text));
+  // The whole text when the line is too narrow for it.
+  if (text.empty())
+    counts->UnsetToolTip();
+  else
+    counts->SetToolTip(wxString::FromUTF8(text));
+  counts->Refresh(false);
+}
+
+void PlaylistDlg::ShowDriveViewMenu() {
+  wxMenu menu;
+  const int id = IDC_PLAYLIST_DRIVES;
+  std::string label = String(kMenuShowDrives);
+  menu.AppendCheckItem(id, wxString::FromUTF8(label.empty() ? "Show drives" : label));
+  menu.Check(id, drive_view);
+  const int chosen = GetPopupMenuSelectionFromUser(menu, ScreenToClient(wxGetMousePosition()));
+  if (chosen != id) return;
+  drive_view = !drive_view;
+  if (!drive_view) ShowFigures({});
+  if (view) view->DriveViewChanged();
+}
+
+bool PlaylistDlg::IsDriveRow(int row) const {
+  return row >= 0 && row < static_cast<int>(header_rows.size()) && header_rows[row];
+}
+
+int PlaylistDlg::DriveOfRow(int row) const {
+  return row >= 0 && row < static_cast<int>(row_drive.size()) ? row_drive[row] : -1;
 }
 
 void PlaylistDlg::LayoutControls() {
@@ -187,6 +227,10 @@ void PlaylistDlg::SetItemText(int row, int column, const std::string& text) {
 
 void PlaylistDlg::SetItemData(int row, const std::string* key) {
   if (list) list->SetItemData(row, key);
+}
+
+void PlaylistDlg::SetItemGroup(int row) {
+  if (list) list->SetItemGroup(row);
 }
 
 const std::string* PlaylistDlg::ItemKey(int row) const {

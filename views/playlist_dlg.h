@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "library/clip_list_control.h"
 #include "skin/button_ex.h"
@@ -29,6 +30,7 @@ constexpr int IDC_PLAYLIST_ADD = 23554;
 constexpr int IDC_PLAYLIST_DELETE = 23555;
 constexpr int IDC_PLAYLIST_CLOSE = 23556;
 constexpr int IDC_PLAYLIST_COUNTS = 23557;
+constexpr int IDC_PLAYLIST_DRIVES = 23558;  // the drive view's menu entry
 constexpr int ID_OPEN_FOLDER = 32777;
 constexpr int ID_OPEN_FILES = 32778;
 
@@ -47,7 +49,18 @@ class PlaylistDlg : public CSlideSon, public ClipListControl {
   int InsertItem(const std::string& text) override;
   void SetItemText(int row, int column, const std::string& text) override;
   void SetItemData(int row, const std::string* key) override;
+  void SetItemGroup(int row) override;
   const std::string* ItemKey(int row) const;
+
+  // The drive view: a header row per drive, its clips below it.
+  bool drive_view = false;
+  std::vector<int> row_drive;     // per row: its drive (filled with the rows)
+  std::vector<char> header_rows;  // per row: 1 for a drive's header
+  bool IsDriveRow(int row) const;
+  int DriveOfRow(int row) const;  // -1 when the row belongs to no drive
+  // The line under the list: the counts, or a drive's figures while its row has the focus.
+  void ShowFigures(const std::string& text);
+  void ShowDriveViewMenu();
 
   // Keys, looked at before the window's own handling; true when consumed.
   bool PreTranslateKeyDown(const wxKeyEvent& e);
@@ -81,6 +94,7 @@ class PlaylistDlg : public CSlideSon, public ClipListControl {
   void ShowAddMenu();
   void HookKeys(wxWindow* w);
   std::unique_ptr<CRubberBand> band_;
+  std::string counts_text_;
   bool built_ = false;
 };
 

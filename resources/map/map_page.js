@@ -114,7 +114,8 @@ function DrawDrivePath() {
     strokeOpacity: 0.5,
     strokeWeight: 3
   });
-  g_drivePath.setMap(g_map);
+  // A drive's coloured route, when one is shown, draws the line (the clip highlighted in it).
+  if (!(window.DriveRouteShown && DriveRouteShown())) g_drivePath.setMap(g_map);
   for (var j = 0; j < g_driveMakerJSON.length; j++) AddPathMarker(g_driveMakerJSON[j]);
 }
 

@@ -113,6 +113,21 @@ TEST_F(Settings, RearCamSyncReadsTheLeadingDecimalNumber) {
   }
 }
 
+TEST_F(Settings, RearCamSyncWrittenIsReadBackAsText) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {{0.3, "0.3"}, {-1.5, "-1.5"}, {0, "0.0"}, {12.25, "12.25"}, {0.1 + 0.2, "0.3"}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(kavrin::WriteRearCamSync(c.value), 1);
+    auto stored = Store().QueryValue(kavrin::kConfKey, "RearCamSync");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->type, RegType::kSz) << c.text;
+    EXPECT_EQ(std::string(stored->data.begin(), stored->data.end()).c_str(), std::string(c.text));
+    EXPECT_NEAR(kavrin::ReadRearCamSync(), c.value, 1e-3) << c.text;
+  }
+}
+
 // A decimal-comma locale must not turn "0.5" into 0. The locale is compiled into the test's
 // folder so that the test does not depend on the machine's installed locales.
 TEST_F(Settings, RearCamSyncIgnoresTheDecimalCommaOfTheLocale) {

@@ -235,4 +235,51 @@ TEST_F(SkinList, DoubleClickReportsTheRowOrNone) {
   EXPECT_EQ(activated, (std::vector<long>{1, -1, -1}));
 }
 
+TEST_F(SkinList, GroupRowsAreABandAcrossTheColumns) {
+  AddRows(4);
+  list->SetColours(0x2C2630, 0xDEDEDE);
+  list->SetItemText(1, 1, "Drive 1");
+  list->SetItemText(1, 2, "2024-05-17 17:42 - 17:45");
+  list->SetItemText(1, 3, "1.1 km");
+  ASSERT_TRUE(list->SetItemGroup(1));
+  EXPECT_FALSE(list->SetItemGroup(9));
+  EXPECT_TRUE(list->IsGroupRow(1));
+  EXPECT_FALSE(list->IsGroupRow(0));
+  view.highlight = -1;
+  wxImage img = RenderList();
+  const wxRect band = list->RowRect(1), plain = list->RowRect(2);
+  EXPECT_EQ(PixelAt(img, 3, band.y + 2), kGroupBack);
+  EXPECT_EQ(PixelAt(img, 3, plain.y + 2), kListBackground);
+  // The column lines stop at the band (column 1 ends at x 99) and go on below it.
+  EXPECT_EQ(PixelAt(img, 99, plain.y + 5), kGridLine);
+  EXPECT_NE(PixelAt(img, 99, band.y + 5), kGridLine);
+  // Its text runs from the left over the first column's end: text pixels on both sides.
+  auto text_pixels = [&](int from, int to) {
+    int n = 0;
+    for (int x = from; x < to; ++x)
+      for (int y = band.y + 2; y < band.y + band.height - 2; ++y)
+        n += PixelAt(img, x, y) == kGroupText;
+    return n;
+  };
+  EXPECT_GT(text_pixels(0, 99), 0);
+  EXPECT_GT(text_pixels(100, 300), 0);
+  // Selected, a group row shows the selected colours like any row.
+  list->Select(1);
+  img = RenderList();
+  EXPECT_EQ(PixelAt(img, 3, band.y + 2), kSelectedBack);
+}
+
+TEST_F(SkinList, FocusMovesAreReported) {
+  AddRows(3);
+  std::vector<long> focused;
+  list->Bind(wxEVT_LIST_ITEM_FOCUSED, [&](wxListEvent& e) { focused.push_back(e.GetIndex()); });
+  list->HandleKey(WXK_DOWN, false, false);
+  list->HandleKey(WXK_DOWN, false, false);
+  list->HandleKey(WXK_END, false, false);
+  wxMouseEvent click(wxEVT_LEFT_DOWN);
+  click.SetPosition(wxPoint(50, list->RowRect(0).y + 3));
+  list->GetEventHandler()->ProcessEvent(click);
+  EXPECT_EQ(focused, (std::vector<long>{0, 1, 2, 0}));
+}
+
 }  // namespace

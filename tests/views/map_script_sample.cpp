@@ -4,11 +4,33 @@
 #include <cstdlib>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <vector>
 
+#include "views/drive_route.h"
 #include "views/map_texts.h"
 
+// `map_script_sample drive-hours H`: only the drive route of H hours of driving (a fix a
+// second, a clip a minute), for the page benchmark.
+int DriveHours(double hours) {
+  std::vector<kavrin::RouteFix> route;
+  double lat = 37.0, lon = 127.0, heading = 0;
+  const int n = static_cast<int>(hours * 3600);
+  for (int i = 0; i < n; ++i) {
+    heading += 0.002 * std::sin(i / 300.0);
+    const double kmh = 60 + 50 * std::sin(i / 700.0);
+    lat += kmh / 3.6 / 111195.0 * std::cos(heading);
+    lon += kmh / 3.6 / 111195.0 * std::sin(heading) / std::cos(lat * M_PI / 180);
+    route.push_back({lat, lon, kmh, i / 60, false});
+  }
+  nlohmann::json out = {{"fixes", n},
+                        {"driveRoute", kavrin::DriveRouteScript(route, n / 60 + 1, "km/h", true)}};
+  std::cout << out.dump() << "\n";
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "drive-hours") return DriveHours(std::atof(argv[2]));
   double lat0 = argc > 2 ? std::atof(argv[1]) : 35.6816663;
   double lng0 = argc > 2 ? std::atof(argv[2]) : 139.7646439;
   std::vector<kavrin::MapFix> fixes;
@@ -20,7 +42,15 @@ int main(int argc, char** argv) {
   fixes[3].valid = false;
   kavrin::TrackTexts t = kavrin::BuildTrackTexts(
       static_cast<int>(fixes.size()), [&](int i) { return fixes[static_cast<std::size_t>(i)]; });
+  // The same fixes as a drive of three clips, 5 km/h faster at every fix.
+  std::vector<kavrin::RouteFix> route;
+  for (int i = 0; i < 25; ++i)
+    route.push_back({fixes[i].latitude, fixes[i].longitude, i * 5.0, i / 10, false});
   nlohmann::json out = {
+      {"driveRoute", kavrin::DriveRouteScript(route, 3, "km/h", true)},
+      {"highlightClip1", kavrin::HighlightClipScript(1)},
+      {"highlightNone", kavrin::HighlightClipScript(-1)},
+      {"clearDriveRoute", kavrin::kClearDriveRouteScript},
       {"path", t.path},
       {"markers", t.markers},
       {"addDrivePath", kavrin::AddDrivePathScript(t.path, t.markers)},

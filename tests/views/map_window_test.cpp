@@ -406,6 +406,39 @@ TEST_F(MapWindowTest, EscapeEnterAndSpaceNeverReachThePage) {
 }
 
 // Last: the main window is gone afterwards.
+// A map window closed while its scripts still run (the main window closing during playback):
+// their results arrive after it is gone and must find nothing that was freed.
+TEST_F(MapWindowTest, ClosedWhileScriptsRunLeavesNothingBehind) {
+  auto* other = new wxFrame(nullptr, wxID_ANY, "Closing map", wxPoint(600, 0), wxSize(320, 240));
+  auto* map = new MapDlg(other, library, MapTileSettings{});
+  map->SetOnlineSource([] { return true; });
+  other->Show();
+  ASSERT_TRUE(RunUntil([&] { return map->m_pageReady == 1 && map->MapLoaded(); }, 20000));
+  const size_t windows = wxTopLevelWindows.size();
+  // Each runs for a while in the page, so all are still running when the window goes.
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(map->RunScript("var t = Date.now(); while (Date.now() - t < 150) {}"), 0);
+  ASSERT_GT(map->ScriptsInFlight(), 0);
+  other->Destroy();
+  // The browser waits, hidden, for the three results, then goes as well.
+  // (Idle time deletes windows; the loop here has none of its own.)
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        wxTheApp->ProcessIdle();
+        return wxTopLevelWindows.size() == windows - 1;
+      },
+      10000))
+      << [&] {
+           std::string names;
+           for (wxWindow* w : wxTopLevelWindows)
+             names += "'" + w->GetLabel().utf8_string() + "' " +
+                      (wxTheApp->IsScheduledForDestruction(w) ? "(going) " : "");
+           return names;
+         }();
+  Pump(300);
+  EXPECT_TRUE(dlg->IsShownOnScreen());  // the other map window is untouched
+}
+
 TEST_F(MapWindowTest, ZAltF4InThePageClosesTheMainWindow) {
   ASSERT_TRUE(WaitForMap());
   static bool destroyed = false;

@@ -311,3 +311,111 @@ test("the attribution setting brings text and http(s) links, no markup", async (
   assert.doesNotMatch(text, /__pwned/);
   await page.close();
 });
+
+// The drive's route as the host sends it: runs coloured by speed on one canvas.
+const routeLines = (page) => page.evaluate(() => g_driveRoute.lines.getLayers().map((l) => ({
+  color: l.options.color, points: l.getLatLngs().length })));
+
+test("ShowDriveRoute draws the runs in the speed colours with a legend, the clip's line gives way",
+  async () => {
+    const page = await openPage(oneLayer);
+    await page.waitForFunction(() => g_load);
+    await page.evaluate(sample.addDrivePath);
+    await page.evaluate(sample.driveRoute);
+    const data = JSON.parse(sample.driveRoute.slice("ShowDriveRoute(".length, -2));
+    const lines = await routeLines(page);
+    assert.equal(lines.length, data.segments.length);
+    assert.ok(lines.length >= 7, `${lines.length} runs`);  // 0 … 120 km/h crosses every step
+    assert.deepEqual(lines.map((l) => l.color), data.segments.map((s) => data.colours[s.c]));
+    assert.equal(new Set(lines.map((l) => l.color)).size, 7);
+    // The clip's red line is off the map while the drive carries it; its markers stay.
+    assert.deepEqual(await page.$$eval(".leaflet-overlay-pane svg path", (ps) => ps.length), 0);
+    assert.equal(await page.$$eval(".leaflet-marker-icon[src$='path.svg']", (m) => m.length), 4);
+    const legend = await page.$$eval(".kavrin-legend span", (cells) => cells.map((c) =>
+      [c.textContent, getComputedStyle(c.firstChild).backgroundColor]));
+    assert.deepEqual(legend.map((c) => c[0]), ["0", "10", "30", "50", "70", "90", "110"]);
+    assert.equal(await page.$eval(".kavrin-legend b", (b) => b.textContent), "km/h");
+    // Fitted: the whole route is inside the map.
+    const inside = await page.evaluate(() => {
+      const b = g_map.leaflet().getBounds();
+      return g_driveRoute.lines.getLayers().every((l) => b.contains(l.getBounds()));
+    });
+    assert.equal(inside, true);
+    await page.evaluate(sample.showNoticeFalse);
+    await page.evaluate(sample.highlightClip1);
+    await page.screenshot({ path: path.join(shotDir, "page-drive-route.png") });
+    await page.evaluate(sample.clearDriveRoute);
+    assert.equal(await page.$$eval(".kavrin-legend", (l) => l.length), 0);
+    assert.deepEqual(await page.$$eval(".leaflet-overlay-pane svg path", (ps) =>
+      ps.map((p) => p.getAttribute("stroke"))), ["#FF0000"]);
+    await page.close();
+  });
+
+test("HighlightDriveClip draws a halo under the runs of one clip only", async () => {
+  const page = await openPage(oneLayer);
+  await page.waitForFunction(() => g_load);
+  await page.evaluate(sample.driveRoute);
+  const data = JSON.parse(sample.driveRoute.slice("ShowDriveRoute(".length, -2));
+  const runsOfClip1 = data.segments.filter((s) => s.k === 1 && s.p.length > 1).length;
+  assert.ok(runsOfClip1 > 0);
+  await page.evaluate(sample.highlightClip1);
+  const halo = await page.evaluate(() => g_driveRoute.halo.getLayers().map((l) =>
+    [l.options.renderer.options.pane, l.getLatLngs().length]));
+  assert.equal(halo.length, 2 * runsOfClip1);
+  assert.ok(halo.every((h) => h[0] === "driveHalo"));
+  // Below the route's own pane.
+  assert.ok(await page.evaluate(() => Number(g_map.leaflet().getPane("driveHalo").style.zIndex) <
+    Number(getComputedStyle(g_map.leaflet().getPane("overlayPane")).zIndex)));
+  await page.evaluate(sample.highlightNone);
+  assert.equal(await page.evaluate(() => g_driveRoute.halo.getLayers().length), 0);
+  await page.close();
+});
+
+test("a click anywhere on the route tells the host where, and nothing else seeks", async () => {
+  const page = await openPage(oneLayer);
+  await page.waitForFunction(() => g_load);
+  await page.evaluate(sample.driveRoute);
+  await page.evaluate(sample.showNoticeFalse);
+  // Half way along a run of the middle of the drive, away from any marker.
+  const target = await page.evaluate(() => {
+    const l = g_driveRoute.lines.getLayers()[3].getLatLngs();
+    const a = l[0], b = l[l.length - 1];
+    const mid = L.latLng((a.lat + b.lat) / 2, (a.lng + b.lng) / 2);
+    const p = g_map.leaflet().latLngToContainerPoint(mid);
+    const r = document.getElementById("map_canvas").getBoundingClientRect();
+    return { x: r.left + p.x, y: r.top + p.y, lat: mid.lat, lng: mid.lng };
+  });
+  await page.mouse.click(target.x, target.y);
+  await page.waitForFunction(() => window.__hostMessages.some((m) => m.includes("routeClick")));
+  const click = (await page.evaluate(() => window.__hostMessages)).map((m) => JSON.parse(m))
+    .find((m) => m.routeClick).routeClick;
+  assert.ok(Math.abs(click.lat - target.lat) < 2e-4 && Math.abs(click.lng - target.lng) < 2e-4,
+    JSON.stringify([click, target]));
+  // Far from the route, a click is nobody's.
+  const before = (await page.evaluate(() => window.__hostMessages)).length;
+  await page.mouse.click(20, 20);
+  await page.waitForTimeout(200);
+  assert.equal((await page.evaluate(() => window.__hostMessages)).length, before);
+  await page.close();
+});
+
+test("without tiles the route still draws on the plain background", async () => {
+  const page = await openPage(oneLayer, { failTiles: true });
+  await page.waitForFunction(() => g_load);
+  await page.evaluate(sample.driveRoute);
+  await page.evaluate(sample.showNoticeFalse);
+  await page.waitForFunction(() =>
+    getComputedStyle(document.getElementById("tiles_notice")).display === "block");
+  assert.ok((await routeLines(page)).length >= 7);
+  // Route colours on the canvas.
+  const coloured = await page.evaluate(() => {
+    const c = document.querySelector(".leaflet-overlay-pane canvas");
+    const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+    let n = 0;
+    for (let i = 0; i < d.length; i += 4) if (d[i + 3] > 200 && d[i] > 200 && d[i + 1] < 60) n++;
+    return n;  // the slowest step's red
+  });
+  assert.ok(coloured > 10, `${coloured} red pixels`);
+  await page.screenshot({ path: path.join(shotDir, "page-drive-route-no-tiles.png") });
+  await page.close();
+});

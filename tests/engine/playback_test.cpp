@@ -267,7 +267,15 @@ TEST_F(PlaybackTest, SeeksLandOnTheTargetOnBothChannels) {
         EXPECT_LE(shown, target + 0.5) << p->channel;
       }
       if (fraction < 0.9) {
-        EXPECT_NEAR(get_audio_clock(front()), get_video_clock(front()), 0.25);
+        // The sound starts again at the new place: once the device plays it, sound and
+        // pictures agree (a busy machine may start the device a little late).
+        EXPECT_TRUE(WaitFor(
+            [&] {
+              return get_audio_clock(front()) > seconds * fraction - 1.05 &&
+                     std::fabs(get_audio_clock(front()) - get_video_clock(front())) <= 0.1;
+            },
+            2.0))
+            << "sound " << get_audio_clock(front()) << " pictures " << get_video_clock(front());
       }
     }
     CloseBoth();

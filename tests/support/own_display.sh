@@ -9,9 +9,13 @@ dir=$(mktemp -d "${TMPDIR:-/tmp}/kavrin-x.XXXXXX") || exec "$@"
 # -displayfd picks a free display number and writes it once the server accepts clients.
 Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/log" &
 xpid=$!
+# The server gets a few seconds to go; a test never waits on a server that does not.
 stop() {
   kill "$xpid" 2>/dev/null
+  (sleep 5 && kill -9 "$xpid") >/dev/null 2>&1 &
+  killer=$!
   wait "$xpid" 2>/dev/null
+  kill "$killer" 2>/dev/null
   rm -rf "$dir"
 }
 trap 'stop; exit 143' TERM INT

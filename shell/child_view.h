@@ -29,6 +29,7 @@
 #include "views/playback_control_dialog.h"
 
 class wxEventFilter;
+class wxMenu;
 class wxFileDialog;
 
 namespace kavrin {
@@ -183,7 +184,7 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   void InitRearSync();
   bool HandleRearSyncKey(const wxKeyEvent& e);
   void NudgeRearSync(double delta, bool reset);
-  void ShowRearSyncMenu();
+  void ShowViewMenu(const wxContextMenuEvent& e);
   int OpenFolder(const std::string& path) override;
   int AddFolderFiles(const std::string& path) override;
   void AddDialogFiles(wxFileDialog* dialog) override;
@@ -203,7 +204,8 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   void MarkEnd();
   void ClearMarks();
   void OpenExport();
-  void ShowPieceMenu();
+  void AppendPieceItems(wxMenu& menu);
+  bool HandlePieceChoice(int chosen);
   // Seconds of the front picture shown, and of the whole clip; -1 without a clip.
   double ShownSeconds() const;
   double ClipSeconds() const;

@@ -52,10 +52,7 @@ class PieceKeyFilter : public wxEventFilter {
 
 }  // namespace
 
-void CChildView::BindPieceCommands() {
-  m_pieceKeys = std::make_shared<PieceKeyFilter>(this);
-  Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) { ShowPieceMenu(); });
-}
+void CChildView::BindPieceCommands() { m_pieceKeys = std::make_shared<PieceKeyFilter>(this); }
 
 double CChildView::ClipSeconds() const {
   if (!m_currentRecord || m_currentRecord->video_stream_count < 1) return -1;
@@ -104,9 +101,8 @@ void CChildView::ShowMarks() {
                              at(m_marks.has_end(), m_marks.end()));
 }
 
-void CChildView::ShowPieceMenu() {
+void CChildView::AppendPieceItems(wxMenu& menu) {
   const bool clip = ShownSeconds() >= 0;
-  wxMenu menu;
   menu.Append(ID_MARK_START, wxString::FromUTF8(String(IDS_MARK_START) + "\tI"));
   menu.Append(ID_MARK_END, wxString::FromUTF8(String(IDS_MARK_END) + "\tO"));
   menu.Append(ID_CLEAR_MARKS, wxString::FromUTF8(String(IDS_CLEAR_MARKS)));
@@ -115,21 +111,24 @@ void CChildView::ShowPieceMenu() {
   menu.Enable(ID_MARK_START, clip);
   menu.Enable(ID_MARK_END, clip);
   menu.Enable(ID_CLEAR_MARKS, m_marks.has_start() || m_marks.has_end());
-  switch (GetPopupMenuSelectionFromUser(menu)) {
+}
+
+bool CChildView::HandlePieceChoice(int chosen) {
+  switch (chosen) {
     case ID_MARK_START:
       MarkStart();
-      break;
+      return true;
     case ID_MARK_END:
       MarkEnd();
-      break;
+      return true;
     case ID_CLEAR_MARKS:
       ClearMarks();
-      break;
+      return true;
     case ID_EXPORT_VIDEO:
       OpenExport();
-      break;
+      return true;
     default:
-      break;
+      return false;
   }
 }
 

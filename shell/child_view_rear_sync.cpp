@@ -107,17 +107,23 @@ void CChildView::InitRearSync() {
         player_refresh(m_rearPlayer, 0);
       },
       m_syncOverlayTimer.GetId());
-  // The keyboard's menu key, Shift+F10, or a right click on the view outside the panes.
-  Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) { ShowRearSyncMenu(); });
+  Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& e) { ShowViewMenu(e); });
 }
 
-void CChildView::ShowRearSyncMenu() {
+// A right click on the position slider or the bottom panel is about the piece to export;
+// the menu key, Shift+F10 or a click elsewhere on the view gives the rear camera's offset
+// first and the piece's commands below it.
+void CChildView::ShowViewMenu(const wxContextMenuEvent& e) {
+  const bool on_control = e.GetPosition() != wxDefaultPosition && e.GetEventObject() != this;
   wxMenu menu;
-  for (const auto& m : kSyncMenu) {
-    std::string label = String(m.string_id);
-    menu.Append(MenuItemId(m.command), wxString::FromUTF8(label));
+  if (!on_control) {
+    for (const auto& m : kSyncMenu)
+      menu.Append(MenuItemId(m.command), wxString::FromUTF8(String(m.string_id)));
+    menu.AppendSeparator();
   }
+  AppendPieceItems(menu);
   const int chosen = GetPopupMenuSelectionFromUser(menu);
+  if (HandlePieceChoice(chosen)) return;
   for (const auto& m : kSyncMenu)
     if (chosen == MenuItemId(m.command)) NudgeRearSync(m.delta, m.reset);
 }

@@ -5,9 +5,9 @@
 // Threads. The thread that calls Initialize owns the device; only it may call Initialize,
 // CreateVideoSurfaces, PresentNext, Redraw, ShowFrame, CaptureDisplay and the destructor
 // (other threads get D3DERR_INVALIDCALL_). UploadPicture, CapturePicture, the overlay
-// operations, SetWindowSize, SetSourceRect, SetFillWindow, ResetFrames and the device-lost
-// calls are safe from any thread: they only touch CPU data under locks, and whatever needs
-// the device is picked up by the next present on the owner thread.
+// operations, SetMirror, SetWindowSize, SetSourceRect, SetFillWindow, ResetFrames and the
+// device-lost calls are safe from any thread: they only touch CPU data under locks, and whatever
+// needs the device is picked up by the next present on the owner thread.
 #include <SDL.h>
 
 #include <atomic>
@@ -69,6 +69,7 @@ class D3D9RenderImpl final : public IRenderable {
   HRESULT PresentNext(int ignored) override;
   HRESULT UploadPicture(int ignored_slot, const std::uint8_t* pixels, const std::uint8_t* plane1,
                         const std::uint8_t* plane2, int mirror) override;
+  HRESULT SetMirror(int mirror) override;
   HRESULT Redraw() override;
   void ResetFrames() override;
   void SetSourceRect(const SourceRect& rect) override;

@@ -57,6 +57,9 @@ class VideoSurface {
   // Both run under the surface's lock.
   HRESULT Upload(const std::uint8_t* pixels, const std::uint8_t* plane1, const std::uint8_t* plane2,
                  int mirror);
+  // Mirrors the picture in place when it went up with the other mirror flag (YUY2 only).
+  // The mapping is its own inverse except for unit 0, which comes back as unit 2's copy.
+  HRESULT SetMirror(int mirror);
   template <typename Fn>
   auto Read(Fn&& fn) {
     std::lock_guard<std::mutex> hold(lock_);
@@ -68,6 +71,7 @@ class VideoSurface {
   SurfaceLayout layout_;
   std::unique_ptr<std::uint8_t[]> bits_;
   std::uint64_t version_ = 0;
+  bool mirrored_ = false;
 };
 
 }  // namespace kavrin

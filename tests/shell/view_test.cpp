@@ -9,13 +9,16 @@
 #include <wx/log.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/controlbar/control_bar_rules.h"
+#include "engine/engine_shared.h"
 #include "engine/player.h"
 #include "engine/video_state.h"
 #include "library/clip_name.h"
@@ -25,6 +28,7 @@
 #include "shell/about_dlg.h"
 #include "shell/child_view.h"
 #include "shell/main_frame.h"
+#include "shell/movie_wnd_dlg.h"
 #include "shell/program_resources.h"
 #include "shell/shell_shared.h"
 #include "shell/shell_texts.h"
@@ -40,6 +44,7 @@
 // clang-format off
 // Last: Xlib defines macros such as None and Bool.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 // clang-format on
 
 namespace kavrin {
@@ -341,6 +346,70 @@ TEST_F(View, CaptureButtonForgetsItsHoverAfterTheMenu) {
   view().ShowCaptureMenu();
   Pump(200);
   EXPECT_EQ(button.hovering, 0);
+  view().Stop(false);
+}
+
+// Luma of a window's pixels on the screen, every fourth pixel, from a connection of our own.
+struct Grab {
+  int w = 0, h = 0;
+  std::vector<int> luma;
+  int at(int x, int y) const { return luma[static_cast<std::size_t>(y) * w + x]; }
+};
+Grab GrabScreen(const wxRect& r) {
+  Grab g;
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return g;
+  if (XImage* img = XGetImage(d, DefaultRootWindow(d), r.x, r.y, static_cast<unsigned>(r.width),
+                              static_cast<unsigned>(r.height), AllPlanes, ZPixmap)) {
+    g.w = r.width / 4;
+    g.h = r.height / 4;
+    for (int y = 0; y < g.h; ++y)
+      for (int x = 0; x < g.w; ++x) {
+        const unsigned long p = XGetPixel(img, x * 4 + 1, y * 4 + 1);
+        g.luma.push_back(
+            static_cast<int>((((p >> 16) & 255) * 3 + ((p >> 8) & 255) * 6 + (p & 255)) / 10));
+      }
+    XDestroyImage(img);
+  }
+  XCloseDisplay(d);
+  return g;
+}
+// Mean luma difference between `a` turned left to right and `b`.
+double TurnedDifference(const Grab& a, const Grab& b, bool turned) {
+  if (a.w != b.w || a.h != b.h || a.luma.empty()) return 255;
+  double sum = 0;
+  for (int y = 0; y < a.h; ++y)
+    for (int x = 0; x < a.w; ++x) sum += std::abs(a.at(turned ? a.w - 1 - x : x, y) - b.at(x, y));
+  return sum / static_cast<double>(a.luma.size());
+}
+
+// A right click on the paused rear picture turns it at once, and the next turns it back,
+// with no new picture decoded in between.
+TEST_F(View, RearMirrorWhilePausedTurnsThePictureOnScreen) {
+  ASSERT_EQ(view().PlayItem(0), 1);
+  ASSERT_TRUE(
+      RunUntil([] { return player_get_position_seconds(view().m_rearPlayer) >= 1; }, 10000));
+  view().Pause();
+  Pump(400);
+  MovieWndDlg& pane = view().m_rearPane;
+  const wxRect rect = pane.GetScreenRect();
+  const Grab before = GrabScreen(rect);
+  ASSERT_FALSE(before.luma.empty());
+  ASSERT_GT(TurnedDifference(before, before, true), 8) << "the picture looks the same turned";
+  ASSERT_LT(TurnedDifference(before, GrabScreen(rect), false), 1) << "the paused picture moves";
+  const std::string click = "xdotool mousemove " + std::to_string(rect.x + rect.width / 2) + " " +
+                            std::to_string(rect.y + rect.height / 2) + " click 3";
+  const int shown = view().m_rearPlayer->pictures_presented.load();
+  for (bool turned : {true, false}) {
+    ASSERT_EQ(std::system(click.c_str()), 0);
+    ASSERT_TRUE(RunUntil([&] { return engine().mirror[1].load() == (turned ? 1 : 0); }, 3000))
+        << (turned ? "turned" : "turned back");
+    EXPECT_TRUE(
+        RunUntil([&] { return TurnedDifference(before, GrabScreen(rect), turned) < 3; }, 3000))
+        << (turned ? "turned" : "turned back") << ": "
+        << TurnedDifference(before, GrabScreen(rect), turned);
+  }
+  EXPECT_EQ(view().m_rearPlayer->pictures_presented.load(), shown) << "a new picture came";
   view().Stop(false);
 }
 

@@ -349,6 +349,37 @@ TEST_F(View, CaptureButtonForgetsItsHoverAfterTheMenu) {
   view().Stop(false);
 }
 
+// Buttons that open a menu or a dialog, clicked as a user does: the pointer goes elsewhere
+// while the menu or dialog is open, and once it is gone the button is drawn without its
+// hover image (the grab kept the pointer's leaving from it).
+TEST_F(View, ButtonsForgetTheirHoverAfterTheirMenuOrDialog) {
+  ASSERT_EQ(view().PlayItem(0), 1);
+  view().Pause();
+  struct Case {
+    const char* name;
+    CButtonEx* button;
+  };
+  const Case cases[] = {{"playlist add", view().m_playlist->add_button},
+                        {"about", view().m_aboutButton}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.button, nullptr);
+    const wxPoint centre = c.button->GetScreenRect().GetPosition() + c.button->GetSize() / 2;
+    const std::string move =
+        "xdotool mousemove " + std::to_string(centre.x) + " " + std::to_string(centre.y);
+    ASSERT_EQ(std::system(move.c_str()), 0);
+    ASSERT_TRUE(RunUntil([&] { return c.button->hovering == 1; }, 3000));
+    // Clicked; away from the button while its menu or dialog is open, then Escape closes it.
+    ASSERT_EQ(
+        std::system("(sleep 1; xdotool mousemove 5 5 sleep 0.3 key Escape) >/dev/null 2>&1 &"), 0);
+    ASSERT_EQ(std::system("xdotool click 1"), 0);
+    ASSERT_TRUE(RunUntil([] { return wxGetMousePosition() == wxPoint(5, 5); }, 5000));
+    Pump(500);
+    EXPECT_EQ(c.button->hovering, 0);
+  }
+  view().Stop(false);
+}
+
 // Luma of a window's pixels on the screen, every fourth pixel, from a connection of our own.
 struct Grab {
   int w = 0, h = 0;

@@ -380,6 +380,49 @@ TEST_F(View, ButtonsForgetTheirHoverAfterTheirMenuOrDialog) {
   view().Stop(false);
 }
 
+// The time read-outs follow the shown picture: the elapsed and total time of the clip, and
+// the recording's own clock time (the start in the clip's name plus the position), also
+// after a click on the position slider while paused.
+TEST_F(View, TimeReadoutsFollowThePicture) {
+  ASSERT_EQ(view().PlayItem(0), 1);
+  ASSERT_TRUE(
+      RunUntil([] { return player_get_position_seconds(view().m_frontPlayer) >= 2; }, 10000));
+  view().Pause();
+  Pump(300);
+  ASSERT_NE(view().m_timeValue, nullptr);
+  ASSERT_NE(view().m_clockValue, nullptr);
+  const ClipRecord& r = *view().m_currentRecord;
+  auto expect_shown = [&](const char* when) {
+    VideoState* p = view().m_frontPlayer;
+    const double total = static_cast<double>(p->duration_us.load()) / 1e6;
+    const double at = player_get_fraction(p) * total;
+    EXPECT_EQ(view().m_timeValue->GetLabel().utf8_string(), FormatTimeReadout(at, total)) << when;
+    EXPECT_EQ(view().m_clockValue->GetLabel().utf8_string(),
+              RecordingClockText({r.year, r.month, r.day, r.hour, r.minute, r.second}, at))
+        << when;
+    EXPECT_TRUE(view().m_timeValue->IsShownOnScreen()) << when;
+    return at;
+  };
+  ASSERT_TRUE(RunUntil([] { return !view().m_timeValue->GetLabel().empty(); }, 2000));
+  const double early = expect_shown("playing");
+  EXPECT_GE(early, 2);
+  EXPECT_EQ(view().m_timeValue->GetLabel().utf8_string().substr(5), " / 01:00");
+  // A click three quarters along the position slider.
+  CSliderCtrlEx& slider = *view().m_positionSlider;
+  const wxRect s = slider.GetScreenRect();
+  const std::string click = "xdotool mousemove " + std::to_string(s.x + s.width * 3 / 4) + " " +
+                            std::to_string(s.y + s.height / 2) + " click 1 mousemove 5 5";
+  ASSERT_EQ(std::system(click.c_str()), 0);
+  ASSERT_TRUE(
+      RunUntil([] { return player_get_position_seconds(view().m_frontPlayer) >= 40; }, 5000));
+  Pump(300);
+  const double late = expect_shown("after the click");
+  EXPECT_NEAR(late, 45, 3);
+  view().Stop(false);
+  EXPECT_EQ(view().m_timeValue->GetLabel(), "");
+  EXPECT_EQ(view().m_clockValue->GetLabel(), "");
+}
+
 // Luma of a window's pixels on the screen, every fourth pixel, from a connection of our own.
 struct Grab {
   int w = 0, h = 0;

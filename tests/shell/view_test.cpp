@@ -406,18 +406,20 @@ TEST_F(View, TimeReadoutsFollowThePicture) {
   ASSERT_TRUE(RunUntil([] { return !view().m_timeValue->GetLabel().empty(); }, 2000));
   const double early = expect_shown("playing");
   EXPECT_GE(early, 2);
-  EXPECT_EQ(view().m_timeValue->GetLabel().utf8_string().substr(5), " / 01:00");
+  // The total is the clip's own length, as the list has it.
+  const double length = static_cast<double>(r.telemetry.total_frames) / r.telemetry.frame_rate;
+  EXPECT_EQ(view().m_timeValue->GetLabel().utf8_string().substr(5), " / " + FormatClipTime(length));
   // A click three quarters along the position slider.
   CSliderCtrlEx& slider = *view().m_positionSlider;
   const wxRect s = slider.GetScreenRect();
   const std::string click = "xdotool mousemove " + std::to_string(s.x + s.width * 3 / 4) + " " +
                             std::to_string(s.y + s.height / 2) + " click 1 mousemove 5 5";
   ASSERT_EQ(std::system(click.c_str()), 0);
-  ASSERT_TRUE(
-      RunUntil([] { return player_get_position_seconds(view().m_frontPlayer) >= 40; }, 5000));
+  ASSERT_TRUE(RunUntil(
+      [&] { return player_get_position_seconds(view().m_frontPlayer) >= length * 0.6; }, 5000));
   Pump(300);
   const double late = expect_shown("after the click");
-  EXPECT_NEAR(late, 45, 3);
+  EXPECT_NEAR(late, length * 0.75, 3);
   view().Stop(false);
   EXPECT_EQ(view().m_timeValue->GetLabel(), "");
   EXPECT_EQ(view().m_clockValue->GetLabel(), "");

@@ -5,8 +5,10 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/timer.h>
 
 #include <chrono>
 #include <cmath>
@@ -370,8 +372,17 @@ TEST_F(View, ButtonsForgetTheirHoverAfterTheirMenuOrDialog) {
     ASSERT_EQ(std::system(move.c_str()), 0);
     ASSERT_TRUE(RunUntil([&] { return c.button->hovering == 1; }, 3000));
     // Clicked; away from the button while its menu or dialog is open, then Escape closes it.
+    // Without a window manager the key goes to the window under the pointer, which is not
+    // the dialog: the dialog is closed from inside its own loop once the pointer is away.
     ASSERT_EQ(
         std::system("(sleep 1; xdotool mousemove 5 5 sleep 0.3 key Escape) >/dev/null 2>&1 &"), 0);
+    wxTimer closer;
+    closer.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+      if (wxGetMousePosition() != wxPoint(5, 5)) return;
+      for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) d->EndModal(wxID_CANCEL);
+    });
+    closer.Start(100);
     ASSERT_EQ(std::system("xdotool click 1"), 0);
     ASSERT_TRUE(RunUntil([] { return wxGetMousePosition() == wxPoint(5, 5); }, 5000));
     Pump(500);

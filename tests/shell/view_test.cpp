@@ -436,6 +436,54 @@ TEST_F(View, TimeReadoutsFollowThePicture) {
   EXPECT_EQ(view().m_clockValue->GetLabel(), "");
 }
 
+// The playlist's delete button with more than one row chosen asks first, with the number of
+// rows and that the recordings stay on the card; No keeps the rows, Yes removes only them.
+// One row goes without a question.
+TEST_F(View, RemovingRowsAsksFirstAndTheFilesStay) {
+  view().Stop(false);
+  view().ShowKind(KIND_ALL);
+  const int rows = list().GetItemCount();
+  ASSERT_GE(rows, 4);
+  CButtonEx& button = *view().m_playlist->delete_button;
+  const wxPoint centre = button.GetScreenRect().GetPosition() + button.GetSize() / 2;
+  const std::string click = "xdotool mousemove " + std::to_string(centre.x) + " " +
+                            std::to_string(centre.y) + " click 1 mousemove 5 5";
+  auto choose = [&](std::initializer_list<int> chosen) {
+    for (int r = 0; r < list().GetItemCount(); ++r) list().Select(r, false);
+    for (int r : chosen) list().Select(r, true);
+  };
+  std::string question = view().String(262);
+  ASSERT_NE(question.find("%d"), std::string::npos) << question;
+  question.replace(question.find("%d"), 2, "2");
+  const std::string asked = "Kavrin: " + question + "\n";
+  struct Case {
+    const char* answer;
+    std::initializer_list<int> chosen;
+    int rows_after;
+    bool asks;
+  };
+  const Case cases[] = {{"stderr:no", {1, 2}, rows, true},
+                        {"stderr", {1, 2}, rows - 2, true},
+                        {"stderr", {0}, rows - 3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    std::vector<std::string> files;
+    for (int r : c.chosen) files.push_back(view().m_dataDir.clips().at(Key(r))->front_path);
+    choose(c.chosen);
+    setenv("KAVRIN_MESSAGE_BOXES", c.answer, 1);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(std::system(click.c_str()), 0);
+    const bool changed = RunUntil([&] { return list().GetItemCount() == c.rows_after; }, 3000);
+    Pump(300);
+    const std::string told = testing::internal::GetCapturedStderr();
+    setenv("KAVRIN_MESSAGE_BOXES", "stderr", 1);
+    EXPECT_TRUE(changed) << list().GetItemCount();
+    EXPECT_EQ(list().GetItemCount(), c.rows_after);
+    EXPECT_EQ(told.find(asked) != std::string::npos, c.asks) << told;
+    for (const std::string& f : files) EXPECT_TRUE(fs::exists(f)) << f << " was deleted";
+  }
+}
+
 // Luma of a window's pixels on the screen, every fourth pixel, from a connection of our own.
 struct Grab {
   int w = 0, h = 0;

@@ -228,6 +228,24 @@ void player_refresh(VideoState* is, int also_secondary) {
   if (also_secondary && is->zoom_on.load() == 1) on_renderer(ch, true, redraw);
 }
 
+void player_set_mirror(VideoState* is, int mirror) {
+  if (!is) return;
+  EngineShared& e = engine();
+  const int ch = is->channel;
+  {
+    // Under the upload lock no picture goes up meanwhile: each surface turns once, and
+    // the secondary's catch-up picture follows the new flag.
+    std::lock_guard<std::mutex> lk(e.upload_lock[ch]);
+    e.mirror[ch].store(mirror);
+    is->newest_upload_mirror = mirror;
+    if (engine_may_draw(ch)) {
+      for (auto* slot : {&e.renderer[ch], &e.secondary_renderer[ch]})
+        if (IRenderable* r = slot->get()) r->SetMirror(mirror);
+    }
+  }
+  player_refresh(is, 1);
+}
+
 void player_set_fullscreen(VideoState* is, int mode) {
   EngineShared& e = engine();
   if (!is) {

@@ -55,6 +55,8 @@ void player_set_speed(VideoState* is, int n, int faster);
 std::int64_t player_get_position_seconds(const VideoState* is);
 double player_get_fraction(const VideoState* is);
 void player_refresh(VideoState* is, int also_secondary);
+// Mirrors the channel's pictures from now on, the one on screen included.
+void player_set_mirror(VideoState* is, int mirror);
 void player_set_fullscreen(VideoState* is, int mode);
 HRESULT player_capture(VideoState* is, std::unique_ptr<std::uint8_t[]>* pixels, int* width,
                        int* height, int* stride);

@@ -41,12 +41,13 @@ bool IsDataChunk(const unsigned char* id, int stream, const char* letters) {
 }
 
 // RIFF signature and size, then the form type; positions the reader after it.
-int ReadRiffStart(WindowReader& r) {
+int ReadRiffStart(WindowReader& r, std::uint32_t* size_out = nullptr) {
   unsigned char sig[4];
   std::uint32_t riff_size = 0, form = 0;
   if (!r.read(sig, 4) || !FourCc(sig, "RIFF")) return HDR_NOT_RIFF;
   if (!r.read32(&riff_size)) return HDR_NOT_RIFF;
   if (riff_size == 0) return HDR_EMPTY;
+  if (size_out) *size_out = riff_size;
   if (!r.read32(&form)) return HDR_NOT_RIFF;
   return HDR_OK;
 }
@@ -204,6 +205,27 @@ bool ListUnrepaired(const std::string& path, HeaderInfo* out) {
   return true;
 }
 
+// A file cut short of what its RIFF size announces (copied in part, or cut by a tool) holds
+// fewer pictures than its headers say: the counts follow the chunks really there.
+void CountWhatTheFileHolds(int fd, std::uint64_t size, HeaderInfo* out) {
+  AviStreams s;
+  if (!WalkAviHeader(fd, size, s) || s.movi > size) return;
+  AviWalkTotals t;
+  WalkAviData(fd, size, s, t, {});
+  const int header_total = out->total_frames;
+  const int front = static_cast<int>(std::min<std::uint64_t>(t.front, INT32_MAX));
+  const int rear = static_cast<int>(std::min<std::uint64_t>(t.rear, INT32_MAX));
+  out->total_frames = std::min(header_total, front);
+  for (int i = 0; i < out->video_stream_count; ++i) {
+    VideoStreamEntry& e = out->video_streams[i];
+    const int held = e.stream_index == s.front ? front : e.stream_index == s.rear ? rear : -1;
+    if (held < 0) continue;
+    const int said = e.frame_count < 0 ? header_total : e.frame_count;
+    const int count = std::min(said, held);
+    e.frame_count = count == out->total_frames ? -1 : count;
+  }
+}
+
 }  // namespace
 
 int ReadClipHeader(std::string& path, int container, HeaderInfo* info) {
@@ -221,7 +243,8 @@ int ReadClipHeader(std::string& path, int container, HeaderInfo* info) {
   }
 
   WindowReader r(f.get(), size);
-  int start = ReadRiffStart(r);
+  std::uint32_t riff_size = 0;
+  int start = ReadRiffStart(r, &riff_size);
   // A recorder that lost power never wrote the RIFF size: 0 is what the repair mends.
   if (start != HDR_OK && !(interrupted && start == HDR_EMPTY)) return start;
   if (interrupted) {
@@ -239,13 +262,12 @@ int ReadClipHeader(std::string& path, int container, HeaderInfo* info) {
     f = OpenRegularFile(path, false, &size);
     if (!f.valid()) return HDR_OPEN_FAILED;
     r = WindowReader(f.get(), size);
-    start = ReadRiffStart(r);
+    start = ReadRiffStart(r, &riff_size);
     if (start != HDR_OK) return start;
   }
 
   Walk w;
   WalkChunks(r, interrupted, w);
-  f.reset();
 
   out.header_telemetry = w.header_telemetry;
   out.text_stream_index = w.text_stream;
@@ -257,6 +279,7 @@ int ReadClipHeader(std::string& path, int container, HeaderInfo* info) {
       out.video_streams[i] = w.video[i];
       if (w.video[i].frame_count == out.total_frames) out.video_streams[i].frame_count = -1;
     }
+    if (std::uint64_t(riff_size) + 8 > size) CountWhatTheFileHolds(f.get(), size, &out);
     if (info) *info = out;
     return HDR_OK;
   }

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <limits>
+#include <tuple>
 
 #include "defog/defog_dlg.h"
 #include "engine/coordination.h"
@@ -40,6 +42,7 @@ namespace kavrin {
 namespace {
 constexpr char kSkinDamaged[] = "The resource file is damaged!! Please re-install the software.";
 const COLORREF kSpeedColour = RGB(141, 236, 255);
+const COLORREF kReadoutColour = RGB(196, 206, 216);
 
 wxRect ToWx(const Rect& r) { return wxRect(r.left, r.top, r.width(), r.height()); }
 Rect FromWx(const wxRect& r) { return {r.x, r.y, r.x + r.width, r.y + r.height}; }
@@ -343,6 +346,21 @@ void CChildView::BuildControls(int volume, int speed) {
   m_speedFactor->text_colour = kSpeedColour;
   m_speedFactor->text_format = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
   m_speedFactor->SetLabel(FormatSpeedLabel(m_speedSlider->GetPos()));
+  // Text only, on the panel's own background; placed beside the controls by Relayout.
+  for (auto [slot, id, format] :
+       {std::tuple{&m_timeValue, int(IDC_TIME_VALUE), DT_SINGLELINE | DT_VCENTER | DT_LEFT},
+        std::tuple{&m_clockValue, int(IDC_CLOCK_VALUE), DT_SINGLELINE | DT_VCENTER | DT_RIGHT}}) {
+    auto* s = new CStaticEx;
+    s->style_flags |= STATIC_TEXT;
+    s->style_flags |= BASE_ASK_BACKGROUND;
+    s->notify_window = this;
+    s->Create(m_bottomPanel, id, wxRect(0, 0, 1, 1));
+    s->font_face = "Arial Bold";
+    s->font_size = 80;
+    s->text_colour = kReadoutColour;
+    s->text_format = format;
+    *slot = s;
+  }
 
   const std::pair<wxWindow*, int> tips[] = {
       {m_closeButton, 193},  {m_minimiseButton, 192}, {m_aboutButton, 239}, {m_previousButton, 181},
@@ -421,6 +439,21 @@ void CChildView::Relayout() {
                                                      {m_speedFactor, kSpeedFactor},
                                                      {m_pauseButton, kPlay}};
   for (const auto& [w, component] : row) PlaceControl(w, component, out.row_dx);
+  // The time between the last play button and the speed factor, the recording's clock
+  // between the window buttons and Stop, both on the row of the play buttons.
+  auto between = [this](std::initializer_list<wxWindow*> before,
+                        std::initializer_list<wxWindow*> after) {
+    int left = 0, right = std::numeric_limits<int>::max();
+    for (wxWindow* w : before) left = std::max(left, w->GetRect().GetRight() + 14);
+    for (wxWindow* w : after) right = std::min(right, w->GetRect().GetLeft() - 14);
+    const wxRect row = m_playButton->GetRect();
+    return wxRect(left, row.y, std::max(0, right - left), row.height);
+  };
+  if (m_timeValue)
+    m_timeValue->SetSize(between({m_nextButton, m_stepButton, m_playButton}, {m_speedFactor}));
+  if (m_clockValue)
+    m_clockValue->SetSize(between({m_captureButton, m_defogButton, m_mapButton, m_sensorButton},
+                                  {m_stopButton, m_previousButton}));
   if (m_playlistButton) {
     const Rect r = m_skin->GetComponentRect(kPlaylist, m_skinBottom.left, m_skinBottom.top);
     m_playlistButton->SetSize(ToWx(CentredButtonRect(r, out.bottom_panel.width())));

@@ -79,6 +79,8 @@ enum : int {
   IDC_SPEED_FACTOR = 20027,
   IDC_KMH = 20028,
   IDC_MPH = 20029,
+  IDC_TIME_VALUE = 20030,
+  IDC_CLOCK_VALUE = 20031,
   kFirstButtonCommand = 19999,
   kLastButtonCommand = 22000,
 };
@@ -150,6 +152,8 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   // `may_end` the end of the clip moves on to the next row.
   void FollowPlayback(bool may_end);
   void ShowSpeed(double v);
+  // The time read-outs for the front (else rear) player's position; blank without a clip.
+  void ShowTime();
 
   // Card detection.
   void DetectCard();
@@ -249,6 +253,8 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   CStaticEx *m_titleBar = nullptr, *m_leftBorder = nullptr, *m_divider = nullptr,
             *m_rightBorder = nullptr, *m_bottomPanel = nullptr, *m_volumeBox = nullptr,
             *m_speedValue = nullptr, *m_kmh = nullptr, *m_mph = nullptr, *m_speedFactor = nullptr;
+  // Elapsed / total time of the clip, and the recording's date and clock time at the picture.
+  CStaticEx *m_timeValue = nullptr, *m_clockValue = nullptr;
   CButtonEx *m_closeButton = nullptr, *m_minimiseButton = nullptr, *m_aboutButton = nullptr,
             *m_previousButton = nullptr, *m_playButton = nullptr, *m_pauseButton = nullptr,
             *m_stopButton = nullptr, *m_stepButton = nullptr, *m_nextButton = nullptr,

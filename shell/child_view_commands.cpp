@@ -278,7 +278,15 @@ void CChildView::OpenVideoFiles() {
 int CChildView::DeleteSelectedItems() {
   if (!m_playlist || !m_playlist->list) return 1;
   CSkinListCtrl* list = m_playlist->list;
-  if (list->GetSelectedCount() == 0) return 1;
+  const int count = list->GetSelectedCount();
+  if (count == 0) return 1;
+  if (count > 1) {
+    // Only the rows go; the question says so, and how many.
+    std::string text = String(262);
+    if (const auto at = text.find("%d"); at != std::string::npos)
+      text.replace(at, 2, std::to_string(count));
+    if (ShowMessageBox(text, wxYES_NO, this) != wxID_YES) return 1;
+  }
   EnterBusy();
   for (int r = list->GetNextSelected(-1); r >= 0; r = list->GetNextSelected(-1)) {
     const std::string* key_ref = m_playlist->ItemKey(r);

@@ -242,6 +242,8 @@ void CChildView::Pause() {
   m_paused = 1;
   // A paused picture may give way to the screen saver.
   KeepScreenSaverAway(false);
+  // The paused tick does nothing: the time shown is the paused picture's from here.
+  ShowTime();
 }
 
 void CChildView::Stop(bool keep_row) {
@@ -258,6 +260,7 @@ void CChildView::Stop(bool keep_row) {
   m_currentRecord = nullptr;
   m_gpsTrack = nullptr;
   m_gpsCount = 0;
+  ShowTime();
 }
 
 int CChildView::ClosePlayback(bool show_play) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/player.h"
+#include "engine/video_state.h"
 #include "shell/child_view.h"
 #include "shell/view_rules.h"
 #include "skin/slider_ctrl_ex.h"
@@ -25,6 +26,24 @@ void CChildView::ShowSpeed(double v) {
   m_controlBar.ShowSpeed(value);
 }
 
+void CChildView::ShowTime() {
+  VideoState* p = m_frontPlayer ? m_frontPlayer : m_rearPlayer;
+  std::string time, clock;
+  if (p && m_currentRecord) {
+    const double total = static_cast<double>(p->duration_us.load()) / 1e6;
+    const double fraction = player_get_fraction(p);
+    const double at = fraction < 0 ? total : fraction * total;  // -1 once the clip ended
+    const ClipRecord& r = *m_currentRecord;
+    time = FormatTimeReadout(at, total);
+    clock = RecordingClockText({r.year, r.month, r.day, r.hour, r.minute, r.second}, at);
+  }
+  for (auto [label, text] : {std::pair{m_timeValue, &time}, std::pair{m_clockValue, &clock}}) {
+    if (!label || label->GetLabel().utf8_string() == *text) continue;
+    label->SetLabel(wxString::FromUTF8(*text));
+    label->Refresh(false);
+  }
+}
+
 void CChildView::OnPlayTick() {
   if (m_changingPlayback) return;
   if (m_paused == 1 && m_stepRefresh == 0) return;
@@ -32,6 +51,7 @@ void CChildView::OnPlayTick() {
 }
 
 void CChildView::FollowPlayback(bool may_end) {
+  ShowTime();
   const int max = m_positionSlider ? m_positionSlider->range_max : 0;
   double d = 0;
   if (m_frontPlayer) {

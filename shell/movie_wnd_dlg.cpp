@@ -59,6 +59,8 @@ bool MovieWndDlg::Create(wxWindow* parent) {
   Bind(wxEVT_MOTION, [this](wxMouseEvent& e) { MouseMove(e.GetPosition()); });
   Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) { LeftUp(e.GetPosition()); });
   Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent&) { RightDown(1); });
+  // GTK makes a quick second press a double click; it is one more press all the same.
+  Bind(wxEVT_RIGHT_DCLICK, [this](wxMouseEvent&) { RightDown(1); });
   Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_dragging = 0; });
   Bind(wxEVT_CHAR_HOOK, &MovieWndDlg::OnKey, this);
   Bind(wxEVT_KEY_UP, &MovieWndDlg::OnKey, this);
@@ -201,8 +203,7 @@ void MovieWndDlg::RightDown(int button_flags) {
   if (VideoState* other = OtherPlayer()) other->display_enabled.store(1);
   if (m_channel == 1 && button_flags != 0 && zoom_done == 0 && m_view && m_view->m_rearPlayer) {
     m_mirrored = !m_mirrored;
-    engine().mirror[1].store(m_mirrored);
-    player_refresh(m_view->m_rearPlayer, 0);
+    player_set_mirror(m_view->m_rearPlayer, m_mirrored);
   } else if (zoom_channel == m_channel) {
     zoom_done = 0;
   }

@@ -3,11 +3,50 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <limits>
 
 #include "library/clip_name.h"
 
 namespace kavrin {
+
+std::string FormatClipTime(double seconds) {
+  if (!(seconds >= 0) || seconds > 359999999.0) return "--:--";
+  const long long s = static_cast<long long>(seconds);
+  char text[32];
+  if (s >= 3600)
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
+  else
+    std::snprintf(text, sizeof text, "%02lld:%02lld", s / 60, s % 60);
+  return text;
+}
+
+std::string FormatTimeReadout(double elapsed_s, double total_s) {
+  return FormatClipTime(elapsed_s) + " / " + FormatClipTime(total_s);
+}
+
+std::string RecordingClockText(const ClipStart& start, double elapsed_s) {
+  if (start.year < 1970 || start.month < 1 || start.month > 12 || start.day < 1 || start.day > 31 ||
+      start.hour < 0 || start.hour > 23 || start.minute < 0 || start.minute > 59 ||
+      start.second < 0 || start.second > 60 || !(elapsed_s >= 0) || elapsed_s > 1e9)
+    return {};
+  // The recorder writes its own clock time into the name: calendar arithmetic, no zone.
+  std::tm t{};
+  t.tm_year = start.year - 1900;
+  t.tm_mon = start.month - 1;
+  t.tm_mday = start.day;
+  t.tm_hour = start.hour;
+  t.tm_min = start.minute;
+  t.tm_sec = start.second + static_cast<int>(elapsed_s);
+  const std::time_t at = timegm(&t);
+  std::tm shown{};
+  if (at == static_cast<std::time_t>(-1) || !gmtime_r(&at, &shown)) return {};
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", shown.tm_year + 1900,
+                shown.tm_mon + 1, shown.tm_mday, shown.tm_hour, shown.tm_min, shown.tm_sec);
+  return text;
+}
 
 int SpeedRate(int position) {
   position = std::clamp(position, 0, 6);

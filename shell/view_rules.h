@@ -15,6 +15,18 @@ int SpeedRate(int position);
 // MOV clips and header telemetry, the number as written otherwise; negative means "    ---".
 int SpeedValueFor(double v, bool has_record, int container, int header_telemetry);
 
+// A clip time as "mm:ss", "h:mm:ss" from an hour on, whole seconds cut; "--:--" when it is
+// unknown (negative or not a number).
+std::string FormatClipTime(double seconds);
+// The elapsed and the total time of the clip: "00:12 / 01:00".
+std::string FormatTimeReadout(double elapsed_s, double total_s);
+// The recording's own date and clock time `elapsed_s` into a clip whose name gives its start:
+// "2024-05-17 17:42:22"; empty for a start that is no date.
+struct ClipStart {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+std::string RecordingClockText(const ClipStart& start, double elapsed_s);
+
 // Where the panes and controls go for a client size (window coordinates except where noted).
 struct LayoutInput {
   int width = 0, height = 0;  // client size

@@ -18,6 +18,8 @@ namespace kavrin {
 
 namespace {
 
+constexpr int kHoverWatchMs = 200;
+
 std::vector<CBaseWnd*>& InstanceList() {
   static std::vector<CBaseWnd*> list;
   return list;
@@ -81,6 +83,9 @@ bool CBaseWnd::Create(wxWindow* parent, wxWindowID id, const wxRect& rect, long 
     e.Skip();
   });
   Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { OnCaptureLost(); });
+  hover_watch_.SetOwner(this);
+  Bind(
+      wxEVT_TIMER, [this](wxTimerEvent&) { DropHoverAwayFromPointer(); }, hover_watch_.GetId());
   Bind(EVT_WINDOW_MESSAGE, [this](WindowMessageEvent& e) {
     if (e.message() != WM_BACKGROUND_REQUEST || !e.lparam()) {
       e.Skip();
@@ -100,12 +105,23 @@ void CBaseWnd::Draw(wxDC&) {}
 
 void CBaseWnd::OnHover() {
   hovering = 1;
+  hover_watch_.Start(kHoverWatchMs);
   Refresh(false);
 }
 
 void CBaseWnd::OnLeave() {
   hovering = 0;
+  hover_watch_.Stop();
   Refresh(false);
+}
+
+void CBaseWnd::DropHoverAwayFromPointer() {
+  if (!hovering) {
+    hover_watch_.Stop();
+    return;
+  }
+  if (HasCapture()) return;  // a press held and dragged off still belongs here
+  if (!IsShownOnScreen() || !GetScreenRect().Contains(wxGetMousePosition())) OnLeave();
 }
 
 bool CBaseWnd::Enable(bool enable) {

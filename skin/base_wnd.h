@@ -4,6 +4,7 @@
 // hook, bitmap loading with failure lines, and dropping of files and folders.
 #include <wx/bitmap.h>
 #include <wx/region.h>
+#include <wx/timer.h>
 #include <wx/window.h>
 
 #include <cstdint>
@@ -112,7 +113,10 @@ class CBaseWnd : public wxWindow, public BackgroundOwner {
  private:
   void OnPaint(wxPaintEvent&);
   void OnCharHook(wxKeyEvent& e);
+  void DropHoverAwayFromPointer();
   wxRegion region_;
+  // Runs while hovering: a menu or dialog that grabs the pointer keeps its leaving from us.
+  wxTimer hover_watch_;
 };
 
 // Gives a top-level window the shape of a region; false for child windows.

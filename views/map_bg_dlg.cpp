@@ -16,6 +16,9 @@
 #include "views/gdk_keys.h"
 #include "views/map_dlg.h"
 #include "views/map_keys.h"
+// After the toolkit headers: Xlib defines macros such as None and Bool.
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 
 namespace kavrin {
 
@@ -30,6 +33,7 @@ MapBGDlg::MapBGDlg(const ResourceLibrary* library, MapTileSettings tiles)
     : m_language(LANG_ENGLISH), library_(library), tiles_(std::move(tiles)) {}
 
 MapBGDlg::~MapBGDlg() {
+  if (filtered_window_) gdk_window_remove_filter(filtered_window_, &MapBGDlg::OnServerEvent, this);
   if (key_handler_) {
     if (GtkWidget* top = GetHandle()) g_signal_handler_disconnect(top, key_handler_);
   }
@@ -55,9 +59,30 @@ bool MapBGDlg::Create(int template_id, wxWindow* parent, const wxSize& size) {
     e.Skip();
   });
   // Every key of the window, the page's included, passes the toplevel widget first.
-  if (GtkWidget* top = GetHandle())
+  if (GtkWidget* top = GetHandle()) {
     key_handler_ = g_signal_connect(top, "event", G_CALLBACK(&MapBGDlg::OnKeyEvent), this);
+    gtk_widget_realize(top);
+    filtered_window_ = gtk_widget_get_window(top);
+    if (filtered_window_ && GDK_IS_X11_WINDOW(filtered_window_))
+      gdk_window_add_filter(filtered_window_, &MapBGDlg::OnServerEvent, this);
+    else
+      filtered_window_ = nullptr;
+  }
   return OnInitDialog();
+}
+
+// A window closing over the map makes the server expose what it covered. WebKit repaints
+// such a part from the wrong rows of its own store and leaves a blank strip, so the whole
+// page is drawn again once the last expose of the series is in.
+GdkFilterReturn MapBGDlg::OnServerEvent(GdkXEvent* xevent, GdkEvent*, gpointer self) {
+  const XEvent* e = static_cast<const XEvent*>(xevent);
+  auto* frame = static_cast<MapBGDlg*>(self);
+  if (e->type == Expose && e->xexpose.count == 0 && frame->m_mapPage)
+    frame->CallAfter([frame] {
+      if (frame->m_mapPage && frame->m_mapPage->browser())
+        frame->m_mapPage->browser()->Refresh(false);
+    });
+  return GDK_FILTER_CONTINUE;
 }
 
 bool MapBGDlg::OnInitDialog() {

@@ -87,6 +87,8 @@ class MapBGDlg : public CSlideSon {
   bool ActsOnFrame(const wxObject* piece) const;
   wxWindow* ViewWindow() const;
   static gboolean OnKeyEvent(GtkWidget* widget, GdkEvent* event, gpointer self);
+  // The server's expose events of the frame's window, before the toolkit sees them.
+  static GdkFilterReturn OnServerEvent(GdkXEvent* xevent, GdkEvent* event, gpointer self);
   // The frame's key pre-translation; true when the key is consumed.
   bool PreTranslateKey(bool key_up, int virtual_key, bool alt);
 
@@ -95,6 +97,7 @@ class MapBGDlg : public CSlideSon {
   CRubberBand outline_;
   wxPoint press_point_;
   gulong key_handler_ = 0;
+  GdkWindow* filtered_window_ = nullptr;
 };
 
 }  // namespace kavrin

@@ -44,6 +44,40 @@ gboolean OnBrowserKeyPress(GtkWidget*, GdkEventKey* event, gpointer) {
 // Marks the results of the scripts this window sent.
 char kOwnScript;
 
+// WebKit hands a script's result to the browser object whenever it comes, also after the
+// browser was destroyed (the browser gives it no way to cancel): a browser closed with
+// results owed waits here, hidden, until they are in. Never keeps the program open.
+class BrowserKeeper : public wxFrame {
+ public:
+  BrowserKeeper() : wxFrame(nullptr, wxID_ANY, "map browsers") {}
+  ~BrowserKeeper() override { keeper_ = nullptr; }
+  bool ShouldPreventAppExit() const override { return false; }
+  static BrowserKeeper* Get() {
+    if (!keeper_) keeper_ = new BrowserKeeper;
+    return keeper_;
+  }
+  static BrowserKeeper* Existing() { return keeper_; }
+
+ private:
+  static inline BrowserKeeper* keeper_ = nullptr;
+};
+
+void RetireBrowser(wxWebView* browser, int results_owed) {
+  browser->Hide();
+  browser->Reparent(BrowserKeeper::Get());
+  auto owed = std::make_shared<int>(results_owed);
+  browser->Bind(wxEVT_WEBVIEW_SCRIPT_RESULT, [browser, owed](wxWebViewEvent& event) {
+    if (event.GetClientData() != &kOwnScript) {
+      event.Skip();
+      return;
+    }
+    // Not from inside the browser's own result call.
+    if (--*owed == 0) browser->CallAfter([browser] { browser->Destroy(); });
+  });
+  // The page stops its own work (tiles, timers); the owed results still come.
+  browser->LoadURL("about:blank");
+}
+
 bool OpensOutside(const wxString& url) {
   return url.StartsWith("http://") || url.StartsWith("https://") || url.StartsWith("mailto:");
 }
@@ -90,19 +124,20 @@ MapDlg::MapDlg(wxWindow* parent, const ResourceLibrary* library, MapTileSettings
 }
 
 MapDlg::~MapDlg() {
-  if (!m_browser || scripts_in_flight_ <= 0) return;
-  // WebKit delivers the result of a script still running to the browser object even once it
-  // is gone. The browser lives on, hidden in a window of its own, until every result is in.
-  auto* keeper = new wxFrame(nullptr, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(1, 1),
-                             wxFRAME_NO_TASKBAR);
-  if (GetSizer()) GetSizer()->Detach(m_browser);
-  m_browser->Reparent(keeper);
-  auto left = std::make_shared<int>(scripts_in_flight_);
-  m_browser->Bind(wxEVT_WEBVIEW_SCRIPT_RESULT, [left, keeper](wxWebViewEvent& e) {
-    if (e.GetClientData() != &kOwnScript) return;
-    if (--*left <= 0) keeper->Destroy();
-  });
+  if (!m_browser) return;
+  m_browser->Unbind(wxEVT_WEBVIEW_LOADED, &MapDlg::OnLoaded, this);
+  m_browser->Unbind(wxEVT_WEBVIEW_NAVIGATING, &MapDlg::OnNavigating, this);
+  m_browser->Unbind(wxEVT_WEBVIEW_NEWWINDOW, &MapDlg::OnNewWindow, this);
+  m_browser->Unbind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &MapDlg::OnScriptMessage, this);
+  m_browser->Unbind(wxEVT_WEBVIEW_SCRIPT_RESULT, &MapDlg::OnScriptResult, this);
+  m_browser->RemoveScriptMessageHandler(kHostChannel);
+  if (scripts_in_flight_ > 0) RetireBrowser(m_browser, scripts_in_flight_);
   m_browser = nullptr;
+}
+
+int MapDlg::RetiredBrowsers() {
+  BrowserKeeper* keeper = BrowserKeeper::Existing();
+  return keeper ? static_cast<int>(keeper->GetChildren().GetCount()) : 0;
 }
 
 wxString MapDlg::UserAgentFor(const wxString& engine_agent) {

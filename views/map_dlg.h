@@ -45,6 +45,8 @@ class MapDlg : public wxPanel, public MapBridge {
   int ScriptErrors() const { return script_errors_; }
   // Scripts sent whose result has not arrived yet.
   int ScriptsInFlight() const { return scripts_in_flight_; }
+  // Browsers of closed map windows still waiting for the results of their scripts.
+  static int RetiredBrowsers();
 
  protected:
   bool IsOnline() override;

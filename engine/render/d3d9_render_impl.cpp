@@ -308,6 +308,13 @@ HRESULT D3D9RenderImpl::UploadPlanar(const PlanarPicture& picture, int mirror) {
   return S_OK_;
 }
 
+HRESULT D3D9RenderImpl::SetMirror(int mirror) {
+  for (VideoSurface& surface : video_surfaces_) {
+    if (HRESULT hr = surface.SetMirror(mirror); Failed(hr)) return hr;
+  }
+  return S_OK_;
+}
+
 HRESULT D3D9RenderImpl::SyncClientSize() {
   const std::uint64_t packed = requested_size_.load(std::memory_order_relaxed);
   const int want_w = int(packed >> 32), want_h = int(packed & 0xFFFFFFFFu);

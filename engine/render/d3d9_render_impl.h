@@ -5,9 +5,9 @@
 // Threads. The thread that calls Initialize owns the device; only it may call Initialize,
 // CreateVideoSurfaces, PresentNext, Redraw, ShowFrame, CaptureDisplay and the destructor
 // (other threads get D3DERR_INVALIDCALL_). UploadPicture, CapturePicture, the overlay
-// operations, SetWindowSize, SetSourceRect, SetFillWindow, ResetFrames and the device-lost
-// calls are safe from any thread: they only touch CPU data under locks, and whatever needs
-// the device is picked up by the next present on the owner thread.
+// operations, SetMirror, SetWindowSize, SetSourceRect, SetFillWindow, ResetFrames and the
+// device-lost calls are safe from any thread: they only touch CPU data under locks, and whatever
+// needs the device is picked up by the next present on the owner thread.
 #include <SDL.h>
 
 #include <atomic>
@@ -71,6 +71,7 @@ class D3D9RenderImpl final : public IRenderable {
                         const std::uint8_t* plane2, int mirror) override;
   bool AcceptsPlanar() const override;
   HRESULT UploadPlanar(const PlanarPicture& picture, int mirror) override;
+  HRESULT SetMirror(int mirror) override;
   HRESULT Redraw() override;
   void ResetFrames() override;
   void SetSourceRect(const SourceRect& rect) override;

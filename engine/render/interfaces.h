@@ -105,6 +105,9 @@ class IRenderable : public IDisplable, public IShaderable, public IOverlable {
   virtual HRESULT UploadPicture(int ignored_slot, const std::uint8_t* pixels,
                                 const std::uint8_t* plane1, const std::uint8_t* plane2,
                                 int mirror) = 0;
+  // Brings the pictures already uploaded to `mirror`, so a paused picture turns at once.
+  // Safe from any thread, like UploadPicture.
+  virtual HRESULT SetMirror(int mirror) = 0;
   HRESULT RemoveOverlay(std::uint16_t id) override = 0;
   // Renderers that scale pictures into the window themselves take the decoder's planes as
   // they are, of any size: no packing into the surface format and no scaling to the surface

@@ -285,6 +285,7 @@ bool VideoSurface::MaterialiseLocked() {
       MirrorYuy2Row(row.data(), line, layout_.width);
     }
   }
+  mirrored_ = planar_mirror_ == 1 && layout_.format == FMT_YUY2;
   holds_planar_ = false;
   planar_view_ = PlanarPicture{};
   return true;
@@ -335,6 +336,7 @@ HRESULT VideoSurface::Create(std::uint32_t format, int width, int height) {
   if (!bits) return E_OUTOFMEMORY_;
   FillBlack(layout, bits.get());
   std::lock_guard<std::mutex> hold(lock_);
+  mirrored_ = false;
   layout_ = layout;
   bits_ = std::move(bits);
   holds_planar_ = false;
@@ -361,8 +363,34 @@ HRESULT VideoSurface::Upload(const std::uint8_t* pixels, const std::uint8_t* pla
     holds_planar_ = false;
     planar_view_ = PlanarPicture{};
     version_ = NextVersion();
+    mirrored_ = layout_.format == FMT_YUY2 && mirror == 1;
   }
   return hr;
+}
+
+HRESULT VideoSurface::SetMirror(int mirror) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!bits_) return D3DERR_INVALIDCALL_;
+  const bool want = mirror == 1;
+  if (holds_planar_) {  // mirrored when it is presented or packed
+    if ((planar_mirror_ == 1) != want) {
+      planar_mirror_ = want ? 1 : 0;
+      version_ = NextVersion();
+    }
+    return S_OK_;
+  }
+  if (layout_.format != FMT_YUY2 || want == mirrored_) return S_OK_;
+  const std::size_t row_bytes = std::size_t(layout_.width) * 2;
+  std::unique_ptr<std::uint8_t[]> row(new (std::nothrow) std::uint8_t[row_bytes]);
+  if (!row) return E_OUTOFMEMORY_;
+  for (int y = 0; y < layout_.height; ++y) {
+    std::uint8_t* line = bits_.get() + std::size_t(y) * layout_.pitch;
+    std::memcpy(row.get(), line, row_bytes);
+    MirrorYuy2Row(row.get(), line, layout_.width);
+  }
+  mirrored_ = want;
+  version_ = NextVersion();
+  return S_OK_;
 }
 
 }  // namespace kavrin

@@ -80,6 +80,10 @@ class VideoSurface {
   // Keeps a copy of the planes instead of packing them: the packed form is made only when
   // something asks for it (ReadPacked), and a present scales straight from the planes.
   HRESULT UploadPlanar(const PlanarPicture& picture, int mirror);
+  // Mirrors the picture in place when it went up with the other mirror flag (YUY2 only);
+  // a planar picture is mirrored when it is presented or packed.
+  // The mapping is its own inverse except for unit 0, which comes back as unit 2's copy.
+  HRESULT SetMirror(int mirror);
   // The packed picture; a planar one is packed (and scaled to the surface's size) first.
   template <typename Fn>
   auto Read(Fn&& fn) {
@@ -113,6 +117,7 @@ class VideoSurface {
   std::vector<std::uint8_t> planar_;
   PlanarPicture planar_view_;  // points into planar_
   int planar_mirror_ = 0;
+  bool mirrored_ = false;
 };
 
 }  // namespace kavrin

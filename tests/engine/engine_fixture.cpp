@@ -75,6 +75,12 @@ HRESULT RecordingRenderer::UploadPicture(int, const std::uint8_t* pixels, const 
   return S_OK_;
 }
 
+HRESULT RecordingRenderer::SetMirror(int mirror) {
+  std::lock_guard<std::mutex> lk(mutex_);
+  calls_.push_back("mirror " + std::to_string(mirror));
+  return S_OK_;
+}
+
 HRESULT RecordingRenderer::Redraw() {
   CallGuard g(this);
   SDL_Delay(1);

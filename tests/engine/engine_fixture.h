@@ -59,6 +59,7 @@ class RecordingRenderer : public IRenderable {
   HRESULT PresentNext(int) override;
   HRESULT UploadPicture(int, const std::uint8_t* pixels, const std::uint8_t*, const std::uint8_t*,
                         int mirror) override;
+  HRESULT SetMirror(int mirror) override;
   HRESULT Redraw() override;
   void ResetFrames() override { resets++; }
   void SetSourceRect(const SourceRect& r) override;

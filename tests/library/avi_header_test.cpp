@@ -302,6 +302,52 @@ TEST(ReadClipHeader, KeyFramesOverAMegabyte) {
   }
 }
 
+// A complete clip cut short (half copied off the card, or cut by a tool): its headers still
+// promise every picture, the list follows the pictures whose chunks are whole.
+TEST(ReadClipHeader, ClipCutShortCountsThePicturesItHolds) {
+  for (Generation g : {Generation::kTextStream, Generation::kHeaderAtoms}) {
+    SCOPED_TRACE(g == Generation::kTextStream ? "text stream" : "header atoms");
+    TempDir dir;
+    const std::string whole = Write(dir, "whole.AVI", test::SmallClip(g, 60));
+    const Bytes b = fixtures::ReadFileBytes(whole);
+    const std::vector<test::DataChunk> chunks = test::MoviChunks(b);
+    // Picture chunks are "00dc" (front) and "02dc" (rear); text and sound chunks are others.
+    auto pictures_before = [&](std::size_t cut, const char* id) {
+      int n = 0;
+      for (const test::DataChunk& c : chunks)
+        if (c.id == id && c.at + 8 + c.size <= cut) ++n;
+      return n;
+    };
+    std::size_t front_seen = 0, half = 0, mid_chunk = 0;
+    for (const test::DataChunk& c : chunks) {
+      if (c.id != "00dc" || ++front_seen != 31) continue;
+      half = c.at;                        // right after the 30th front picture's neighbours
+      mid_chunk = c.at + 8 + c.size / 2;  // inside the 31st front picture
+    }
+    ASSERT_GT(half, 0u) << "the fixture has no 31st front picture";
+    struct Cut {
+      const char* name;
+      std::size_t length;
+    };
+    const Cut cuts[] = {{"whole", b.size()}, {"at a chunk", half}, {"inside a chunk", mid_chunk}};
+    for (const Cut& cut : cuts) {
+      SCOPED_TRACE(cut.name);
+      const std::string p = dir / "2017_0125_103000_NOR_0001.AVI";
+      ASSERT_TRUE(fixtures::WriteFileBytes(p, Bytes(b.begin(), b.begin() + cut.length)));
+      HeaderInfo h;
+      ASSERT_EQ(Read(p, &h), HDR_OK);
+      const int front = pictures_before(cut.length, "00dc");
+      const int rear = pictures_before(cut.length, "02dc");
+      EXPECT_EQ(h.total_frames, front);
+      EXPECT_EQ(h.video_streams[0].frame_count, -1);
+      EXPECT_EQ(h.video_streams[1].frame_count, rear == front ? -1 : rear);
+      if (cut.length == b.size()) EXPECT_EQ(front, 60);
+      if (cut.length < b.size()) EXPECT_LE(front, 31);
+      EXPECT_EQ(fixtures::ReadFileBytes(p).size(), cut.length) << "the clip was changed";
+    }
+  }
+}
+
 // Damaged and hostile bytes: every result is one of the codes, nothing reads past the file
 // (the sanitizer build checks) and every walk ends.
 TEST(ReadClipHeader, DamagedFilesAreNeverAProblem) {

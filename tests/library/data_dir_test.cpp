@@ -443,5 +443,28 @@ TEST_F(CardTest, RateBeyondTheIntRangeShowsNoDuration) {
   EXPECT_EQ(rows.rows[0].columns[3], "--:--");
 }
 
+// A clip of four seconds cut after its first half is listed with the two seconds it holds.
+TEST_F(CardTest, ClipCutInHalfIsListedWithWhatItHolds) {
+  for (Generation g : {Generation::kTextStream, Generation::kHeaderAtoms}) {
+    SCOPED_TRACE(g == Generation::kTextStream ? "text stream" : "header atoms");
+    const std::string folder = g == Generation::kTextStream ? "text" : "atoms";
+    const std::string p = Clip(folder, "2017_0125_103000_NOR_0001.AVI", g, 120);
+    Bytes b = fixtures::ReadFileBytes(p);
+    const auto chunks = test::MoviChunks(b);
+    std::size_t cut = 0;
+    int front = 0;
+    for (const test::DataChunk& c : chunks)
+      if (c.id == "00dc" && ++front == 61) cut = c.at;
+    ASSERT_GT(cut, 0u);
+    b.resize(cut);
+    ASSERT_TRUE(fixtures::WriteFileBytes(p, b));
+    DataDirStruct lib;
+    RowsDouble rows;
+    lib.AddFolderEntries(dir_ / folder, &rows);
+    ASSERT_EQ(rows.rows.size(), 1u);
+    EXPECT_EQ(rows.rows[0].columns[3], "00:02");
+  }
+}
+
 }  // namespace
 }  // namespace kavrin

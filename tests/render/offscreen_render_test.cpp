@@ -354,6 +354,40 @@ TEST_F(Offscreen, PlanarPicturesOnlyForPackedYuvSurfaces) {
   EXPECT_EQ(yuv.UploadPlanar(empty, 0), E_POINTER_);
 }
 
+// The mirror turned while a picture is on screen: the redraw shows that picture turned, and
+// turned back. A second call with the same flag leaves it alone; the next upload is as asked.
+TEST_F(Offscreen, MirrorTurnsThePictureAlreadyShown) {
+  Start(8, 2, FMT_YUY2);
+  auto pic = test::Yuy2(8, 2, [](int x, int) { return x < 4 ? test::kRedYuv : test::kBlueYuv; });
+  ASSERT_EQ(r.UploadPicture(0, pic.data(), nullptr, nullptr, 0), S_OK_);
+  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  auto straight = [](const Image& p) {
+    return p.All(0, 0, 4, 2, kRed, 10) && p.All(4, 0, 8, 2, kBlue, 10);
+  };
+  auto turned = [](const Image& p) {
+    return p.All(0, 0, 4, 2, kBlue, 10) && p.All(6, 0, 8, 2, kRed, 10);
+  };
+  ASSERT_TRUE(straight(test::Shown(r)));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(r.SetMirror(1), S_OK_);
+    ASSERT_EQ(r.SetMirror(1), S_OK_);
+    ASSERT_EQ(r.Redraw(), S_OK_);
+    EXPECT_TRUE(turned(test::Shown(r)));
+    EXPECT_TRUE(turned(test::Picture(r)));  // a snapshot takes what is shown
+    ASSERT_EQ(r.SetMirror(0), S_OK_);
+    ASSERT_EQ(r.Redraw(), S_OK_);
+    EXPECT_TRUE(straight(test::Shown(r)));
+  }
+  ASSERT_EQ(r.SetMirror(1), S_OK_);
+  ASSERT_EQ(r.UploadPicture(0, pic.data(), nullptr, nullptr, 0), S_OK_);
+  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  EXPECT_TRUE(straight(test::Shown(r)));
+  D3D9RenderImpl fresh;  // nothing uploaded yet: nothing to turn
+  ASSERT_EQ(fresh.Initialize(0, true), S_OK_);
+  EXPECT_EQ(fresh.SetMirror(1), D3DERR_INVALIDCALL_);
+}
+
 TEST_F(Offscreen, RedrawBeforeAnyPresentDoesNothing) {
   Start(32, 18, FMT_A8R8G8B8);
   ASSERT_EQ(UploadBgra(kRed), S_OK_);

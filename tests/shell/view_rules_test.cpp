@@ -156,5 +156,46 @@ TEST(CardDetection, FirstRemovableDriveWithTheLabelInAnyCase) {
   EXPECT_EQ(FindCardDrive({drive("/media/a", "QX4100", true), drive("/media/b", "", true)}), -1);
 }
 
+TEST(TimeReadout, ElapsedAndTotalTimes) {
+  const struct {
+    double elapsed, total;
+    const char* shown;
+  } cases[] = {
+      {0, 60, "00:00 / 01:00"},
+      {12.97, 60, "00:12 / 01:00"},
+      {59.999, 60, "00:59 / 01:00"},
+      {3599, 3600, "59:59 / 1:00:00"},
+      {3725, 7322, "1:02:05 / 2:02:02"},
+      {-1, 60, "--:-- / 01:00"},
+      {5, -3, "00:05 / --:--"},
+      {std::numeric_limits<double>::quiet_NaN(), 1e300, "--:-- / --:--"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FormatTimeReadout(c.elapsed, c.total), c.shown) << c.elapsed << " " << c.total;
+}
+
+TEST(TimeReadout, RecordingClockFollowsTheClipsStart) {
+  const struct {
+    ClipStart start;
+    double elapsed;
+    const char* shown;
+  } cases[] = {
+      {{2024, 5, 17, 17, 42, 10}, 0, "2024-05-17 17:42:10"},
+      {{2024, 5, 17, 17, 42, 10}, 51.9, "2024-05-17 17:43:01"},
+      // Over midnight, the end of a month and of a leap February.
+      {{2023, 12, 31, 23, 59, 30}, 45, "2024-01-01 00:00:15"},
+      {{2024, 2, 28, 23, 59, 59}, 1, "2024-02-29 00:00:00"},
+      {{2024, 2, 29, 23, 59, 59}, 1, "2024-03-01 00:00:00"},
+      // A name that holds no date, or no position: nothing shown.
+      {{0, 0, 0, 0, 0, 0}, 5, ""},
+      {{2024, 13, 1, 0, 0, 0}, 5, ""},
+      {{2024, 5, 17, 25, 0, 0}, 5, ""},
+      {{2024, 5, 17, 17, 42, 10}, -1, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(RecordingClockText(c.start, c.elapsed), c.shown)
+        << c.start.year << "-" << c.start.month << "-" << c.start.day << " +" << c.elapsed;
+}
+
 }  // namespace
 }  // namespace kavrin

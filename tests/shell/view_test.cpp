@@ -5,16 +5,21 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/timer.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "engine/engine_shared.h"
 #include "engine/player.h"
 #include "engine/video_state.h"
 #include "library/clip_name.h"
@@ -22,6 +27,7 @@
 #include "shell/about_dlg.h"
 #include "shell/child_view.h"
 #include "shell/main_frame.h"
+#include "shell/movie_wnd_dlg.h"
 #include "shell/program_resources.h"
 #include "shell/shell_shared.h"
 #include "shell/shell_texts.h"
@@ -40,6 +46,7 @@
 // clang-format off
 // Last: Xlib defines macros such as None and Bool.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 // clang-format on
 
 namespace kavrin {
@@ -341,6 +348,203 @@ TEST_F(View, CaptureButtonForgetsItsHoverAfterTheMenu) {
   view().ShowCaptureMenu();
   Pump(200);
   EXPECT_EQ(button.hovering, 0);
+  view().Stop(false);
+}
+
+// Buttons that open a menu or a dialog, clicked as a user does: the pointer goes elsewhere
+// while the menu or dialog is open, and once it is gone the button is drawn without its
+// hover image (the grab kept the pointer's leaving from it).
+TEST_F(View, ButtonsForgetTheirHoverAfterTheirMenuOrDialog) {
+  ASSERT_EQ(view().PlayItem(0), 1);
+  view().Pause();
+  struct Case {
+    const char* name;
+    CButtonEx* button;
+  };
+  const Case cases[] = {{"playlist add", view().m_playlist->add_button},
+                        {"about", view().m_aboutButton}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.button, nullptr);
+    const wxPoint centre = c.button->GetScreenRect().GetPosition() + c.button->GetSize() / 2;
+    const std::string move =
+        "xdotool mousemove " + std::to_string(centre.x) + " " + std::to_string(centre.y);
+    ASSERT_EQ(std::system(move.c_str()), 0);
+    ASSERT_TRUE(RunUntil([&] { return c.button->hovering == 1; }, 3000));
+    // Clicked; away from the button while its menu or dialog is open, then Escape closes it.
+    // Without a window manager the key goes to the window under the pointer, which is not
+    // the dialog: the dialog is closed from inside its own loop once the pointer is away.
+    ASSERT_EQ(
+        std::system("(sleep 1; xdotool mousemove 5 5 sleep 0.3 key Escape) >/dev/null 2>&1 &"), 0);
+    wxTimer closer;
+    closer.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+      if (wxGetMousePosition() != wxPoint(5, 5)) return;
+      for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) d->EndModal(wxID_CANCEL);
+    });
+    closer.Start(100);
+    ASSERT_EQ(std::system("xdotool click 1"), 0);
+    ASSERT_TRUE(RunUntil([] { return wxGetMousePosition() == wxPoint(5, 5); }, 5000));
+    Pump(500);
+    EXPECT_EQ(c.button->hovering, 0);
+  }
+  view().Stop(false);
+}
+
+// The time read-outs follow the shown picture: the elapsed and total time of the clip, and
+// the recording's own clock time (the start in the clip's name plus the position), also
+// after a click on the position slider while paused.
+TEST_F(View, TimeReadoutsFollowThePicture) {
+  ASSERT_EQ(view().PlayItem(0), 1);
+  ASSERT_TRUE(
+      RunUntil([] { return player_get_position_seconds(view().m_frontPlayer) >= 2; }, 10000));
+  view().Pause();
+  Pump(300);
+  ASSERT_NE(view().m_timeValue, nullptr);
+  ASSERT_NE(view().m_clockValue, nullptr);
+  const ClipRecord& r = *view().m_currentRecord;
+  auto expect_shown = [&](const char* when) {
+    VideoState* p = view().m_frontPlayer;
+    const double total = static_cast<double>(p->duration_us.load()) / 1e6;
+    const double at = player_get_fraction(p) * total;
+    EXPECT_EQ(view().m_timeValue->GetLabel().utf8_string(), FormatTimeReadout(at, total)) << when;
+    EXPECT_EQ(view().m_clockValue->GetLabel().utf8_string(),
+              RecordingClockText({r.year, r.month, r.day, r.hour, r.minute, r.second}, at))
+        << when;
+    EXPECT_TRUE(view().m_timeValue->IsShownOnScreen()) << when;
+    return at;
+  };
+  ASSERT_TRUE(RunUntil([] { return !view().m_timeValue->GetLabel().empty(); }, 2000));
+  const double early = expect_shown("playing");
+  EXPECT_GE(early, 2);
+  // The total is the clip's own length, as the list has it.
+  const double length = static_cast<double>(r.telemetry.total_frames) / r.telemetry.frame_rate;
+  EXPECT_EQ(view().m_timeValue->GetLabel().utf8_string().substr(5), " / " + FormatClipTime(length));
+  // A click three quarters along the position slider.
+  CSliderCtrlEx& slider = *view().m_positionSlider;
+  const wxRect s = slider.GetScreenRect();
+  const std::string click = "xdotool mousemove " + std::to_string(s.x + s.width * 3 / 4) + " " +
+                            std::to_string(s.y + s.height / 2) + " click 1 mousemove 5 5";
+  ASSERT_EQ(std::system(click.c_str()), 0);
+  ASSERT_TRUE(RunUntil(
+      [&] { return player_get_position_seconds(view().m_frontPlayer) >= length * 0.6; }, 5000));
+  Pump(300);
+  const double late = expect_shown("after the click");
+  EXPECT_NEAR(late, length * 0.75, 3);
+  view().Stop(false);
+  EXPECT_EQ(view().m_timeValue->GetLabel(), "");
+  EXPECT_EQ(view().m_clockValue->GetLabel(), "");
+}
+
+// The playlist's delete button with more than one row chosen asks first, with the number of
+// rows and that the recordings stay on the card; No keeps the rows, Yes removes only them.
+// One row goes without a question.
+TEST_F(View, RemovingRowsAsksFirstAndTheFilesStay) {
+  view().Stop(false);
+  view().ShowKind(KIND_ALL);
+  const int rows = list().GetItemCount();
+  ASSERT_GE(rows, 4);
+  CButtonEx& button = *view().m_playlist->delete_button;
+  const wxPoint centre = button.GetScreenRect().GetPosition() + button.GetSize() / 2;
+  const std::string click = "xdotool mousemove " + std::to_string(centre.x) + " " +
+                            std::to_string(centre.y) + " click 1 mousemove 5 5";
+  auto choose = [&](std::initializer_list<int> chosen) {
+    for (int r = 0; r < list().GetItemCount(); ++r) list().Select(r, false);
+    for (int r : chosen) list().Select(r, true);
+  };
+  std::string question = view().String(262);
+  ASSERT_NE(question.find("%d"), std::string::npos) << question;
+  question.replace(question.find("%d"), 2, "2");
+  const std::string asked = "Kavrin: " + question + "\n";
+  struct Case {
+    const char* answer;
+    std::initializer_list<int> chosen;
+    int rows_after;
+    bool asks;
+  };
+  const Case cases[] = {{"stderr:no", {1, 2}, rows, true},
+                        {"stderr", {1, 2}, rows - 2, true},
+                        {"stderr", {0}, rows - 3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    std::vector<std::string> files;
+    for (int r : c.chosen) files.push_back(view().m_dataDir.clips().at(Key(r))->front_path);
+    choose(c.chosen);
+    setenv("KAVRIN_MESSAGE_BOXES", c.answer, 1);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(std::system(click.c_str()), 0);
+    const bool changed = RunUntil([&] { return list().GetItemCount() == c.rows_after; }, 3000);
+    Pump(300);
+    const std::string told = testing::internal::GetCapturedStderr();
+    setenv("KAVRIN_MESSAGE_BOXES", "stderr", 1);
+    EXPECT_TRUE(changed) << list().GetItemCount();
+    EXPECT_EQ(list().GetItemCount(), c.rows_after);
+    EXPECT_EQ(told.find(asked) != std::string::npos, c.asks) << told;
+    for (const std::string& f : files) EXPECT_TRUE(fs::exists(f)) << f << " was deleted";
+  }
+}
+
+// Luma of a window's pixels on the screen, every fourth pixel, from a connection of our own.
+struct Grab {
+  int w = 0, h = 0;
+  std::vector<int> luma;
+  int at(int x, int y) const { return luma[static_cast<std::size_t>(y) * w + x]; }
+};
+Grab GrabScreen(const wxRect& r) {
+  Grab g;
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return g;
+  if (XImage* img = XGetImage(d, DefaultRootWindow(d), r.x, r.y, static_cast<unsigned>(r.width),
+                              static_cast<unsigned>(r.height), AllPlanes, ZPixmap)) {
+    g.w = r.width / 4;
+    g.h = r.height / 4;
+    for (int y = 0; y < g.h; ++y)
+      for (int x = 0; x < g.w; ++x) {
+        const unsigned long p = XGetPixel(img, x * 4 + 1, y * 4 + 1);
+        g.luma.push_back(
+            static_cast<int>((((p >> 16) & 255) * 3 + ((p >> 8) & 255) * 6 + (p & 255)) / 10));
+      }
+    XDestroyImage(img);
+  }
+  XCloseDisplay(d);
+  return g;
+}
+// Mean luma difference between `a` turned left to right and `b`.
+double TurnedDifference(const Grab& a, const Grab& b, bool turned) {
+  if (a.w != b.w || a.h != b.h || a.luma.empty()) return 255;
+  double sum = 0;
+  for (int y = 0; y < a.h; ++y)
+    for (int x = 0; x < a.w; ++x) sum += std::abs(a.at(turned ? a.w - 1 - x : x, y) - b.at(x, y));
+  return sum / static_cast<double>(a.luma.size());
+}
+
+// A right click on the paused rear picture turns it at once, and the next turns it back,
+// with no new picture decoded in between.
+TEST_F(View, RearMirrorWhilePausedTurnsThePictureOnScreen) {
+  ASSERT_EQ(view().PlayItem(0), 1);
+  ASSERT_TRUE(
+      RunUntil([] { return player_get_position_seconds(view().m_rearPlayer) >= 1; }, 10000));
+  view().Pause();
+  Pump(400);
+  MovieWndDlg& pane = view().m_rearPane;
+  const wxRect rect = pane.GetScreenRect();
+  const Grab before = GrabScreen(rect);
+  ASSERT_FALSE(before.luma.empty());
+  ASSERT_GT(TurnedDifference(before, before, true), 8) << "the picture looks the same turned";
+  ASSERT_LT(TurnedDifference(before, GrabScreen(rect), false), 1) << "the paused picture moves";
+  const std::string click = "xdotool mousemove " + std::to_string(rect.x + rect.width / 2) + " " +
+                            std::to_string(rect.y + rect.height / 2) + " click 3";
+  const int shown = view().m_rearPlayer->pictures_presented.load();
+  for (bool turned : {true, false}) {
+    ASSERT_EQ(std::system(click.c_str()), 0);
+    ASSERT_TRUE(RunUntil([&] { return engine().mirror[1].load() == (turned ? 1 : 0); }, 3000))
+        << (turned ? "turned" : "turned back");
+    EXPECT_TRUE(
+        RunUntil([&] { return TurnedDifference(before, GrabScreen(rect), turned) < 3; }, 3000))
+        << (turned ? "turned" : "turned back") << ": "
+        << TurnedDifference(before, GrabScreen(rect), turned);
+  }
+  EXPECT_EQ(view().m_rearPlayer->pictures_presented.load(), shown) << "a new picture came";
   view().Stop(false);
 }
 

@@ -251,6 +251,32 @@ TEST_F(MapWindowTest, HostCallsNeverRunTheEventLoop) {
   EXPECT_EQ(Eval("String(g_drivePath.getPath().length)"), "25");
 }
 
+// A map window closed while its page still owes the results of scripts sent to it: the
+// results that arrive after the window is gone reach nothing of it, and the browser that
+// stays is the one still open.
+TEST_F(MapWindowTest, ClosingWithScriptsInFlightLeavesNothingBehind) {
+  ASSERT_TRUE(WaitForMap());
+  ASSERT_TRUE(RunUntil([] { return dlg->ScriptsInFlight() == 0; }, 5000));
+  const int errors = dlg->ScriptErrors();
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    auto* other = new wxFrame(nullptr, wxID_ANY, "Second map", wxPoint(540, 0), wxSize(320, 240));
+    auto* second = new MapDlg(other, library, MapTileSettings{});
+    other->Show();
+    ASSERT_TRUE(RunUntil([&] { return second->m_pageReady == 1; }, 20000));
+    for (int i = 0; i < 200; ++i) second->MoveTo(35.68 + 0.0001 * i, 139.76);
+    ASSERT_GT(second->ScriptsInFlight(), 0);
+    other->Destroy();
+    Pump(1500);
+  }
+  EXPECT_TRUE(RunUntil([] { return MapDlg::RetiredBrowsers() == 0; }, 10000))
+      << MapDlg::RetiredBrowsers() << " closed browsers are still kept";
+  // The first window goes on working.
+  dlg->MoveTo(35.6816663, 139.7646439);
+  ASSERT_TRUE(RunUntil([] { return dlg->ScriptsInFlight() == 0; }, 5000));
+  EXPECT_EQ(dlg->ScriptErrors(), errors);
+}
+
 TEST_F(MapWindowTest, FeedDrawsTheTrackAndFollowsPlayback) {
   ASSERT_TRUE(WaitForMap());
   MapFeed feed;

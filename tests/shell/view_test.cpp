@@ -530,7 +530,8 @@ TEST_F(View, RearMirrorWhilePausedTurnsThePictureOnScreen) {
   const wxRect rect = pane.GetScreenRect();
   const Grab before = GrabScreen(rect);
   ASSERT_FALSE(before.luma.empty());
-  ASSERT_GT(TurnedDifference(before, before, true), 8) << "the picture looks the same turned";
+  // At least twice the difference the checks below take for "the same picture".
+  ASSERT_GT(TurnedDifference(before, before, true), 6) << "the picture looks the same turned";
   ASSERT_LT(TurnedDifference(before, GrabScreen(rect), false), 1) << "the paused picture moves";
   const std::string click = "xdotool mousemove " + std::to_string(rect.x + rect.width / 2) + " " +
                             std::to_string(rect.y + rect.height / 2) + " click 3";

@@ -440,7 +440,6 @@ TEST_F(MapWindowTest, ClosedWhileScriptsRunLeavesNothingBehind) {
   map->SetOnlineSource([] { return true; });
   other->Show();
   ASSERT_TRUE(RunUntil([&] { return map->m_pageReady == 1 && map->MapLoaded(); }, 20000));
-  const size_t windows = wxTopLevelWindows.size();
   // Each runs for a while in the page, so all are still running when the window goes.
   for (int i = 0; i < 3; ++i)
     ASSERT_EQ(map->RunScript("var t = Date.now(); while (Date.now() - t < 150) {}"), 0);
@@ -451,7 +450,9 @@ TEST_F(MapWindowTest, ClosedWhileScriptsRunLeavesNothingBehind) {
   ASSERT_TRUE(RunUntil(
       [&] {
         wxTheApp->ProcessIdle();
-        return wxTopLevelWindows.size() == windows - 1;
+        for (wxWindow* w : wxTopLevelWindows)
+          if (w->GetLabel() == "Closing map") return false;
+        return MapDlg::RetiredBrowsers() == 0;
       },
       10000))
       << [&] {

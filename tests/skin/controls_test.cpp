@@ -18,6 +18,7 @@
 #include "skin/slide_son.h"
 #include "skin/slider_ctrl_ex.h"
 #include "skin/static_ex.h"
+#include "tests/support/test_tmp.h"
 #include "wx_test_util.h"
 
 using namespace kavrin;
@@ -408,8 +409,7 @@ TEST_F(BaseWndTest, EnterAndEscapeAreSwallowedAndTheHookSeesMessages) {
 
 TEST_F(BaseWndTest, DroppedFoldersAndFilesReachTheMainViewInDropOrder) {
   namespace fs = std::filesystem;
-  const char* base = std::getenv("KAVRIN_TEST_TMP");
-  const fs::path dir = fs::path(base ? base : "/tmp") / "skin_drop_test";
+  const fs::path dir = TestTempDir("skin_drop_test");
   fs::create_directories(dir / "folder");
   std::ofstream(dir / "a.avi") << "x";
   std::ofstream(dir / "b.avi") << "y";

@@ -90,7 +90,7 @@ TEST_F(Playlist, BuildsItsControlsFromTheSkin) {
 }
 
 TEST_F(Playlist, RowsOfAScannedCardAndTheirKeys) {
-  const fs::path root = UiTestDir("playlist_test_card");
+  const fs::path root = ProcessTempDir("playlist_test_card");
   fs::remove_all(root);
   std::string error;
   ASSERT_TRUE(fixtures::WriteDemoCard(root.string(), &error)) << error;

@@ -27,6 +27,7 @@
 #include "local_tile_server.h"
 #include "platform/message_wx.h"
 #include "skin/resource_library.h"
+#include "tests/support/test_tmp.h"
 #include "views/map_dlg.h"
 #include "views/map_feed.h"
 #include "views/res_scheme_handler.h"
@@ -36,14 +37,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string TempDir() {
-  // Run by hand, a folder of this process: other builds' runs never clear its cache.
-  const char* t = std::getenv("KAVRIN_TEST_TMP");
-  fs::path p = t ? fs::path(t) : fs::path("/tmp/kavrin-test-" + std::to_string(::getpid()));
-  p /= "map-window";
-  fs::create_directories(p);
-  return p.string();
-}
+std::string TempDir() { return test::TestTempDir("map-window").string(); }
 
 std::string TilePng(unsigned char r, unsigned char g, unsigned char b) {
   wxImage img(256, 256);

@@ -35,10 +35,12 @@ fail() {
 
 # start_private_x [SCREEN]: an X server of the script's own (screen 1600x900x24 unless
 # given); exports DISPLAY and sets `xvfb` to its process. It tells its display number
-# through a pipe once it listens.
+# through a pipe once it listens. Without -noreset it would reset whenever its last client
+# leaves and refuse connections meanwhile: on a busy machine the viewer's second connection
+# at start then found no server ("Unable to initialize GTK+").
 start_private_x() {
   mkfifo "$work/displayfd"
-  Xvfb -displayfd 3 -screen 0 "${1:-1600x900x24}" -nolisten tcp 3>"$work/displayfd" \
+  Xvfb -displayfd 3 -screen 0 "${1:-1600x900x24}" -nolisten tcp -noreset 3>"$work/displayfd" \
     2>"$work/xvfb.log" &
   xvfb=$!
   read -r -t 20 display_number <"$work/displayfd" || fail "Xvfb did not start"

@@ -12,7 +12,7 @@ e2e_setup shell_screen_saver
 unset DBUS_SESSION_BUS_ADDRESS
 command -v xdotool >/dev/null || { echo "no xdotool"; exit 77; }
 
-"$fixtures" demo-card "$work/card" >/dev/null || fail "no demo card"
+demo_card "$fixtures" "$work/card" || fail "no demo card"
 start_private_x
 "$probe" >/dev/null || { echo "no screen-saver extension"; exit 77; }
 "$probe" hold 15 &

@@ -61,7 +61,7 @@ class View : public ::testing::Test {
     setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
     setenv("XDG_CACHE_HOME", (dir_ + "/cache").c_str(), 1);
     std::string error;
-    if (!fixtures::WriteDemoCard(dir_ + "/card", &error)) {
+    if (!fixtures::CopyDemoCard(dir_ + "/card", &error)) {
       setup_error_ = "demo card: " + error;
       return;
     }

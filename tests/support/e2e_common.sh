@@ -72,3 +72,13 @@ start_viewer() {
   kill -0 "$pid" 2>/dev/null || fail "kavrin ended"
   fail "no main window"
 }
+
+# demo_card FIXTURES FOLDER: the demo card in FOLDER, copied from the one the test run wrote
+# once (KAVRIN_DEMO_CARD), or written by FIXTURES where there is none.
+demo_card() {
+  if [ -d "${KAVRIN_DEMO_CARD:-}/NORMAL" ]; then
+    mkdir -p "$2" && cp -R "$KAVRIN_DEMO_CARD/." "$2/"
+  else
+    "$1" demo-card "$2" >/dev/null
+  fi
+}

@@ -127,6 +127,13 @@ inline std::string Quote(const std::string& s) {
   return q + "'";
 }
 
+#ifdef KAVRIN_CLI
+// kavrin-cli with `args` (a shell command line), its error output dropped.
+inline CommandResult Cli(const std::string& args) {
+  return Run(std::string(KAVRIN_CLI) + " " + args + " 2>/dev/null");
+}
+#endif
+
 // Frames that FFmpeg decodes in each video stream, by stream index.
 inline std::vector<std::pair<int, int>> FfprobeVideoFrames(const std::string& path) {
   CommandResult r =

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_test_util.h"
 #include "local_tile_server.h"
 #include "platform/message_wx.h"
 #include "skin/resource_library.h"
@@ -67,21 +68,8 @@ bool CacheHolds(const std::string& dir, const std::string& text) {
   return false;
 }
 
-bool RunUntil(const std::function<bool()>& done, int timeout_ms) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-    if (wxTheApp) wxTheApp->ProcessPendingEvents();
-    wxMilliSleep(5);
-  }
-  return true;
-}
-
-void Pump(int ms) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  RunUntil([&] { return std::chrono::steady_clock::now() > end; }, ms + 1000);
-}
+using test::Pump;
+using test::RunUntil;
 
 struct Sent {
   WindowHandle window;

@@ -157,8 +157,11 @@ void video_refresh(VideoState* is) {
     }
     PictureSlot* s = &is->pictures[is->read_slot];
     // Paused, nothing more is shown: only a single step, or the first picture after a
-    // seek (the flush forgot the shown one), so that a seek while paused is seen.
-    if (is->paused.load() && !(is->show_immediately.load() && is->step_picture.load()) &&
+    // seek (the flush forgot the shown one), so that a seek while paused is seen. A step
+    // lifts the pause until the decoder has queued its picture; meanwhile a picture that
+    // already waited must not be shown after the step's own.
+    if ((is->paused.load() || is->step_once.load()) &&
+        !(is->show_immediately.load() && is->step_picture.load()) &&
         is->last_shown_pts.load() != kNoPts) {
       if (is->redraw_pending.exchange(0)) show_picture(is, true);
       return;

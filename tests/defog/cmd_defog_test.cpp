@@ -15,6 +15,7 @@
 #include "cli/picture_header.h"
 #include "defog/defog_filter.h"
 #include "defog_fixtures.h"
+#include "tests/support/test_tmp.h"
 
 namespace kavrin {
 namespace {
@@ -86,9 +87,7 @@ CliRun DefogCli(const std::string& args, bool errors = false) {
 class CmdDefog : public testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("KAVRIN_TEST_TMP");
-    dir_ = fs::path(tmp ? tmp : "/tmp") / "cmd_defog";
-    fs::create_directories(dir_);
+    dir_ = test::TestTempDir("cmd_defog");
     // 3-channel scene written losslessly; alpha is not part of a picture file.
     const DibBitmap scene = test::MakeBitmap32(160, 90, test::Scene);
     cv::Mat bgra(scene.height, scene.width, CV_8UC4, const_cast<std::uint8_t*>(scene.bits.data()),

@@ -4,9 +4,14 @@
 #include <wx/frame.h>
 #include <wx/tooltip.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "defog_skin.h"
 #include "skin/button_ex.h"
@@ -30,6 +35,27 @@ const ResourceLibrary* Library() {
 
 DibBitmap Filtered(const DibBitmap& captured, int level) {
   return ImageToBitmap(DefogImage(BitmapToImage(captured), level));
+}
+
+// Grabs `r` of the screen into `file` until `shows` holds of it or ten seconds have passed;
+// returns the last grab.
+wxImage ScreenWhen(const wxRect& r, const std::string& file,
+                   const std::function<bool(const wxImage&)>& shows) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const std::string cmd = "import -window root -crop " + std::to_string(r.width) + "x" +
+                          std::to_string(r.height) + "+" + std::to_string(r.x) + "+" +
+                          std::to_string(r.y) + " +repage '" + file + "'";
+  wxImage screen;
+  do {
+    Pump(5);
+    std::remove(file.c_str());
+    if (std::system(cmd.c_str()) != 0) {
+      ADD_FAILURE() << cmd;
+      return wxImage();
+    }
+    screen = wxImage(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
+  } while (!(screen.IsOk() && shows(screen)) && std::chrono::steady_clock::now() < until);
+  return screen;
 }
 
 class DefogWindow : public ::testing::Test {
@@ -354,26 +380,26 @@ TEST_F(DefogWindow, ScreenshotWithBothPictures) {
   dlg->Move(20, 520);
   dlg->Show();
   dlg->Raise();
-  Pump(20);
-  wxMilliSleep(200);
-  Pump(10);
   const std::string path = TestTempDir("screenshots").string() + "/defog_window.png";
-  std::remove(path.c_str());
-  const std::string cmd = "import -window root -crop " + std::to_string(kDefogWidth + 40) + "x" +
-                          std::to_string(kDefogHeight + 40) + "+0+500 +repage '" + path + "'";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  const wxImage screen(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
+  const wxPoint pane = dlg->PaneRect(0).GetPosition() + wxPoint(20, 20);
+  const CButtonEx* const buttons[] = {dlg->close_button, dlg->panes[0].fit, dlg->panes[1].zoom_in};
+  auto button_shown = [&](const wxImage& screen, const CButtonEx* b) {
+    const wxPoint at = b->GetPosition() + wxPoint(20 + 4, 20 + 20);
+    return PixelAt(screen, at.x, at.y) == PixelAt(b->image(CButtonEx::IMG_NORMAL), 4, 20);
+  };
+  const wxImage screen =
+      ScreenWhen(wxRect(0, 500, kDefogWidth + 40, kDefogHeight + 40), path, [&](const wxImage& s) {
+        return PixelAt(s, pane.x + 100, pane.y + 5) == RGB(0, 0, 0) &&
+               PixelAt(s, pane.x + 100, pane.y + 60) != RGB(0, 0, 0) &&
+               std::all_of(std::begin(buttons), std::end(buttons),
+                           [&](const CButtonEx* b) { return button_shown(s, b); });
+      });
   ASSERT_TRUE(screen.IsOk());
   // The filtered front picture fills its pane's width; the black band lies above it.
-  const wxPoint pane = dlg->PaneRect(0).GetPosition() + wxPoint(20, 20);
   EXPECT_EQ(PixelAt(screen, pane.x + 100, pane.y + 5), RGB(0, 0, 0));
   EXPECT_NE(PixelAt(screen, pane.x + 100, pane.y + 60), RGB(0, 0, 0));
   // The buttons lie above the background pieces.
-  for (CButtonEx* b : {dlg->close_button, dlg->panes[0].fit, dlg->panes[1].zoom_in}) {
-    const wxPoint at = b->GetPosition() + wxPoint(20 + 4, 20 + 20);
-    EXPECT_EQ(PixelAt(screen, at.x, at.y), PixelAt(b->image(CButtonEx::IMG_NORMAL), 4, 20))
-        << b->GetId();
-  }
+  for (const CButtonEx* b : buttons) EXPECT_TRUE(button_shown(screen, b)) << b->GetId();
 }
 
 TEST(DefogBitmaps, CapturedPixelsAndShownImages) {
@@ -459,15 +485,69 @@ TEST_F(DefogWindow, ShippedSkinInEveryLanguage) {
   shown->Move(20, 520);
   shown->Show();
   shown->Raise();
-  Pump(20);
-  wxMilliSleep(200);
-  Pump(10);
+  // The window on screen, 20 pixels in from the crop's corner, against what it paints and
+  // the pictures it was given. Grabbed again until it shows them (or the time is up).
   const wxSize size = shown->GetSize();
   const std::string path = TestTempDir("screenshots").string() + "/defog_window_shipped_skin.png";
-  std::remove(path.c_str());
-  const std::string cmd = "import -window root -crop " + std::to_string(size.x + 40) + "x" +
-                          std::to_string(size.y + 40) + "+0+500 +repage '" + path + "'";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  EXPECT_TRUE(wxImage(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG).IsOk());
+  const wxImage front_shown = shown->ShownImage(0);
+  const wxImage front_painted = [&] {
+    const wxSize pane = shown->panes[0].window->GetClientSize();
+    return RenderWith(pane.x, pane.y, RGB(9, 9, 9), [&](wxDC& dc) { shown->PaintPane(0, dc); });
+  }();
+  const wxImage rear_painted = [&] {
+    const wxSize pane = shown->panes[1].window->GetClientSize();
+    return RenderWith(pane.x, pane.y, RGB(9, 9, 9), [&](wxDC& dc) { shown->PaintPane(1, dc); });
+  }();
+  // Where a window lies in the crop, which starts at (0, 500) of the screen.
+  auto in_crop = [](const wxWindow* w) { return w->GetScreenPosition() - wxPoint(0, 500); };
+  const wxPoint front = in_crop(shown->panes[0].window);
+  const wxPoint rear = in_crop(shown->panes[1].window);
+  std::vector<std::string> wrong;
+  auto check = [&](const wxImage& screen) {
+    wrong.clear();
+    auto expect = [&](bool ok, const std::string& what) {
+      if (!ok) wrong.push_back(what);
+    };
+    auto near = [](COLORREF a, COLORREF b) {
+      return std::abs(GetRValue(a) - GetRValue(b)) <= 6 &&
+             std::abs(GetGValue(a) - GetGValue(b)) <= 6 &&
+             std::abs(GetBValue(a) - GetBValue(b)) <= 6;
+    };
+    // The front picture, fitted: a black band above it, the filtered sky at its top.
+    const DefogDlg::Pane& fitted = shown->panes[0];
+    const int middle = front_painted.GetWidth() / 2;
+    if (fitted.offset.y >= 2)
+      expect(PixelAt(screen, front.x + middle, front.y + fitted.offset.y / 2) == RGB(0, 0, 0),
+             "front band");
+    expect(near(PixelAt(screen, front.x + middle, front.y + fitted.offset.y + 3),
+                PixelAt(front_shown, 640, static_cast<int>(3 / fitted.zoom))),
+           "front sky");
+    // Both panes show what they paint, the zoomed rear one too.
+    for (int y = 10; y < front_painted.GetHeight(); y += 40)
+      for (int x = 10; x < front_painted.GetWidth(); x += 50) {
+        expect(near(PixelAt(screen, front.x + x, front.y + y), PixelAt(front_painted, x, y)),
+               "front pane at " + std::to_string(x) + "," + std::to_string(y));
+        expect(near(PixelAt(screen, rear.x + x, rear.y + y), PixelAt(rear_painted, x, y)),
+               "rear pane at " + std::to_string(x) + "," + std::to_string(y));
+      }
+    // The skin's buttons lie over the background pieces, each in its normal image.
+    for (CButtonEx* b : {shown->save_button, shown->print_button, shown->close_button,
+                         shown->panes[0].zoom_in, shown->panes[0].zoom_out, shown->panes[0].fit,
+                         shown->panes[1].zoom_in, shown->panes[1].zoom_out, shown->panes[1].fit}) {
+      // A pixel of the button's picture itself: magenta ones let the piece behind show.
+      const wxImage normal = b->image(CButtonEx::IMG_NORMAL).ConvertToImage();
+      wxPoint px(-1, -1);
+      for (int y = normal.GetHeight() / 2; y < normal.GetHeight() && px.x < 0; ++y)
+        for (int x = 0; x < normal.GetWidth() && px.x < 0; ++x)
+          if (PixelAt(normal, x, y) != kMagenta) px = wxPoint(x, y);
+      const wxPoint at = in_crop(b) + px;
+      expect(px.x >= 0 && PixelAt(screen, at.x, at.y) == PixelAt(normal, px.x, px.y),
+             "button " + std::to_string(b->GetId()));
+    }
+    return wrong.empty();
+  };
+  ScreenWhen(wxRect(0, 500, size.x + 40, size.y + 40), path, check);
+  for (const std::string& w : wrong)
+    ADD_FAILURE() << "the screen differs: " << w << " (" << path << ")";
   shown->Destroy();
 }

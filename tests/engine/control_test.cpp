@@ -458,7 +458,7 @@ TEST_F(ControlTest, ZRebuildThatFailsAtTheRearPrimaryRetriesAfter2000Events) {
 
   // Playing on without renderers only skips the drawing.
   VideoState* front = Open(Clip("ctl_two_cam.avi", 2.0), 0);
-  SDL_Delay(200);
+  EXPECT_TRUE(WaitFor([&] { return e.render_skipped[0].load() == 1; }, 3.0));
   EXPECT_EQ(e.render_skipped[0].load(), 1);
   player_close(front);
 

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "tests/support/test_tmp.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -144,10 +146,9 @@ double time_of(const Output& o) {
 int StreamLuma(int n) { return n == 0 ? 60 : 180; }
 
 std::string TempDir() {
-  const char* t = std::getenv("KAVRIN_TEST_TMP");
-  std::string dir = t ? t : "/tmp/kavrin-test";
+  const std::filesystem::path dir = TestTmpRoot();
   std::filesystem::create_directories(dir);
-  return dir;
+  return dir.string();
 }
 
 std::string WriteTestMedia(const std::string& path, const MediaSpec& s) {

@@ -26,12 +26,12 @@ cleanup() {
   rm -rf "$run_dir"
 }
 trap cleanup EXIT
+source "$(dirname "$0")/../support/e2e_common.sh"
 fail() {
   echo "FAIL: $*"
   import -window root "$work/fail.png" 2>/dev/null && echo "screenshot: $work/fail.png"
   exit 1
 }
-source "$(dirname "$0")/../shell/e2e_common.sh"
 command -v import >/dev/null && command -v xdotool >/dev/null && command -v ffprobe >/dev/null \
   || { echo "no xdotool, ImageMagick or ffprobe"; exit 77; }
 
@@ -60,7 +60,7 @@ amber_columns() {
 }
 
 start_private_x
-start_viewer 150 "$kavrin" "$work/card"
+start_viewer 15 "$kavrin" "$work/card"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 wx=$X wy=$Y
 # The position slider's track, from the skin: y 392 below the window's top, x 16 … 1220.

@@ -13,9 +13,7 @@ using fixtures::Generation;
 using nlohmann::json;
 using test::TempDir;
 
-test::CommandResult Cli(const std::string& args) {
-  return test::Run(std::string(KAVRIN_CLI) + " " + args + " 2>/dev/null");
-}
+using test::Cli;
 
 void Clip(const TempDir& dir, const std::string& rel, Generation g, int frames = 30) {
   test::fs::create_directories(test::fs::path(dir / rel).parent_path());

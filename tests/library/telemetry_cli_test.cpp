@@ -17,9 +17,7 @@ using fixtures::Generation;
 using nlohmann::json;
 using test::TempDir;
 
-test::CommandResult Cli(const std::string& args) {
-  return test::Run(std::string(KAVRIN_CLI) + " " + args + " 2>/dev/null");
-}
+using test::Cli;
 
 std::string Clip(const TempDir& dir, const std::string& rel, fixtures::ClipSpec spec) {
   test::fs::create_directories(test::fs::path(dir / rel).parent_path());

@@ -14,6 +14,7 @@
 
 #include "library/file_bytes.h"
 #include "tests/fixtures/recorder_files.h"
+#include "tests/support/test_tmp.h"
 
 namespace kavrin::test {
 
@@ -24,8 +25,7 @@ using fixtures::Bytes;
 class TempDir {
  public:
   TempDir() {
-    const char* base = std::getenv("KAVRIN_TEST_TMP");
-    fs::path root = base && *base ? fs::path(base) : fs::temp_directory_path();
+    const fs::path root = TestTmpRoot();
     fs::create_directories(root);
     std::string tmpl = (root / "lib-XXXXXX").string();
     std::vector<char> buf(tmpl.begin(), tmpl.end());
@@ -126,6 +126,13 @@ inline std::string Quote(const std::string& s) {
   }
   return q + "'";
 }
+
+#ifdef KAVRIN_CLI
+// kavrin-cli with `args` (a shell command line), its error output dropped.
+inline CommandResult Cli(const std::string& args) {
+  return Run(std::string(KAVRIN_CLI) + " " + args + " 2>/dev/null");
+}
+#endif
 
 // Frames that FFmpeg decodes in each video stream, by stream index.
 inline std::vector<std::pair<int, int>> FfprobeVideoFrames(const std::string& path) {

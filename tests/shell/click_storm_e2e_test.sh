@@ -8,29 +8,14 @@ kavrin=$1
 fixtures=$2
 rounds=${3:-200}
 
-work="${KAVRIN_TEST_TMP:-/tmp/kavrin-test}/shell_click_storm"
-rm -rf "$work"
-mkdir -p "$work/config"
-run_dir=$(mktemp -d /tmp/kavrin-e2e.XXXXXX)
-export XDG_RUNTIME_DIR="$run_dir" XDG_CONFIG_HOME="$work/config"
-export KAVRIN_MESSAGE_BOXES=stderr SDL_AUDIODRIVER=dummy
-unset KAVRIN_DEBUG
-
-pid=""
-cleanup() {
-  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
-  rm -rf "$run_dir"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; [ -f "$work/kavrin.err" ] && { echo "--- stderr"; tail -20 "$work/kavrin.err"; }; exit 1; }
-source "$(dirname "$0")/e2e_common.sh"
+source "$(dirname "$0")/../support/e2e_common.sh"
+e2e_setup shell_click_storm
 command -v xdotool >/dev/null || { echo "no xdotool"; exit 77; }
 
-"$fixtures" demo-card "$work/card" >/dev/null || fail "no demo card"
+demo_card "$fixtures" "$work/card" || fail "no demo card"
 
 start_private_x
-start_viewer 300 "$kavrin" "$work/card"
+start_viewer 30 "$kavrin" "$work/card"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 wx=$X wy=$Y
 

@@ -6,22 +6,9 @@ set -uo pipefail
 kavrin=$1
 fixtures=$2
 
-work="${KAVRIN_TEST_TMP:-/tmp/kavrin-test}/shell_clip_end"
-rm -rf "$work"
-mkdir -p "$work/config" "$work/card/NORMAL" "$work/card/EVENT"
-run_dir=$(mktemp -d /tmp/kavrin-e2e.XXXXXX)
-export XDG_RUNTIME_DIR="$run_dir" XDG_CONFIG_HOME="$work/config"
-export KAVRIN_MESSAGE_BOXES=stderr SDL_AUDIODRIVER=dummy
-unset KAVRIN_DEBUG
-pid=""
-cleanup() {
-  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
-  rm -rf "$run_dir"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../support/e2e_common.sh"
+e2e_setup shell_clip_end card/NORMAL card/EVENT
 fail() { echo "FAIL: $*"; echo "--- means: ${log:-}"; exit 1; }
-source "$(dirname "$0")/e2e_common.sh"
 command -v import >/dev/null && command -v xdotool >/dev/null || { echo "no xdotool or ImageMagick"; exit 77; }
 
 # Two seconds each, at 30 frames per second.
@@ -31,7 +18,7 @@ command -v import >/dev/null && command -v xdotool >/dev/null || { echo "no xdot
   --no-rear || fail "no second clip"
 
 start_private_x
-start_viewer 150 "$kavrin" "$work/card"
+start_viewer 15 "$kavrin" "$work/card"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 front="500x250+$((X + 56))+$((Y + 82))"
 rear="500x250+$((X + 670))+$((Y + 82))"

@@ -22,8 +22,8 @@ cleanup() {
   rm -rf "$run_dir"
 }
 trap cleanup EXIT
+source "$(dirname "$0")/../support/e2e_common.sh"
 fail() { echo "FAIL: $*"; cat "$work/kavrin.err" 2>/dev/null; exit 1; }
-source "$(dirname "$0")/e2e_common.sh"
 for tool in import xdotool sqlite3; do
   command -v $tool >/dev/null || { echo "SKIP: no $tool"; exit 77; }
 done
@@ -70,7 +70,7 @@ mbtiles="$work/tiles/seoul offline.mbtiles"
 
 start_private_x
 # DISPLAY names a socket file, which another network namespace still reaches.
-start_viewer 200 $offline "$kavrin" --map-tiles "$mbtiles" "$card"
+start_viewer 20 $offline "$kavrin" --map-tiles "$mbtiles" "$card"
 
 # The zoom-14 tiles' green fills much of the map frame once the page drew them.
 green=0

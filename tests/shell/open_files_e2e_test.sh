@@ -24,8 +24,8 @@ cleanup() {
   rm -rf "$run_dir"
 }
 trap cleanup EXIT
+source "$(dirname "$0")/../support/e2e_common.sh"
 fail() { echo "FAIL: $*"; echo "--- states: ${states:-}"; cat "$work/kavrin.err" 2>/dev/null; exit 1; }
-source "$(dirname "$0")/e2e_common.sh"
 command -v import >/dev/null && command -v xdotool >/dev/null || { echo "no xdotool or ImageMagick"; exit 77; }
 
 # 40 s with both cameras, then 2 s with the front one only.
@@ -55,7 +55,7 @@ wait_state() {
 start_private_x
 
 # 1. The clip named on the command line plays first.
-start_viewer 150 "$kavrin" "$short"
+start_viewer 15 "$kavrin" "$short"
 begin=$SECONDS
 wait_state 10 20 || fail "the named clip did not play"
 case "$states" in *11*) fail "the first row played before the named clip" ;; esac
@@ -64,7 +64,7 @@ wait "$pid" 2>/dev/null
 pid=""
 
 # 2. A running copy plays the card from its first row; a second start hands the clip over.
-start_viewer 150 "$kavrin" "$card"
+start_viewer 15 "$kavrin" "$card"
 wait_state 11 20 || fail "the card's first clip did not play"
 since=$SECONDS
 (cd "$card/NORMAL" && timeout 20 "$kavrin" "$(basename "$short")") >"$work/second.out" 2>"$work/second.err"

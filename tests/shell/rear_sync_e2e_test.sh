@@ -21,13 +21,13 @@ cleanup() {
   rm -rf "$run_dir"
 }
 trap cleanup EXIT
+source "$(dirname "$0")/../support/e2e_common.sh"
 fail() { echo "FAIL: $*"; [ -f "$work/kavrin.err" ] && { echo "--- stderr"; tail -20 "$work/kavrin.err"; }; exit 1; }
-source "$(dirname "$0")/e2e_common.sh"
 command -v import >/dev/null && command -v xdotool >/dev/null || { echo "no xdotool or ImageMagick"; exit 77; }
 
 "$fixtures" demo-card "$work/card" >/dev/null || fail "no demo card"
 start_private_x
-start_viewer 300 "$kavrin" "$work/card"
+start_viewer 30 "$kavrin" "$work/card"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 wx=$X wy=$Y
 

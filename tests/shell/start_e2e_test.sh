@@ -6,47 +6,14 @@ set -uo pipefail
 case_name=$1
 kavrin=$2
 
-work="${KAVRIN_TEST_TMP:-/tmp/kavrin-test}/shell_start/$case_name"
-rm -rf "$work"
-mkdir -p "$work/config"
-# Socket addresses are short: the runtime folder lives directly in /tmp.
-run_dir=$(mktemp -d /tmp/kavrin-e2e.XXXXXX)
-export XDG_RUNTIME_DIR="$run_dir" XDG_CONFIG_HOME="$work/config"
-export KAVRIN_MESSAGE_BOXES=stderr
+source "$(dirname "$0")/../support/e2e_common.sh"
+e2e_setup "shell_start/$case_name"
 # The messages follow LANG in the cases below.
 unset LC_ALL LC_MESSAGES LANGUAGE
-unset KAVRIN_DEBUG
-
-started=()
-cleanup() {
-  for p in "${started[@]}"; do kill -9 "$p" 2>/dev/null; done
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
-  rm -rf "$run_dir"
-}
-trap cleanup EXIT
 
 fail() { echo "FAIL ($case_name): $*"; for f in "$work"/*.err; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done; exit 1; }
 
-# The case's own X server; it tells its display number through a pipe once it listens.
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/displayfd" 2>"$work/xvfb.log" &
-xvfb=$!
-read -r -t 20 display_number <"$work/displayfd" || { echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=":$display_number"
-
-# Prints the id of a shown window of process $1 titled exactly $2, waiting up to $3 seconds.
-wait_window() {
-  local end=$((SECONDS + $3)) id
-  while [ $SECONDS -lt "$end" ]; do
-    # xdotool also lists untitled windows for a name pattern; only the exact title counts.
-    for id in $(xdotool search --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null); do
-      [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$2" ] && { echo "$id"; return 0; }
-    done
-    kill -0 "$1" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
+start_private_x 1280x800x24
 
 # Waits up to $2 seconds for process $1, a child of this shell, to end; sets code.
 wait_exit() {
@@ -239,7 +206,7 @@ case "$case_name" in
       exit 77
     fi
     unmount_locked() { umount -l "$locked" 2>/dev/null; }
-    trap 'cleanup; unmount_locked' EXIT
+    trap 'e2e_cleanup; unmount_locked' EXIT
     mount -o remount,bind,ro "$locked" 2>/dev/null || fail "no read-only remount"
     "$kavrin" "$locked" 2>"$work/ro.err" &
     pid=$!

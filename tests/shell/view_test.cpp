@@ -38,6 +38,7 @@
 #include "skin/slider_ctrl_ex.h"
 #include "skin/static_ex.h"
 #include "tests/fixtures/recorder_files.h"
+#include "tests/support/test_tmp.h"
 #include "views/control_bar_rules.h"
 #include "views/map_bridge.h"
 #include "views/playlist_dlg.h"
@@ -61,15 +62,13 @@ class View : public ::testing::Test {
     setenv("GDK_BACKEND", "x11", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("KAVRIN_MESSAGE_BOXES", "stderr", 1);
-    const char* tmp = std::getenv("KAVRIN_TEST_TMP");
     // A folder per process: ctest runs each case in a process of its own, side by side.
-    dir_ = (fs::path(tmp ? tmp : "/tmp") / ("shell-view-" + std::to_string(getpid()))).string();
-    fs::remove_all(dir_);
+    dir_ = test::FreshTempDir("shell-view-" + std::to_string(getpid())).string();
     fs::create_directories(dir_ + "/config");
     setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
     setenv("XDG_CACHE_HOME", (dir_ + "/cache").c_str(), 1);
     std::string error;
-    if (!fixtures::WriteDemoCard(dir_ + "/card", &error)) {
+    if (!fixtures::CopyDemoCard(dir_ + "/card", &error)) {
       setup_error_ = "demo card: " + error;
       return;
     }

@@ -1,9 +1,11 @@
 // The skinned controls in real wx windows under Xvfb.
+#include <gdk/gdk.h>
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include "skin/slide_son.h"
 #include "skin/slider_ctrl_ex.h"
 #include "skin/static_ex.h"
+#include "tests/support/test_tmp.h"
 #include "wx_test_util.h"
 
 using namespace kavrin;
@@ -408,8 +411,7 @@ TEST_F(BaseWndTest, EnterAndEscapeAreSwallowedAndTheHookSeesMessages) {
 
 TEST_F(BaseWndTest, DroppedFoldersAndFilesReachTheMainViewInDropOrder) {
   namespace fs = std::filesystem;
-  const char* base = std::getenv("KAVRIN_TEST_TMP");
-  const fs::path dir = fs::path(base ? base : "/tmp") / "skin_drop_test";
+  const fs::path dir = TestTempDir("skin_drop_test");
   fs::create_directories(dir / "folder");
   std::ofstream(dir / "a.avi") << "x";
   std::ofstream(dir / "b.avi") << "y";
@@ -440,14 +442,52 @@ TEST_F(BaseWndTest, InstanceListZOrderAndLoadFailureLine) {
   auto* b = new CBaseWnd;
   b->Create(panel, 807, wxRect(0, 0, 5, 5));
   EXPECT_EQ(CBaseWnd::Instances().size(), before + 2);
+  auto* c = new CBaseWnd;
+  c->Create(panel, 808, wxRect(0, 0, 5, 5));
+  auto* d = new CBaseWnd;
+  d->Create(panel, 809, wxRect(0, 0, 5, 5));
+  Pump();
+  // The panel's children as GDK stacks them, topmost first.
+  auto stacking = [&] {
+    std::vector<wxWindow*> order;
+    GList* children = gdk_window_get_children(panel->GTKGetDrawingWindow());
+    for (GList* l = children; l; l = l->next)
+      for (wxWindow* w : {static_cast<wxWindow*>(a), static_cast<wxWindow*>(b),
+                          static_cast<wxWindow*>(c), static_cast<wxWindow*>(d)})
+        if (w->GTKGetDrawingWindow() == l->data) order.push_back(w);
+    g_list_free(children);
+    return order;
+  };
+  ASSERT_EQ(stacking().size(), 4u);
+  // Each window directly under the one before it in the list.
+  auto stacked_as_listed = [&](const std::vector<wxWindow*>& list) {
+    const std::vector<wxWindow*> order = stacking();
+    const auto first = std::find(order.begin(), order.end(), list[0]);
+    return order.end() - first >= static_cast<long>(list.size()) &&
+           std::equal(list.begin(), list.end(), first);
+  };
   wxWindow* one[] = {a};
+  const std::vector<wxWindow*> untouched = stacking();
   EXPECT_EQ(CBaseWnd::SetZOrder(one, 1), 1);
-  wxWindow* both[] = {a, b};
-  EXPECT_EQ(CBaseWnd::SetZOrder(both, 2), 1);
-  wxWindow* broken[] = {a, nullptr};
+  EXPECT_EQ(stacking(), untouched);
+  wxWindow* three[] = {c, a, d};
+  EXPECT_EQ(CBaseWnd::SetZOrder(three, 3), 1);
+  Pump();
+  EXPECT_TRUE(stacked_as_listed({c, a, d}));
+  wxWindow* reversed[] = {d, a, c};
+  EXPECT_EQ(CBaseWnd::SetZOrder(reversed, 3), 1);
+  Pump();
+  EXPECT_TRUE(stacked_as_listed({d, a, c}));
+  // A failure leaves the stacking as it was.
+  const std::vector<wxWindow*> before_failures = stacking();
+  wxWindow* broken[] = {b, nullptr};
   EXPECT_EQ(CBaseWnd::SetZOrder(broken, 2), 0);
-  wxWindow* strangers[] = {a, frame};
-  EXPECT_EQ(CBaseWnd::SetZOrder(strangers, 2), 0);
+  wxWindow* strangers[] = {b, a, frame};
+  EXPECT_EQ(CBaseWnd::SetZOrder(strangers, 3), 0);
+  Pump();
+  EXPECT_EQ(stacking(), before_failures);
+  c->Destroy();
+  d->Destroy();
 
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(a->LoadBitmapResource(777).IsOk());

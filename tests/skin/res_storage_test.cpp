@@ -4,13 +4,14 @@
 #include <wx/dialog.h>
 #include <wx/mstream.h>
 #include <wx/stattext.h>
-#include <zip.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 
 #include "skin/resource_library.h"
+#include "tests/support/test_tmp.h"
+#include "tests/support/zip_writer.h"
 #include "wx_test_util.h"
 
 using namespace kavrin;
@@ -29,20 +30,7 @@ std::string Bmp(int w, int h, COLORREF c) {
 }
 
 std::unique_ptr<ResourceLibrary> MakeLibrary(const std::map<std::string, std::string>& entries) {
-  const char* base = std::getenv("KAVRIN_TEST_TMP");
-  fs::path dir = fs::path(base ? base : "/tmp") / "res_storage_test";
-  fs::create_directories(dir);
-  fs::path path = dir / "KavrinRes.dll";
-  fs::remove(path);
-  int err = 0;
-  zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-  for (const auto& [name, data] : entries)
-    zip_file_add(z, name.c_str(), zip_source_buffer(z, data.data(), data.size(), 0), 0);
-  zip_close(z);
-  std::string error;
-  auto lib = ResourceLibrary::Open(path.string(), &error);
-  EXPECT_TRUE(lib) << error;
-  return lib;
+  return test::OpenLibraryOf(test::TestTempDir("res_storage_test"), entries);
 }
 
 const char* kEnglish = R"(<component>

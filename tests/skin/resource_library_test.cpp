@@ -1,7 +1,6 @@
 #include "skin/resource_library.h"
 
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,36 +9,22 @@
 #include <string>
 
 #include "library/string_ids.h"
+#include "tests/support/test_tmp.h"
+#include "tests/support/zip_writer.h"
 
 namespace fs = std::filesystem;
 using kavrin::ResourceLibrary;
+using kavrin::test::ReadText;
+using kavrin::test::WriteText;
 
 namespace {
 
-fs::path TempDir() {
-  const char* base = std::getenv("KAVRIN_TEST_TMP");
-  fs::path dir = fs::path(base ? base : "/tmp") / "resource_library_test";
-  fs::create_directories(dir);
-  return dir;
-}
+fs::path TempDir() { return kavrin::test::TestTempDir("resource_library_test"); }
 
 fs::path MakeArchive(const std::string& file, const std::map<std::string, std::string>& entries) {
-  fs::path path = TempDir() / file;
-  fs::remove(path);
-  int err = 0;
-  zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-  EXPECT_NE(z, nullptr);
-  for (const auto& [name, data] : entries) {
-    // libzip copies from the buffer when closing; keep the strings alive until then.
-    zip_source_t* src = zip_source_buffer(z, data.data(), data.size(), 0);
-    EXPECT_GE(zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8), 0);
-  }
-  EXPECT_EQ(zip_close(z), 0);
+  const fs::path path = TempDir() / file;
+  kavrin::test::WriteZip(path, entries);
   return path;
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 }  // namespace
@@ -82,17 +67,16 @@ TEST(ResourceLibrary, RejectsMissingCorruptOrDamagedArchives) {
   EXPECT_FALSE(ResourceLibrary::Open((TempDir() / "absent.zip").string(), &error));
   EXPECT_NE(error.find("absent.zip"), std::string::npos);
 
-  WriteFile(TempDir() / "random.zip", std::string(4096, '\x5a'));
+  WriteText(TempDir() / "random.zip", std::string(4096, '\x5a'));
   EXPECT_FALSE(ResourceLibrary::Open((TempDir() / "random.zip").string(), &error));
 
-  WriteFile(TempDir() / "empty.zip", "");
+  WriteText(TempDir() / "empty.zip", "");
   EXPECT_FALSE(ResourceLibrary::Open((TempDir() / "empty.zip").string(), &error));
 
   // A real archive cut short loses its central directory.
   auto good = MakeArchive("tocut.zip", {{"skin/1033.xml", std::string(5000, 'x')}});
-  std::ifstream in(good, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  WriteFile(TempDir() / "cut.zip", bytes.substr(0, bytes.size() / 2));
+  const std::string bytes = ReadText(good);
+  WriteText(TempDir() / "cut.zip", bytes.substr(0, bytes.size() / 2));
   EXPECT_FALSE(ResourceLibrary::Open((TempDir() / "cut.zip").string(), &error));
 
   auto bad_table = MakeArchive("badtable.zip", {{"strings/1033.tsv", "12x\ttext\n"}});

@@ -5,7 +5,6 @@
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
-#include <zip.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,15 +15,10 @@
 
 #include "skin/resource_library.h"
 #include "skin/skin_description.h"
+#include "tests/support/test_tmp.h"
+#include "tests/support/zip_writer.h"
 
 namespace kavrin::test {
-
-inline std::filesystem::path TestTempDir(const std::string& name) {
-  const char* base = std::getenv("KAVRIN_TEST_TMP");
-  std::filesystem::path dir = std::filesystem::path(base ? base : "/tmp") / name;
-  std::filesystem::create_directories(dir);
-  return dir;
-}
 
 // BMP file bytes of a w x h picture drawn by `draw` over a magenta (transparent) ground.
 inline std::string DrawnBmp(int w, int h, const std::function<void(wxDC&)>& draw) {
@@ -71,18 +65,7 @@ class SkinArchive {
   }
 
   std::unique_ptr<ResourceLibrary> Open(const std::string& folder) const {
-    const std::filesystem::path path = TestTempDir(folder) / "KavrinRes.dll";
-    std::filesystem::remove(path);
-    int err = 0;
-    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    EXPECT_NE(z, nullptr);
-    for (const auto& [name, data] : entries_)
-      zip_file_add(z, name.c_str(), zip_source_buffer(z, data.data(), data.size(), 0), 0);
-    EXPECT_EQ(zip_close(z), 0);
-    std::string error;
-    auto lib = ResourceLibrary::Open(path.string(), &error);
-    EXPECT_TRUE(lib) << error;
-    return lib;
+    return OpenLibraryOf(TestTempDir(folder), entries_);
   }
 
  private:

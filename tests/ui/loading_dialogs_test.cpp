@@ -91,7 +91,7 @@ TEST(FileLoading, LineShowsTheScanCountAndTheRepair) {
 }
 
 TEST(FileLoading, WorkOfEachMode) {
-  const fs::path dir = UiTestDir("loading_modes");
+  const fs::path dir = ProcessTempDir("loading_modes");
   fs::create_directories(dir / "folder");
   std::ofstream(dir / "file.AVI") << "x";
   const std::vector<std::string> drop = {(dir / "file.AVI").string(), (dir / "missing").string(),
@@ -220,7 +220,7 @@ TEST(LoadingMsg, OkWhenTheSkinLoadedCancelWhenThereWasNone) {
 namespace {
 
 TEST(FileLoading, DropsGoThroughTheLoadingWindow) {
-  const fs::path dir = UiTestDir("loading_drop");
+  const fs::path dir = ProcessTempDir("loading_drop");
   fs::create_directories(dir / "folder");
   FakeView view;
   CBaseWnd::SetMainView(view.panel);

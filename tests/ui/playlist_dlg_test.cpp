@@ -90,10 +90,10 @@ TEST_F(Playlist, BuildsItsControlsFromTheSkin) {
 }
 
 TEST_F(Playlist, RowsOfAScannedCardAndTheirKeys) {
-  const fs::path root = UiTestDir("playlist_test_card");
+  const fs::path root = ProcessTempDir("playlist_test_card");
   fs::remove_all(root);
   std::string error;
-  ASSERT_TRUE(fixtures::WriteDemoCard(root.string(), &error)) << error;
+  ASSERT_TRUE(fixtures::CopyDemoCard(root.string(), &error)) << error;
   DataDirStruct data;
   data.string_loader = [&](int id, std::uint16_t lang) { return library->LoadString(id, lang); };
   ASSERT_EQ(data.ScanRecorderFolders(root.string()), 1);

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <wx/listctrl.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
 #include "skin/skin_list_ctrl.h"
 #include "tests/skin/wx_test_util.h"
 #include "tests/ui/ui_test_skin.h"
@@ -168,19 +172,42 @@ TEST_F(SkinList, HeaderImagesAndNoColumnTracking) {
   // Past the last column the span image fills the header.
   EXPECT_NE(PixelAt(header, 410, 10), kListBackground);
 
-  // A drag on a divider changes no width, a double click nothing.
-  auto mouse = [&](wxEventType type, int x) {
-    wxMouseEvent e(type);
-    e.SetPosition(wxPoint(x, 10));
-    e.SetEventObject(&list->header);
-    list->header.GetEventHandler()->ProcessEvent(e);
+  // The pointer drags the divider after "Type" 60 pixels to the right, then double-clicks
+  // it: the widths stay. What the header got shows that the pointer really was there.
+  std::vector<std::pair<wxEventType, int>> got;
+  auto record = [&got](wxMouseEvent& e) {
+    got.push_back({e.GetEventType(), e.GetX()});
+    e.Skip();
   };
-  mouse(wxEVT_LEFT_DOWN, 100);
-  mouse(wxEVT_MOTION, 160);
-  mouse(wxEVT_LEFT_UP, 160);
-  mouse(wxEVT_LEFT_DCLICK, 100);
+  list->header.Bind(wxEVT_LEFT_DOWN, record);
+  list->header.Bind(wxEVT_MOTION, record);
+  list->header.Bind(wxEVT_LEFT_UP, record);
+  list->header.Bind(wxEVT_LEFT_DCLICK, record);
+  ASSERT_TRUE(PumpUntil([&] { return list->header.IsShownOnScreen(); }));
+  const wxPoint divider = list->header.ClientToScreen(wxPoint(100, 10));
+  const auto x = [](int v) { return std::to_string(v); };
+  auto seen = [&](wxEventType type, int at) {
+    return std::find(got.begin(), got.end(), std::make_pair(type, at)) != got.end();
+  };
+  // One step at a time, each once the header has had the one before.
+  auto xdo = [&](const std::string& what, wxEventType type, int at) {
+    const std::string cmd = "xdotool " + what;
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    EXPECT_TRUE(PumpUntil([&] { return seen(type, at); })) << cmd;
+  };
+  const std::string y = " " + x(divider.y);
+  xdo("mousemove " + x(divider.x) + y + " mousedown 1", wxEVT_LEFT_DOWN, 100);
+  xdo("mousemove " + x(divider.x + 30) + y, wxEVT_MOTION, 130);
+  xdo("mousemove " + x(divider.x + 60) + y, wxEVT_MOTION, 160);
+  xdo("mouseup 1", wxEVT_LEFT_UP, 160);
+  Pump();
   EXPECT_EQ(list->GetColumnWidth(1), 100);
   EXPECT_EQ(list->GetColumnWidth(2), 200);
+  xdo("mousemove " + x(divider.x) + y + " click --repeat 2 --delay 50 1", wxEVT_LEFT_DCLICK, 100);
+  Pump();
+  EXPECT_EQ(list->GetColumnWidth(1), 100);
+  EXPECT_EQ(list->GetColumnWidth(2), 200);
+  EXPECT_EQ(list->GetColumnWidth(3), 104);
 }
 
 TEST_F(SkinList, HeaderRightClickAsksTheViewForTheFilterMenu) {

@@ -2,11 +2,9 @@
 // A small playlist skin for the window tests: a description of the playlist's components, the
 // bitmaps it names (drawn here) and the strings the window loads, packed into a resource
 // library archive.
-#include <unistd.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
-#include <zip.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +17,8 @@
 #include "skin/res_storage.h"
 #include "skin/resource_library.h"
 #include "skin/skin_description.h"
+#include "tests/support/test_tmp.h"
+#include "tests/support/zip_writer.h"
 
 namespace kavrin::test {
 
@@ -149,29 +149,9 @@ inline std::map<std::string, std::string> PlaylistSkinEntries() {
   return e;
 }
 
-// A scratch folder of this process: the whole binary and its cases run one per process may
-// run side by side, and each rewrites its files.
-inline std::filesystem::path UiTestDir(const std::string& name) {
-  const char* base = std::getenv("KAVRIN_TEST_TMP");
-  std::filesystem::path dir =
-      std::filesystem::path(base ? base : "/tmp") / (name + "." + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
 inline std::unique_ptr<ResourceLibrary> MakeLibrary(
     const std::map<std::string, std::string>& entries, const std::string& name) {
-  const std::filesystem::path dir = UiTestDir(name);
-  std::filesystem::path path = dir / "KavrinRes.dll";
-  std::filesystem::remove(path);
-  int err = 0;
-  zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-  if (!z) return nullptr;
-  for (const auto& [entry, data] : entries)
-    zip_file_add(z, entry.c_str(), zip_source_buffer(z, data.data(), data.size(), 0), 0);
-  zip_close(z);
-  std::string error;
-  return ResourceLibrary::Open(path.string(), &error);
+  return OpenLibraryOf(ProcessTempDir(name), entries);
 }
 
 }  // namespace kavrin::test

@@ -17,15 +17,9 @@
 #include <string>
 
 #include "skin/colour.h"
+#include "tests/support/test_tmp.h"
 
 namespace kavrin::test {
-
-// KAVRIN_TEST_TMP as ctest sets it; run by hand, a folder of this process, so that runs of
-// other builds never rewrite the files (library, settings) it has just written.
-inline std::string TestTmpRoot() {
-  if (const char* t = std::getenv("KAVRIN_TEST_TMP")) return t;
-  return "/tmp/kavrin-test-" + std::to_string(::getpid());
-}
 
 inline bool RunUntil(const std::function<bool()>& done, int timeout_ms) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);

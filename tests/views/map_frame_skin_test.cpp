@@ -30,11 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace kavrin::test;
 
-std::string TempDir() {
-  fs::path p = fs::path(TestTmpRoot()) / "map-frame";
-  fs::create_directories(p);
-  return p.string();
-}
+std::string TempDir() { return TestTempDir("map-frame").string(); }
 
 COLORREF PieceAt(const CStaticEx* s, int piece, int x, int y) {
   return At(s->piece(piece).ConvertToImage(), x, y);

@@ -13,7 +13,6 @@
 #include <wx/panel.h>
 #include <wx/tooltip.h>
 #include <wx/utils.h>
-#include <zip.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -35,6 +34,7 @@
 #include "skin/skin_components.h"
 #include "skin/skin_description.h"
 #include "skin/static_ex.h"
+#include "tests/support/zip_writer.h"
 #include "views/map_bg_dlg.h"
 #include "views/map_dlg.h"
 #include "views/map_feed.h"
@@ -46,11 +46,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace kavrin::test;
 
-std::string TempDir() {
-  fs::path p = fs::path(TestTmpRoot()) / "map-frame";
-  fs::create_directories(p);
-  return p.string();
-}
+std::string TempDir() { return TestTempDir("map-frame").string(); }
 
 COLORREF Grey(int v) { return RGB(v, v, v); }
 
@@ -114,17 +110,12 @@ std::string BitmapEntry(const char* name) {
   return "bitmap/" + std::to_string(BitmapIdForName(name)) + ".bmp";
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 std::unique_ptr<ResourceLibrary> MakeLibrary() {
   std::map<std::string, std::string> e;
   e["skin/1033.xml"] = SkinXml();
   e["strings/1033.tsv"] = "198\tClose\n";
   e["strings/1042.tsv"] = "198\t닫기\n";
-  e["png/330.png"] = ReadFile(KAVRIN_NOTICE_PNG);
+  e["png/330.png"] = ReadText(KAVRIN_NOTICE_PNG);
   auto bmp = [&](const char* name, const wxImage& img) {
     e[BitmapEntry(name)] = Encode(img, wxBITMAP_TYPE_BMP);
   };
@@ -142,17 +133,7 @@ std::unique_ptr<ResourceLibrary> MakeLibrary() {
   bmp("button_map_dlg_close_hover.bmp", CloseImage(kCloseHover));
   bmp("button_map_dlg_close_press.bmp", CloseImage(Grey(120)));
 
-  const fs::path path = fs::path(TempDir()) / "KavrinRes.dll";
-  fs::remove(path);
-  int err = 0;
-  zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-  for (const auto& [name, data] : e)
-    zip_file_add(z, name.c_str(), zip_source_buffer(z, data.data(), data.size(), 0), 0);
-  zip_close(z);
-  std::string error;
-  auto lib = ResourceLibrary::Open(path.string(), &error);
-  EXPECT_TRUE(lib) << error;
-  return lib;
+  return OpenLibraryOf(TempDir(), e);
 }
 
 // A frame whose main window can be "maximised" without a window manager.

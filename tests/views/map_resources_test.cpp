@@ -8,6 +8,7 @@
 
 #include "platform/registry.h"
 #include "platform/settings.h"
+#include "tests/support/test_tmp.h"
 #include "tests/views/mbtiles_file.h"
 #include "views/map_keys.h"
 #include "views/map_settings.h"
@@ -124,9 +125,7 @@ TEST(MapSettings, ConfiguredLayersInOrder) {
 }
 
 TEST(MapSettings, ReadFromTheUsersRegistry) {
-  const char* tmp = std::getenv("KAVRIN_TEST_TMP");
-  std::filesystem::path dir = std::filesystem::path(tmp ? tmp : "/tmp") / "map-settings";
-  std::filesystem::remove_all(dir);
+  const std::filesystem::path dir = test::FreshTempDir("map-settings");
   RegistryStore store((dir / "registry.txt").string());
   EXPECT_EQ(ReadMapTileSettings(store).layers[0].url, DefaultMapTileLayer().url);
 

@@ -24,9 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "frame_test_util.h"
 #include "local_tile_server.h"
 #include "platform/message_wx.h"
 #include "skin/resource_library.h"
+#include "tests/support/test_tmp.h"
 #include "tests/views/mbtiles_file.h"
 #include "views/map_dlg.h"
 #include "views/map_feed.h"
@@ -37,14 +39,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string TempDir() {
-  // Run by hand, a folder of this process: other builds' runs never clear its cache.
-  const char* t = std::getenv("KAVRIN_TEST_TMP");
-  fs::path p = t ? fs::path(t) : fs::path("/tmp/kavrin-test-" + std::to_string(::getpid()));
-  p /= "map-window";
-  fs::create_directories(p);
-  return p.string();
-}
+std::string TempDir() { return test::TestTempDir("map-window").string(); }
 
 std::string TilePng(unsigned char r, unsigned char g, unsigned char b) {
   wxImage img(256, 256);
@@ -74,21 +69,8 @@ bool CacheHolds(const std::string& dir, const std::string& text) {
   return false;
 }
 
-bool RunUntil(const std::function<bool()>& done, int timeout_ms) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-    if (wxTheApp) wxTheApp->ProcessPendingEvents();
-    wxMilliSleep(5);
-  }
-  return true;
-}
-
-void Pump(int ms) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  RunUntil([&] { return std::chrono::steady_clock::now() > end; }, ms + 1000);
-}
+using test::Pump;
+using test::RunUntil;
 
 struct Sent {
   WindowHandle window;
@@ -371,29 +353,35 @@ TEST_F(MapWindowTest, ScreenshotShowsTheTrack) {
   ASSERT_TRUE(PannedToTheCurrentMarker());
   // Away from the markers, so no hover text covers the map.
   ASSERT_EQ(std::system("xdotool mousemove 1590 890"), 0);
-  Pump(1000);  // tiles and drawing
   std::string shot = TempDir() + "/map_window.png";
   wxPoint p = frame->GetScreenPosition();
   wxSize s = frame->GetSize();
   std::string cmd = "import -window root -crop " + std::to_string(s.x) + "x" + std::to_string(s.y) +
                     "+" + std::to_string(p.x) + "+" + std::to_string(p.y) + " " + shot;
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  wxImage img;
-  ASSERT_TRUE(img.LoadFile(shot, wxBITMAP_TYPE_PNG));
-  // Half-transparent red over the pale tiles, and the tiles themselves.
   // The current-position marker (blue) stands just above the middle of the map.
   wxPoint mid = dlg->browser()->GetScreenPosition() - p +
                 wxPoint(dlg->browser()->GetSize().x / 2, dlg->browser()->GetSize().y / 2);
   int track = 0, tile = 0, current_near_middle = 0;
-  for (int y = 0; y < img.GetHeight(); ++y)
-    for (int x = 0; x < img.GetWidth(); ++x) {
-      int r = img.GetRed(x, y), g = img.GetGreen(x, y), b = img.GetBlue(x, y);
-      if (r > 220 && g > 90 && g < 150 && b > 90 && b < 150) ++track;
-      if (r == 236 && g == 232 && b == 220) ++tile;
-      if (r < 60 && g > 80 && g < 130 && b > 190 && std::abs(x - mid.x) < 20 && y < mid.y &&
-          y > mid.y - 45)
-        ++current_near_middle;
-    }
+  // Half-transparent red over the pale tiles, and the tiles themselves. The tiles and the
+  // drawing come when the web view gets to them: shot again until they show, or 20 s.
+  auto count = [&] {
+    track = tile = current_near_middle = 0;
+    wxImage img;
+    if (std::system(cmd.c_str()) != 0 || !img.LoadFile(shot, wxBITMAP_TYPE_PNG)) return false;
+    for (int y = 0; y < img.GetHeight(); ++y)
+      for (int x = 0; x < img.GetWidth(); ++x) {
+        int r = img.GetRed(x, y), g = img.GetGreen(x, y), b = img.GetBlue(x, y);
+        if (r > 220 && g > 90 && g < 150 && b > 90 && b < 150) ++track;
+        if (r == 236 && g == 232 && b == 220) ++tile;
+        if (r < 60 && g > 80 && g < 130 && b > 190 && std::abs(x - mid.x) < 20 && y < mid.y &&
+            y > mid.y - 45)
+          ++current_near_middle;
+      }
+    return track > 200 && tile > 5000 && current_near_middle > 100;
+  };
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+       !count() && std::chrono::steady_clock::now() < end;)
+    Pump(200);
   EXPECT_GT(track, 200) << shot;
   EXPECT_GT(tile, 5000) << shot;
   EXPECT_GT(current_near_middle, 100) << shot;

@@ -7,7 +7,6 @@
 #include <wx/frame.h>
 #include <wx/mstream.h>
 #include <wx/tooltip.h>
-#include <zip.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -23,6 +22,8 @@
 #include "skin/resource_library.h"
 #include "skin/skin_description.h"
 #include "skin/static_ex.h"
+#include "tests/support/test_tmp.h"
+#include "tests/support/zip_writer.h"
 #include "views/push_graph.h"
 #include "views/sensor_dlg.h"
 #include "views/sensor_rules.h"
@@ -39,12 +40,7 @@ using test::PixelAt;
 using test::Pump;
 using test::PumpUntil;
 
-std::string TempDir() {
-  const char* t = std::getenv("KAVRIN_TEST_TMP");
-  fs::path p = fs::path(t ? t : "/tmp") / "sensor-window";
-  fs::create_directories(p);
-  return p.string();
-}
+std::string TempDir() { return test::TestTempDir("sensor-window").string(); }
 
 // Stands in for the main view: records the numbered messages it gets.
 struct FakeView {
@@ -310,18 +306,7 @@ std::unique_ptr<ResourceLibrary> SensorLibrary() {
       {BitmapEntry("button_sensor_dlg_close_hover.bmp"), Bmp(CloseButton(RGB(160, 50, 50)))},
       {BitmapEntry("button_sensor_dlg_close_press.bmp"), Bmp(CloseButton(RGB(110, 30, 30)))},
   };
-  fs::path path = fs::path(TempDir()) / "KavrinRes.dll";
-  fs::remove(path);
-  int err = 0;
-  zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-  if (!z) return nullptr;
-  for (const auto& [name, data] : entries)
-    zip_file_add(z, name.c_str(), zip_source_buffer(z, data.data(), data.size(), 0), 0);
-  zip_close(z);
-  std::string error;
-  auto lib = ResourceLibrary::Open(path.string(), &error);
-  EXPECT_TRUE(lib) << error;
-  return lib;
+  return test::OpenLibraryOf(TempDir(), entries);
 }
 
 // A recorder-like record: a slow sway on x, a braking jolt on y, gravity and bumps on z.

@@ -179,7 +179,9 @@ class MapFrameTest : public ::testing::Test {
     setenv("KAVRIN_DEBUG", "1", 1);  // the Space trace is checked
     setenv("XDG_CACHE_HOME", (TempDir() + "/cache").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (TempDir() + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (TempDir() + "/data").c_str(), 1);  // the page's tile store
     fs::remove_all(TempDir() + "/config");
+    fs::remove_all(TempDir() + "/data");
     ASSERT_TRUE(StartWx("kavrin-map-frame-test"));
 
     library = MakeLibrary().release();

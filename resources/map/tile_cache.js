@@ -115,13 +115,14 @@
 
   function plainLoad(img, url, release, done) {
     api.requests++;
+    // Done first: what it learns about the server holds for the next tile the slot starts.
     img.onload = function () {
-      release();
       done(null);
+      release();
     };
     img.onerror = function () {
-      release();
       done(new Error("tile failed"));
+      release();
     };
     img.src = url;
   }

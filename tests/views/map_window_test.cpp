@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -457,6 +458,39 @@ TEST_F(MapWindowTest, ServerTilesAreQueuedAndKeptForAWeek) {
   EXPECT_GT(ServerLayer::InView(), 0);
   EXPECT_EQ(ServerLayer::ShownFromStore(), ServerLayer::InView());
   EXPECT_EQ(ServerLayer::Errors(), 0);
+  ServerLayer::Remove();
+}
+
+// A server that does not let other origins read its tiles still fills the map, through plain
+// image loads in the same queue: once one has worked no tile is read twice.
+TEST_F(MapWindowTest, ServerWithoutCrossOriginReadsGetsImageLoads) {
+  ASSERT_TRUE(WaitForMap());
+  test::LocalTileServer tiles({TilePng(240, 220, 210)}, {false, 60});
+  ASSERT_GT(tiles.port(), 0);
+  ServerLayer layer(tiles.port());
+  ASSERT_EQ(layer.Add(14), "ok");
+  ASSERT_TRUE(ServerLayer::Settled());
+  ASSERT_EQ(ServerLayer::Zoom(13), "ok");
+  ASSERT_TRUE(ServerLayer::Settled());
+  EXPECT_EQ(ServerLayer::Errors(), 0);
+  const int shown = std::atoi(
+      Eval("String(Array.from(__t.getContainer().querySelectorAll('img.leaflet-tile-loaded'))"
+           ".filter(function(i){return i.src.indexOf('http:')===0&&i.naturalWidth===256;})"
+           ".length)")
+          .c_str());
+  EXPECT_GT(shown, 0);
+  EXPECT_EQ(shown, ServerLayer::InView());
+  EXPECT_LE(tiles.max_open(), 2);
+  // Only the reads that found out (one per slot) were made twice.
+  std::map<std::string, int> asked;
+  for (const auto& r : tiles.requests()) ++asked[r.path];
+  int twice = 0;
+  for (const auto& [path, n] : asked) {
+    EXPECT_LE(n, 2) << path;
+    twice += n == 2;
+  }
+  EXPECT_LE(twice, 2);
+  EXPECT_GE(asked.size(), 12u);
   ServerLayer::Remove();
 }
 

@@ -73,6 +73,15 @@ async function openPage(server, { blockAdapter = false, failTiles = false } = {}
 const first = /LatLng\(([-0-9.]+), ([-0-9.]+)\)/.exec(sample.path);
 const sample0 = () => [Number(first[1]), Number(first[2])];
 
+// Waits on a condition of this side (the servers' records), as waitForFunction does in a page.
+async function waitUntil(condition, timeoutMs = 10000) {
+  const end = Date.now() + timeoutMs;
+  while (!condition()) {
+    if (Date.now() > end) throw new Error("condition not met in time");
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
 const noticeVisible = (page) =>
   page.$eval("#notice", (n) => getComputedStyle(n).visibility === "visible");
 const valueOf = (page, id) => page.$eval(`#${id}`, (e) => e.getAttribute("value"));
@@ -195,8 +204,10 @@ test("controls: zoom at the bottom left, a scale, and a map type bar only for tw
     await buttons.nth(1).click();
     await two.waitForFunction(() =>
       document.querySelector(".kavrin-maptype button.active").textContent === "Sea");
-    await two.waitForFunction(() => [...document.querySelectorAll("img.leaflet-tile")]
-      .some((t) => t.src.includes("/tiles/1/")));
+    // The page shows tiles it read itself, so the server says which layer they came from.
+    await waitUntil(() => twoLayers.tileRequests.some((r) => r.layer === 1));
+    await two.waitForFunction(() => [...document.querySelectorAll("img.leaflet-tile-loaded")]
+      .some((t) => t.naturalWidth === 256));
     assert.match(await two.$eval(".leaflet-control-attribution", (e) => e.textContent),
       /Sea tiles/);
     await two.close();

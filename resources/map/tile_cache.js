@@ -88,13 +88,35 @@
         try {
           var t = d.transaction("tiles", "readwrite");
           t.objectStore("tiles").put(entry, url);
-          t.oncomplete = t.onerror = t.onabort = function () { resolve(); };
+          t.oncomplete = function () {
+            tellHostTilesStored();
+            resolve();
+          };
+          t.onerror = t.onabort = function () { resolve(); };
         } catch (e) {
           resolve();
         }
       });
     });
   }
+  // The host counts a map with stored tiles as usable without a network; it hears it once.
+  var toldHost = false;
+  function tellHostTilesStored() {
+    var host = window.webkit && window.webkit.messageHandlers &&
+               window.webkit.messageHandlers.kavrinHost;
+    if (toldHost || !host) return;
+    toldHost = true;
+    host.postMessage(JSON.stringify({ StoredTiles: "true" }));
+  }
+  db().then(function (d) {
+    if (!d) return;
+    try {
+      var r = d.transaction("tiles", "readonly").objectStore("tiles").count();
+      r.onsuccess = function () { if (r.result > 0) tellHostTilesStored(); };
+    } catch (e) {
+      // no store: nothing to tell
+    }
+  });
   api.stored = function (url) {
     return readTile(url).then(function (e) { return e ? e.time : null; });
   };

@@ -212,9 +212,22 @@ TEST_F(MapWindowTest, PageLoadsFromResAndReportsReady) {
   ASSERT_TRUE(RunUntil([] { return dlg->m_pageReady == 1; }, 20000));
   EXPECT_EQ(dlg->browser()->GetCurrentURL(), "res://kavrin/324");
   ASSERT_TRUE(RunUntil([] { return dlg->IsMapReady() == 1; }, 20000));
+  // Without a network the map is usable once the page holds tiles from a server: it stores
+  // the first ones as they arrive and says so.
   online = false;
-  EXPECT_EQ(dlg->IsMapReady(), -1);
+  EXPECT_TRUE(RunUntil([] { return dlg->IsMapReady() == 1; }, 10000));
+  // A page that holds none says nothing: as if this one took its word back.
+  const auto said = [](const char* value) {
+    return Eval(
+        "window.webkit.messageHandlers.kavrinHost.postMessage("
+        "JSON.stringify({StoredTiles:'" +
+        std::string(value) + "'}));'ok'");
+  };
+  ASSERT_EQ(said("false"), "ok");
+  EXPECT_TRUE(RunUntil([] { return dlg->IsMapReady() == -1; }, 5000));
   online = true;
+  EXPECT_EQ(dlg->IsMapReady(), 1);
+  ASSERT_EQ(said("true"), "ok");
   // The notice image is the resource library's PNG 330, served through res://.
   ASSERT_TRUE(RunUntil(
       [] { return Eval("document.getElementById('intro_image').complete") == "true"; }, 5000));

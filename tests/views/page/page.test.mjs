@@ -170,7 +170,9 @@ test("a click on a path marker fills the three inputs and asks the host to seek"
   assert.ok(Math.abs(Number(await valueOf(page, "UpdatePosition_LAT")) - lat) < 1e-6);
   assert.ok(Math.abs(Number(await valueOf(page, "UpdatePosition_LNG")) - lng) < 1e-6);
   // The host learns the ready state and the clicked fix from reports, never by asking back.
-  const reports = (await page.evaluate(() => window.__hostMessages)).map((m) => JSON.parse(m));
+  // Field reports only: the tile store's word that it holds tiles comes on its own.
+  const reports = (await page.evaluate(() => window.__hostMessages)).map((m) => JSON.parse(m))
+    .filter((r) => "seek" in r);
   assert.equal(reports.length, 2);
   assert.deepEqual(reports[0], { seek: false, InitVal: "true", UpdatePosition_IDX: "",
     UpdatePosition_LAT: "", UpdatePosition_LNG: "" });

@@ -215,6 +215,29 @@ test("controls: zoom at the bottom left, a scale, and a map type bar only for tw
     await two.close();
   });
 
+test("a view seen before comes from the tile store: the server is not asked again", async () => {
+  const server = await startServer(webDir, [{ name: "Road", attribution: OSM_LIKE }]);
+  const page = await openPage(server);
+  const allShown = () => {
+    const tiles = [...document.querySelectorAll("img.leaflet-tile")];
+    return tiles.length > 0 && tiles.every((t) => t.classList.contains("leaflet-tile-loaded") &&
+      t.naturalWidth === 256);
+  };
+  await page.waitForFunction(allShown);
+  const asked = server.tileRequests.length;
+  assert.ok(asked > 0);
+  await page.reload();
+  await page.waitForFunction(() => g_load);
+  await page.waitForFunction(allShown);
+  assert.equal(server.tileRequests.length, asked);
+  assert.ok(await page.$$eval("img.leaflet-tile", (ts) => ts.every((t) => t.src.startsWith("blob:"))));
+  // The host hears that tiles are kept, so it can show the map without a network.
+  await page.waitForFunction(() => window.__hostMessages.map((m) => JSON.parse(m))
+    .some((r) => r.StoredTiles === "true"));
+  await page.close();
+  await server.close();
+});
+
 test("tiles come from the configured server", async () => {
   const page = await openPage(oneLayer);
   await page.waitForFunction(() => g_load);

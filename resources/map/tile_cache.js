@@ -13,9 +13,7 @@
 
   var api = {
     // Replaced by tests to move the clock.
-    now: function () { return Date.now(); },
-    // Requests started, for tests and diagnosis.
-    requests: 0
+    now: function () { return Date.now(); }
   };
   window.kavrinTileCache = api;
 
@@ -27,8 +25,10 @@
   }
   function queueFor(url) {
     var h = hostOf(url);
-    return hosts[h] || (hosts[h] = { host: h, active: 0, waiting: [], plainOnly: false });
+    return hosts[h] || (hosts[h] = { active: 0, waiting: [], plainOnly: false, asked: 0 });
   }
+  // Requests started to the server of this address, for tests and diagnosis.
+  api.requestsTo = function (url) { return queueFor(url).asked; };
   function pump(q) {
     while (q.active < PER_HOST && q.waiting.length) {
       var job = q.waiting.shift();
@@ -135,8 +135,8 @@
     img.src = address;
   }
 
-  function plainLoad(img, url, release, done) {
-    api.requests++;
+  function plainLoad(q, img, url, release, done) {
+    q.asked++;
     // Done first: what it learns about the server holds for the next tile the slot starts.
     img.onload = function () {
       done(null);
@@ -166,13 +166,13 @@
       };
       enqueue(q, function (release) {
         if (q.plainOnly) {
-          plainLoad(img, url, release, function (err) {
+          plainLoad(q, img, url, release, function (err) {
             if (err && entry) show(img, entry, done);
             else done(err);
           });
           return;
         }
-        api.requests++;
+        q.asked++;
         // An old tile is checked with the server, not taken from the browser's own cache.
         fetch(url, { mode: "cors", credentials: "omit", cache: entry ? "no-cache" : "default" })
           .then(function (response) {
@@ -192,7 +192,7 @@
               fallback(err);
               return;
             }
-            plainLoad(img, url, release, function (imgErr) {
+            plainLoad(q, img, url, release, function (imgErr) {
               if (!imgErr) q.plainOnly = true;
               done(imgErr);
             });

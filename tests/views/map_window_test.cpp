@@ -466,11 +466,34 @@ TEST_F(MapWindowTest, ServerTilesAreQueuedAndKeptForAWeek) {
   // Two more weeks on and the server gone: the old tiles are what the map shows.
   ASSERT_EQ(Eval("kavrinTileCache.now=function(){return Date.now()+21*864e5;};'ok'"), "ok");
   tiles.Stop();
+  const int tried = std::atoi(Eval("String(kavrinTileCache.requestsTo(__t._url))").c_str());
   ASSERT_EQ(layer.Add(13), "ok");
   ASSERT_TRUE(ServerLayer::Settled());
   EXPECT_GT(ServerLayer::InView(), 0);
   EXPECT_EQ(ServerLayer::ShownFromStore(), ServerLayer::InView());
   EXPECT_EQ(ServerLayer::Errors(), 0);
+  // Each was asked for again first (and found nobody there).
+  EXPECT_EQ(std::atoi(Eval("String(kavrinTileCache.requestsTo(__t._url))").c_str()),
+            tried + ServerLayer::InView());
+  // And they are what the window shows.
+  dlg->RunScript(kShowNoticeFalse);
+  ASSERT_TRUE(RunUntil([] { return dlg->ScriptsInFlight() == 0; }, 5000));
+  Pump(300);  // painted
+  std::string shot = TempDir() + "/map_window_stored_tiles.png";
+  wxPoint p = frame->GetScreenPosition();
+  wxSize s = frame->GetSize();
+  std::string cmd = "import -window root -crop " + std::to_string(s.x) + "x" + std::to_string(s.y) +
+                    "+" + std::to_string(p.x) + "+" + std::to_string(p.y) + " " + shot;
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  wxImage img;
+  ASSERT_TRUE(img.LoadFile(shot, wxBITMAP_TYPE_PNG));
+  int stored = 0;
+  for (int y = 0; y < img.GetHeight(); ++y)
+    for (int x = 0; x < img.GetWidth(); ++x) {
+      const int r = img.GetRed(x, y), g = img.GetGreen(x, y), b = img.GetBlue(x, y);
+      stored += (r == 210 && g == 230 && b == 240) || (r == 220 && g == 236 && b == 246);
+    }
+  EXPECT_GT(stored, img.GetWidth() * img.GetHeight() / 2) << shot;
   ServerLayer::Remove();
 }
 

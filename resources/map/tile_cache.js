@@ -10,6 +10,8 @@
 
   var PER_HOST = 2;
   var KEEP_MS = 7 * 24 * 3600 * 1000;
+  // Tiles not seen for this long leave the store, so it does not grow for ever.
+  var DROP_MS = 90 * 24 * 3600 * 1000;
 
   var api = {
     // Replaced by tests to move the clock.
@@ -60,7 +62,9 @@
         resolve(null);
         return;
       }
-      req.onupgradeneeded = function () { req.result.createObjectStore("tiles"); };
+      req.onupgradeneeded = function () {
+        req.result.createObjectStore("tiles").createIndex("time", "time");
+      };
       req.onsuccess = function () { resolve(req.result); };
       req.onerror = function () { resolve(null); };
       req.onblocked = function () { resolve(null); };
@@ -108,6 +112,29 @@
     toldHost = true;
     host.postMessage(JSON.stringify({ StoredTiles: "true" }));
   }
+  // Drops the tiles fetched before DROP_MS ago; settles when done.
+  api.prune = function () {
+    return db().then(function (d) {
+      if (!d) return;
+      return new Promise(function (resolve) {
+        try {
+          var t = d.transaction("tiles", "readwrite");
+          var range = IDBKeyRange.upperBound(api.now() - DROP_MS, true);
+          t.objectStore("tiles").index("time").openCursor(range).onsuccess = function (e) {
+            var cursor = e.target.result;
+            if (cursor) {
+              cursor.delete();
+              cursor.continue();
+            }
+          };
+          t.oncomplete = t.onerror = t.onabort = function () { resolve(); };
+        } catch (e) {
+          resolve();
+        }
+      });
+    });
+  };
+  api.prune();
   db().then(function (d) {
     if (!d) return;
     try {

@@ -494,6 +494,29 @@ TEST_F(MapWindowTest, ServerTilesAreQueuedAndKeptForAWeek) {
       stored += (r == 210 && g == 230 && b == 240) || (r == 220 && g == 236 && b == 246);
     }
   EXPECT_GT(stored, img.GetWidth() * img.GetHeight() / 2) << shot;
+
+  // Tiles not fetched for three months leave the store (as the page does when it opens);
+  // those fetched since stay.
+  // The tiles under the centre: at zoom 12 asked again above, at zoom 15 only fetched first.
+  const std::string base = "'http://127.0.0.1:" + std::to_string(tiles.port()) + "/tiles/";
+  const std::string refreshed = base + "12/3638/1612.png'";
+  const std::string old_one = base + "15/29105/12903.png'";
+  const auto stored_time = [](const std::string& url) {
+    Eval("window.__st='?';kavrinTileCache.stored(" + url +
+         ").then(function(t){__st=String(t);});'ok'");
+    std::string t;
+    RunUntil([&] { return (t = Eval("__st")) != "?"; }, 5000);
+    return t;
+  };
+  ASSERT_NE(stored_time(refreshed), "null");
+  ASSERT_NE(stored_time(old_one), "null");
+  ASSERT_EQ(Eval("kavrinTileCache.now=function(){return Date.now()+(90+3)*864e5;};"
+                 "window.__pruned=false;kavrinTileCache.prune().then(function(){__pruned=true;});"
+                 "'ok'"),
+            "ok");
+  ASSERT_TRUE(RunUntil([] { return Eval("String(__pruned)") == "true"; }, 5000));
+  EXPECT_NE(stored_time(refreshed), "null");
+  EXPECT_EQ(stored_time(old_one), "null");
   ServerLayer::Remove();
 }
 

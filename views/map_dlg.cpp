@@ -146,7 +146,9 @@ wxString MapDlg::UserAgentFor(const wxString& engine_agent) {
   return ua + "Kavrin/" KAVRIN_VERSION;
 }
 
-bool MapDlg::IsOnline() { return has_tile_file_ || (online_ ? online_() : false); }
+bool MapDlg::IsOnline() {
+  return has_tile_file_ || (online_ ? online_() : false) || ElementValue("StoredTiles") == "true";
+}
 
 // Sent without waiting: the browser's waiting call runs the event loop, and every click and
 // timer queued meanwhile would run inside the caller.

@@ -64,7 +64,8 @@ class MapDlg : public wxPanel, public MapBridge {
 
   wxWebView* m_browser = nullptr;
   std::function<bool()> online_;
-  // A local tile file draws the map without a network: the map counts as online then.
+  // A local tile file, or tiles the page stored from a server ("StoredTiles" in its report),
+  // draw the map without a network: the map counts as online then.
   bool has_tile_file_ = false;
   std::function<void(const wxString&)> open_;
   // The page's hidden fields as its last report gave them; the page starts with these.

@@ -39,6 +39,12 @@
     }];
   }
 
+  // Server tiles go through the page's tile cache and queue when it is there.
+  function makeLayer(url, options) {
+    return window.kavrinTileCache ? window.kavrinTileCache.layer(url, options)
+                                  : L.tileLayer(url, options);
+  }
+
   // The attribution comes from a hand-editable setting and the map inserts it as HTML: only
   // its text and its http(s) links are kept, rebuilt here, so no other markup reaches the page.
   // The parsed document is inert: nothing in it loads or runs.
@@ -141,7 +147,7 @@
     var layers = tileLayers().map(function (t) {
       return {
         name: t.name,
-        layer: L.tileLayer(t.url, {
+        layer: makeLayer(t.url, {
           attribution: safeAttribution(t.attribution),
           maxZoom: t.maxZoom || 19
         })

@@ -39,7 +39,9 @@ COLORREF PieceAt(const CStaticEx* s, int piece, int x, int y) {
 TEST(MapFrameDefaultSkin, DockedBelowTheMainWindowAndResized) {
   setenv("XDG_CACHE_HOME", (TempDir() + "/cache-skin").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (TempDir() + "/config-skin").c_str(), 1);
+  setenv("XDG_DATA_HOME", (TempDir() + "/data-skin").c_str(), 1);  // the page's tile store
   fs::remove_all(TempDir() + "/config-skin");
+  fs::remove_all(TempDir() + "/data-skin");
   ASSERT_TRUE(StartWx("kavrin-map-frame-skin-test"));
   std::string error;
   auto library = ResourceLibrary::Open(KAVRIN_BUILT_LIBRARY, &error);

@@ -160,7 +160,9 @@ class MapFrameTest : public ::testing::Test {
     setenv("KAVRIN_DEBUG", "1", 1);  // the Space trace is checked
     setenv("XDG_CACHE_HOME", (TempDir() + "/cache").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (TempDir() + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (TempDir() + "/data").c_str(), 1);  // the page's tile store
     fs::remove_all(TempDir() + "/config");
+    fs::remove_all(TempDir() + "/data");
     ASSERT_TRUE(StartWx("kavrin-map-frame-test"));
 
     library = MakeLibrary().release();
@@ -506,10 +508,21 @@ TEST_F(MapFrameTest, ScreenshotsOfTheFramedMap) {
   EXPECT_GT(tile, 50000);
   EXPECT_GT(track, 200);
 
-  // Offline: the notice image covers the map inside the same border.
+  // Offline with no tiles kept: the notice image covers the map inside the same border. The
+  // page here has kept the server's tiles; one with an empty store never says it holds some.
+  const auto said = [](const char* value) {
+    return Eval(
+        "window.webkit.messageHandlers.kavrinHost.postMessage("
+        "JSON.stringify({StoredTiles:'" +
+        std::string(value) + "'}));'ok'");
+  };
   online = false;
+  ASSERT_TRUE(RunUntil([] { return frame->m_mapPage->IsMapReady() == 1; }, 10000))
+      << "the page never said it keeps tiles";
+  ASSERT_EQ(said("false"), "ok");
   feed.OnTick(*frame->m_mapPage, 13);
   online = true;
+  ASSERT_EQ(said("true"), "ok");
   ASSERT_TRUE(RunUntil(
       [] {
         return Eval("getComputedStyle(document.getElementById('notice')).visibility") == "visible";

@@ -20,7 +20,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,13 +81,18 @@ struct Sent {
   LPARAM_ lparam;
 };
 
+class ServerLayer;
+
 // One browser for the whole run: WebKit's scheme registration is per process.
 class MapWindowTest : public ::testing::Test {
  protected:
+  friend class ServerLayer;
   static void SetUpTestSuite() {
     setenv("GDK_BACKEND", "x11", 1);
     setenv("XDG_CACHE_HOME", (TempDir() + "/cache").c_str(), 1);
+    setenv("XDG_DATA_HOME", (TempDir() + "/data").c_str(), 1);
     fs::remove_all(TempDir() + "/cache");
+    fs::remove_all(TempDir() + "/data");
     static int argc = 1;
     static char arg0[] = "kavrin-map-test";
     static char* argv[] = {arg0, nullptr};
@@ -187,9 +194,22 @@ TEST_F(MapWindowTest, PageLoadsFromResAndReportsReady) {
   ASSERT_TRUE(RunUntil([] { return dlg->m_pageReady == 1; }, 20000));
   EXPECT_EQ(dlg->browser()->GetCurrentURL(), "res://kavrin/324");
   ASSERT_TRUE(RunUntil([] { return dlg->IsMapReady() == 1; }, 20000));
+  // Without a network the map is usable once the page holds tiles from a server: it stores
+  // the first ones as they arrive and says so.
   online = false;
-  EXPECT_EQ(dlg->IsMapReady(), -1);
+  EXPECT_TRUE(RunUntil([] { return dlg->IsMapReady() == 1; }, 10000));
+  // A page that holds none says nothing: as if this one took its word back.
+  const auto said = [](const char* value) {
+    return Eval(
+        "window.webkit.messageHandlers.kavrinHost.postMessage("
+        "JSON.stringify({StoredTiles:'" +
+        std::string(value) + "'}));'ok'");
+  };
+  ASSERT_EQ(said("false"), "ok");
+  EXPECT_TRUE(RunUntil([] { return dlg->IsMapReady() == -1; }, 5000));
   online = true;
+  EXPECT_EQ(dlg->IsMapReady(), 1);
+  ASSERT_EQ(said("true"), "ok");
   // The notice image is the resource library's PNG 330, served through res://.
   ASSERT_TRUE(RunUntil(
       [] { return Eval("document.getElementById('intro_image').complete") == "true"; }, 5000));
@@ -342,6 +362,203 @@ TEST_F(MapWindowTest, TilesComeFromTheSettingWithOurAgentAndAreCached) {
   const std::string key = "127.0.0.1:" + std::to_string(server->port()) + "/tiles/";
   EXPECT_TRUE(
       RunUntil([&] { return CacheHolds(TempDir() + "/cache/kavrin-map-test", key); }, 15000));
+}
+
+// A layer of tiles from a server of the test's own, laid over the map as the page lays its
+// server layers, with its loads counted.
+class ServerLayer {
+ public:
+  explicit ServerLayer(int port)
+      : url_("http://127.0.0.1:" + std::to_string(port) + "/tiles/{z}/{x}/{y}.png") {}
+  // A new layer (a new load of the view): the earlier one goes, its memory with it.
+  std::string Add(int zoom) {
+    return Eval(
+        "(function(){var m=g_map.leaflet();if(window.__t)m.removeLayer(__t);"
+        "m.setView([35.6816663,139.7646439]," +
+        std::to_string(zoom) +
+        ",{animate:false});window.__tl={loads:0,errors:0,done:false};"
+        "var t=window.__t=kavrinTileCache.layer('" +
+        url_ +
+        "',{maxZoom:19,zIndex:5});"
+        "t.on('tileload',function(){__tl.loads++;});t.on('tileerror',function(){__tl.errors++;});"
+        "t.on('load',function(){__tl.done=true;});t.addTo(m);return 'ok';})()");
+  }
+  // Every tile in view has settled.
+  static bool Settled() {
+    return RunUntil([] { return Eval("String(__tl.done&&!__t.isLoading())") == "true"; }, 20000);
+  }
+  static std::string Zoom(int zoom) {
+    return Eval("__tl.done=false;g_map.leaflet().setZoom(" + std::to_string(zoom) +
+                ",{animate:false});'ok'");
+  }
+  static std::string Redraw() { return Eval("__tl.done=false;__t.redraw();'ok'"); }
+  // Tiles of the layer now in the page: all of them, and those shown from the store.
+  static int InView() {
+    return std::atoi(
+        Eval("String(__t.getContainer().querySelectorAll('img.leaflet-tile').length)").c_str());
+  }
+  static int ShownFromStore() {
+    return std::atoi(
+        Eval("String(Array.from(__t.getContainer().querySelectorAll('img.leaflet-tile-loaded'))"
+             ".filter(function(i){return i.src.indexOf('blob:')===0&&i.naturalWidth===256;})"
+             ".length)")
+            .c_str());
+  }
+  static int Errors() { return std::atoi(Eval("String(__tl.errors)").c_str()); }
+  static void Remove() {
+    Eval("g_map.leaflet().removeLayer(__t);delete window.__t;kavrinTileCache.now=Date.now;'ok'");
+  }
+
+ private:
+  static std::string Eval(const std::string& expr) { return MapWindowTest::Eval(expr); }
+  std::string url_;
+};
+
+std::size_t TileRequests(const test::LocalTileServer& s) {
+  std::size_t n = 0;
+  for (const auto& r : s.requests()) n += r.path.rfind("/tiles/", 0) == 0;
+  return n;
+}
+
+// Tile servers ask for few connections and for tiles to be kept: a map of many tiles never
+// has more than two requests open at once, a second load within a week asks for nothing, an
+// older tile is asked for again, and with the server gone the kept tiles still show.
+TEST_F(MapWindowTest, ServerTilesAreQueuedAndKeptForAWeek) {
+  ASSERT_TRUE(WaitForMap());
+  // Each answer waits, so a browser that asked for every tile at once would hold them all.
+  test::LocalTileServer tiles({TilePng(210, 230, 240), TilePng(220, 236, 246)}, {true, 60});
+  ASSERT_GT(tiles.port(), 0);
+  ServerLayer layer(tiles.port());
+  ASSERT_EQ(layer.Add(14), "ok");
+  ASSERT_TRUE(ServerLayer::Settled());
+  for (int zoom : {15, 13, 12}) {
+    ASSERT_EQ(ServerLayer::Zoom(zoom), "ok");
+    ASSERT_TRUE(ServerLayer::Settled()) << zoom;
+  }
+  const std::size_t first = TileRequests(tiles);
+  EXPECT_GE(first, 20u);
+  EXPECT_LE(tiles.max_open(), 2);
+  EXPECT_EQ(ServerLayer::Errors(), 0);
+  {
+    std::set<std::string> paths;
+    for (const auto& r : tiles.requests()) EXPECT_TRUE(paths.insert(r.path).second) << r.path;
+  }
+
+  // The same views again, from a new layer: all from the store, nothing asked.
+  ASSERT_EQ(layer.Add(14), "ok");
+  ASSERT_TRUE(ServerLayer::Settled());
+  ASSERT_EQ(ServerLayer::Zoom(12), "ok");
+  ASSERT_TRUE(ServerLayer::Settled());
+  EXPECT_EQ(TileRequests(tiles), first);
+  EXPECT_GT(ServerLayer::InView(), 0);
+  EXPECT_EQ(ServerLayer::ShownFromStore(), ServerLayer::InView());
+  // Kept on disk in the browser's data folder of the program, not only in memory.
+  EXPECT_TRUE(CacheHolds(TempDir() + "/data/kavrin-map-test/databases/indexeddb", "IHDR"));
+
+  // Just short of a week later still kept; a little over it, each tile in view is asked again.
+  ASSERT_EQ(Eval("kavrinTileCache.now=function(){return Date.now()+7*864e5-60000;};'ok'"), "ok");
+  ASSERT_EQ(ServerLayer::Redraw(), "ok");
+  ASSERT_TRUE(ServerLayer::Settled());
+  EXPECT_EQ(TileRequests(tiles), first);
+  ASSERT_EQ(Eval("kavrinTileCache.now=function(){return Date.now()+7*864e5+60000;};'ok'"), "ok");
+  ASSERT_EQ(ServerLayer::Redraw(), "ok");
+  ASSERT_TRUE(ServerLayer::Settled());
+  const int in_view = ServerLayer::InView();
+  EXPECT_EQ(TileRequests(tiles), first + static_cast<std::size_t>(in_view));
+  EXPECT_LE(tiles.max_open(), 2);
+  // Asked again means kept again from then: the same clock asks for nothing more.
+  ASSERT_EQ(ServerLayer::Redraw(), "ok");
+  ASSERT_TRUE(ServerLayer::Settled());
+  EXPECT_EQ(TileRequests(tiles), first + static_cast<std::size_t>(in_view));
+
+  // Two more weeks on and the server gone: the old tiles are what the map shows.
+  ASSERT_EQ(Eval("kavrinTileCache.now=function(){return Date.now()+21*864e5;};'ok'"), "ok");
+  tiles.Stop();
+  const int tried = std::atoi(Eval("String(kavrinTileCache.requestsTo(__t._url))").c_str());
+  ASSERT_EQ(layer.Add(13), "ok");
+  ASSERT_TRUE(ServerLayer::Settled());
+  EXPECT_GT(ServerLayer::InView(), 0);
+  EXPECT_EQ(ServerLayer::ShownFromStore(), ServerLayer::InView());
+  EXPECT_EQ(ServerLayer::Errors(), 0);
+  // Each was asked for again first (and found nobody there).
+  EXPECT_EQ(std::atoi(Eval("String(kavrinTileCache.requestsTo(__t._url))").c_str()),
+            tried + ServerLayer::InView());
+  // And they are what the window shows.
+  dlg->RunScript(kShowNoticeFalse);
+  ASSERT_TRUE(RunUntil([] { return dlg->ScriptsInFlight() == 0; }, 5000));
+  Pump(300);  // painted
+  std::string shot = TempDir() + "/map_window_stored_tiles.png";
+  wxPoint p = frame->GetScreenPosition();
+  wxSize s = frame->GetSize();
+  std::string cmd = "import -window root -crop " + std::to_string(s.x) + "x" + std::to_string(s.y) +
+                    "+" + std::to_string(p.x) + "+" + std::to_string(p.y) + " " + shot;
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  wxImage img;
+  ASSERT_TRUE(img.LoadFile(shot, wxBITMAP_TYPE_PNG));
+  int stored = 0;
+  for (int y = 0; y < img.GetHeight(); ++y)
+    for (int x = 0; x < img.GetWidth(); ++x) {
+      const int r = img.GetRed(x, y), g = img.GetGreen(x, y), b = img.GetBlue(x, y);
+      stored += (r == 210 && g == 230 && b == 240) || (r == 220 && g == 236 && b == 246);
+    }
+  EXPECT_GT(stored, img.GetWidth() * img.GetHeight() / 2) << shot;
+
+  // Tiles not fetched for three months leave the store (as the page does when it opens);
+  // those fetched since stay.
+  // The tiles under the centre: at zoom 12 asked again above, at zoom 15 only fetched first.
+  const std::string base = "'http://127.0.0.1:" + std::to_string(tiles.port()) + "/tiles/";
+  const std::string refreshed = base + "12/3638/1612.png'";
+  const std::string old_one = base + "15/29105/12903.png'";
+  const auto stored_time = [](const std::string& url) {
+    Eval("window.__st='?';kavrinTileCache.stored(" + url +
+         ").then(function(t){__st=String(t);});'ok'");
+    std::string t;
+    RunUntil([&] { return (t = Eval("__st")) != "?"; }, 5000);
+    return t;
+  };
+  ASSERT_NE(stored_time(refreshed), "null");
+  ASSERT_NE(stored_time(old_one), "null");
+  ASSERT_EQ(Eval("kavrinTileCache.now=function(){return Date.now()+(90+3)*864e5;};"
+                 "window.__pruned=false;kavrinTileCache.prune().then(function(){__pruned=true;});"
+                 "'ok'"),
+            "ok");
+  ASSERT_TRUE(RunUntil([] { return Eval("String(__pruned)") == "true"; }, 5000));
+  EXPECT_NE(stored_time(refreshed), "null");
+  EXPECT_EQ(stored_time(old_one), "null");
+  ServerLayer::Remove();
+}
+
+// A server that does not let other origins read its tiles still fills the map, through plain
+// image loads in the same queue: once one has worked no tile is read twice.
+TEST_F(MapWindowTest, ServerWithoutCrossOriginReadsGetsImageLoads) {
+  ASSERT_TRUE(WaitForMap());
+  test::LocalTileServer tiles({TilePng(240, 220, 210)}, {false, 60});
+  ASSERT_GT(tiles.port(), 0);
+  ServerLayer layer(tiles.port());
+  ASSERT_EQ(layer.Add(14), "ok");
+  ASSERT_TRUE(ServerLayer::Settled());
+  ASSERT_EQ(ServerLayer::Zoom(13), "ok");
+  ASSERT_TRUE(ServerLayer::Settled());
+  EXPECT_EQ(ServerLayer::Errors(), 0);
+  const int shown = std::atoi(
+      Eval("String(Array.from(__t.getContainer().querySelectorAll('img.leaflet-tile-loaded'))"
+           ".filter(function(i){return i.src.indexOf('http:')===0&&i.naturalWidth===256;})"
+           ".length)")
+          .c_str());
+  EXPECT_GT(shown, 0);
+  EXPECT_EQ(shown, ServerLayer::InView());
+  EXPECT_LE(tiles.max_open(), 2);
+  // Only the reads that found out (one per slot) were made twice.
+  std::map<std::string, int> asked;
+  for (const auto& r : tiles.requests()) ++asked[r.path];
+  int twice = 0;
+  for (const auto& [path, n] : asked) {
+    EXPECT_LE(n, 2) << path;
+    twice += n == 2;
+  }
+  EXPECT_LE(twice, 2);
+  EXPECT_GE(asked.size(), 12u);
+  ServerLayer::Remove();
 }
 
 TEST_F(MapWindowTest, ScreenshotShowsTheTrack) {

@@ -73,6 +73,15 @@ async function openPage(server, { blockAdapter = false, failTiles = false } = {}
 const first = /LatLng\(([-0-9.]+), ([-0-9.]+)\)/.exec(sample.path);
 const sample0 = () => [Number(first[1]), Number(first[2])];
 
+// Waits on a condition of this side (the servers' records), as waitForFunction does in a page.
+async function waitUntil(condition, timeoutMs = 10000) {
+  const end = Date.now() + timeoutMs;
+  while (!condition()) {
+    if (Date.now() > end) throw new Error("condition not met in time");
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
 const noticeVisible = (page) =>
   page.$eval("#notice", (n) => getComputedStyle(n).visibility === "visible");
 const valueOf = (page, id) => page.$eval(`#${id}`, (e) => e.getAttribute("value"));
@@ -161,7 +170,9 @@ test("a click on a path marker fills the three inputs and asks the host to seek"
   assert.ok(Math.abs(Number(await valueOf(page, "UpdatePosition_LAT")) - lat) < 1e-6);
   assert.ok(Math.abs(Number(await valueOf(page, "UpdatePosition_LNG")) - lng) < 1e-6);
   // The host learns the ready state and the clicked fix from reports, never by asking back.
-  const reports = (await page.evaluate(() => window.__hostMessages)).map((m) => JSON.parse(m));
+  // Field reports only: the tile store's word that it holds tiles comes on its own.
+  const reports = (await page.evaluate(() => window.__hostMessages)).map((m) => JSON.parse(m))
+    .filter((r) => "seek" in r);
   assert.equal(reports.length, 2);
   assert.deepEqual(reports[0], { seek: false, InitVal: "true", UpdatePosition_IDX: "",
     UpdatePosition_LAT: "", UpdatePosition_LNG: "" });
@@ -195,12 +206,37 @@ test("controls: zoom at the bottom left, a scale, and a map type bar only for tw
     await buttons.nth(1).click();
     await two.waitForFunction(() =>
       document.querySelector(".kavrin-maptype button.active").textContent === "Sea");
-    await two.waitForFunction(() => [...document.querySelectorAll("img.leaflet-tile")]
-      .some((t) => t.src.includes("/tiles/1/")));
+    // The page shows tiles it read itself, so the server says which layer they came from.
+    await waitUntil(() => twoLayers.tileRequests.some((r) => r.layer === 1));
+    await two.waitForFunction(() => [...document.querySelectorAll("img.leaflet-tile-loaded")]
+      .some((t) => t.naturalWidth === 256));
     assert.match(await two.$eval(".leaflet-control-attribution", (e) => e.textContent),
       /Sea tiles/);
     await two.close();
   });
+
+test("a view seen before comes from the tile store: the server is not asked again", async () => {
+  const server = await startServer(webDir, [{ name: "Road", attribution: OSM_LIKE }]);
+  const page = await openPage(server);
+  const allShown = () => {
+    const tiles = [...document.querySelectorAll("img.leaflet-tile")];
+    return tiles.length > 0 && tiles.every((t) => t.classList.contains("leaflet-tile-loaded") &&
+      t.naturalWidth === 256);
+  };
+  await page.waitForFunction(allShown);
+  const asked = server.tileRequests.length;
+  assert.ok(asked > 0);
+  await page.reload();
+  await page.waitForFunction(() => g_load);
+  await page.waitForFunction(allShown);
+  assert.equal(server.tileRequests.length, asked);
+  assert.ok(await page.$$eval("img.leaflet-tile", (ts) => ts.every((t) => t.src.startsWith("blob:"))));
+  // The host hears that tiles are kept, so it can show the map without a network.
+  await page.waitForFunction(() => window.__hostMessages.map((m) => JSON.parse(m))
+    .some((r) => r.StoredTiles === "true"));
+  await page.close();
+  await server.close();
+});
 
 test("tiles come from the configured server", async () => {
   const page = await openPage(oneLayer);

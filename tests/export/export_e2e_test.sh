@@ -11,22 +11,11 @@ kavrin=$1
 fixtures=$2
 shots=${3:-}
 
-work="${KAVRIN_TEST_TMP:-/tmp/kavrin-test}/export_e2e"
-rm -rf "$work"
-mkdir -p "$work/config" "$work/home" "$work/card"/{NORMAL,EVENT,MANUAL,PARKING,EVENT_P}
-run_dir=$(mktemp -d /tmp/kavrin-e2e.XXXXXX)
-export XDG_RUNTIME_DIR="$run_dir" XDG_CONFIG_HOME="$work/config" HOME="$work/home"
-# Message boxes go to standard error and questions are answered "no".
-export KAVRIN_MESSAGE_BOXES=stderr:no SDL_AUDIODRIVER=dummy
-unset KAVRIN_DEBUG
-pid=""
-cleanup() {
-  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
-  rm -rf "$run_dir"
-}
-trap cleanup EXIT
 source "$(dirname "$0")/../support/e2e_common.sh"
+e2e_setup export_e2e home card/NORMAL card/EVENT card/MANUAL card/PARKING card/EVENT_P
+export HOME="$work/home"
+# Message boxes go to standard error and questions are answered "no".
+export KAVRIN_MESSAGE_BOXES=stderr:no
 fail() {
   echo "FAIL: $*"
   import -window root "$work/fail.png" 2>/dev/null && echo "screenshot: $work/fail.png"

@@ -10,23 +10,8 @@ kavrin=$1
 fixtures=$2
 shot_file=${3:-}
 
-work="${KAVRIN_TEST_TMP:-/tmp/kavrin-test}/shell_drives"
-rm -rf "$work"
-mkdir -p "$work/config"
-run_dir=$(mktemp -d /tmp/kavrin-e2e.XXXXXX)
-export XDG_RUNTIME_DIR="$run_dir" XDG_CONFIG_HOME="$work/config"
-export KAVRIN_MESSAGE_BOXES=stderr SDL_AUDIODRIVER=dummy
-unset KAVRIN_DEBUG
-
-pid=""
-cleanup() {
-  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
-  rm -rf "$run_dir"
-}
-trap cleanup EXIT
 source "$(dirname "$0")/../support/e2e_common.sh"
-fail() { echo "FAIL: $*"; [ -f "$work/kavrin.err" ] && { echo "--- stderr"; tail -20 "$work/kavrin.err"; }; exit 1; }
+e2e_setup shell_drives
 command -v import >/dev/null && command -v xdotool >/dev/null || { echo "no xdotool or ImageMagick"; exit 77; }
 
 "$fixtures" demo-card "$work/card" >/dev/null || fail "no demo card"

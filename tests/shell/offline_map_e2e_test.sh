@@ -7,22 +7,10 @@ set -uo pipefail
 kavrin=$1
 fixtures=$2
 
-work="${KAVRIN_TEST_TMP:-/tmp/kavrin-test}/shell_offline_map"
-rm -rf "$work"
-card="$work/card"
-mkdir -p "$work/config" "$work/cache" "$card/NORMAL" "$card/EVENT" "$work/tiles"
-run_dir=$(mktemp -d /tmp/kavrin-e2e.XXXXXX)
-export XDG_RUNTIME_DIR="$run_dir" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
-export KAVRIN_MESSAGE_BOXES=stderr SDL_AUDIODRIVER=dummy
-unset KAVRIN_DEBUG
-pid=""
-cleanup() {
-  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
-  rm -rf "$run_dir"
-}
-trap cleanup EXIT
 source "$(dirname "$0")/../support/e2e_common.sh"
+e2e_setup shell_offline_map cache card/NORMAL card/EVENT tiles
+card="$work/card"
+export XDG_CACHE_HOME="$work/cache"
 fail() { echo "FAIL: $*"; cat "$work/kavrin.err" 2>/dev/null; exit 1; }
 for tool in import xdotool sqlite3; do
   command -v $tool >/dev/null || { echo "SKIP: no $tool"; exit 77; }

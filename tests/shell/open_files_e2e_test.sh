@@ -9,22 +9,9 @@ set -uo pipefail
 kavrin=$1
 fixtures=$2
 
-work="${KAVRIN_TEST_TMP:-/tmp/kavrin-test}/shell_open_files"
-rm -rf "$work"
-card="$work/내 카드 QX410"
-mkdir -p "$work/config" "$card/NORMAL" "$card/EVENT"
-run_dir=$(mktemp -d /tmp/kavrin-e2e.XXXXXX)
-export XDG_RUNTIME_DIR="$run_dir" XDG_CONFIG_HOME="$work/config"
-export KAVRIN_MESSAGE_BOXES=stderr SDL_AUDIODRIVER=dummy
-unset KAVRIN_DEBUG
-pid=""
-cleanup() {
-  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
-  rm -rf "$run_dir"
-}
-trap cleanup EXIT
 source "$(dirname "$0")/../support/e2e_common.sh"
+e2e_setup shell_open_files "내 카드 QX410/NORMAL" "내 카드 QX410/EVENT"
+card="$work/내 카드 QX410"
 fail() { echo "FAIL: $*"; echo "--- states: ${states:-}"; cat "$work/kavrin.err" 2>/dev/null; exit 1; }
 command -v import >/dev/null && command -v xdotool >/dev/null || { echo "no xdotool or ImageMagick"; exit 77; }
 

@@ -341,8 +341,11 @@ TEST(ReadClipHeader, ClipCutShortCountsThePicturesItHolds) {
       EXPECT_EQ(h.total_frames, front);
       EXPECT_EQ(h.video_streams[0].frame_count, -1);
       EXPECT_EQ(h.video_streams[1].frame_count, rear == front ? -1 : rear);
-      if (cut.length == b.size()) EXPECT_EQ(front, 60);
-      if (cut.length < b.size()) EXPECT_LE(front, 31);
+      if (cut.length == b.size()) {
+        EXPECT_EQ(front, 60);
+      } else {
+        EXPECT_LE(front, 31);
+      }
       EXPECT_EQ(fixtures::ReadFileBytes(p).size(), cut.length) << "the clip was changed";
     }
   }

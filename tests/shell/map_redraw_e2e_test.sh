@@ -11,7 +11,7 @@ source "$(dirname "$0")/../support/e2e_common.sh"
 e2e_setup shell_map_redraw
 command -v import >/dev/null && command -v xdotool >/dev/null || { echo "no xdotool or ImageMagick"; exit 77; }
 
-"$fixtures" demo-card "$work/card" >/dev/null || fail "no demo card"
+demo_card "$fixtures" "$work/card" || fail "no demo card"
 
 start_private_x
 start_viewer 30 "$kavrin" "$work/card"

@@ -427,11 +427,14 @@ test("a click anywhere on the route tells the host where, and nothing else seeks
     .find((m) => m.routeClick).routeClick;
   assert.ok(Math.abs(click.lat - target.lat) < 2e-4 && Math.abs(click.lng - target.lng) < 2e-4,
     JSON.stringify([click, target]));
-  // Far from the route, a click is nobody's.
-  const before = (await page.evaluate(() => window.__hostMessages)).length;
+  // Far from the route, a click is nobody's. The tile cache may report stored tiles at any
+  // moment, so only the messages that move playback count.
+  const moving = async () => (await page.evaluate(() => window.__hostMessages))
+    .map((m) => JSON.parse(m)).filter((m) => m.routeClick || m.seek === true);
+  const before = (await moving()).length;
   await page.mouse.click(20, 20);
   await page.waitForTimeout(200);
-  assert.equal((await page.evaluate(() => window.__hostMessages)).length, before);
+  assert.equal((await moving()).length, before);
   await page.close();
 });
 

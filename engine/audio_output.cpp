@@ -53,7 +53,6 @@ bool update_resampler(VideoState* is, AVCodecContext* codec, const AVChannelLayo
   }
   av_channel_layout_uninit(&is->src_layout);
   av_channel_layout_copy(&is->src_layout, &layout);
-  is->src_channels = layout.nb_channels;
   is->src_rate = codec->sample_rate;
   is->src_format = codec->sample_fmt;
   return true;
@@ -189,7 +188,7 @@ int audio_open_device(VideoState* is, AVCodecContext* codec, const AVChannelLayo
   av_channel_layout_uninit(&is->dev_layout);
   av_channel_layout_copy(&is->src_layout, &layout);
   av_channel_layout_copy(&is->dev_layout, &layout);
-  is->src_channels = is->dev_channels = have.channels;
+  is->dev_channels = have.channels;
   av_channel_layout_uninit(&layout);
   e.audio_device_paused.store(1);  // SDL opens devices paused
   e.audio_device.store(dev);

@@ -260,15 +260,15 @@ void player_set_fullscreen(VideoState* is, int mode) {
   if (!suspended(ch)) on_renderer(ch, false, redraw);
 }
 
-HRESULT player_capture(VideoState* is, std::unique_ptr<std::uint8_t[]>* pixels, int* width,
-                       int* height, int* stride) {
-  if (!is) return 1;
+RenderResult player_capture(VideoState* is, std::unique_ptr<std::uint8_t[]>* pixels, int* width,
+                            int* height, int* stride) {
+  if (!is) return RenderResult::kNoPicture;
   const int ch = is->channel;
   if (suspended(ch)) {
     engine().render_skipped[ch].store(1);
-    return 1;
+    return RenderResult::kNoPicture;
   }
-  HRESULT hr = 1;
+  RenderResult hr = RenderResult::kNoPicture;
   engine_call(
       [&] {
         if (IRenderable* r = engine().renderer[ch].get())

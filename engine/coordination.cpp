@@ -95,7 +95,7 @@ void player_set_zoom(int mode, VideoState* is, int x1, int y1, int x2, int y2) {
           if (IRenderable* s = engine().secondary_renderer[ch].get()) {
             catch_up_secondary(is);
             s->SetSourceRect(r);
-            s->PresentNext(0);
+            s->PresentNext();
           }
         },
         true);
@@ -179,7 +179,7 @@ void player_reset_renderers() {
         ok = true;
         for (const Step& st : steps) {
           std::unique_ptr<IRenderable> r = s.renderer_factory ? s.renderer_factory() : nullptr;
-          HRESULT hr = r ? r->Initialize(s.pane_window[st.pane], true) : E_FAIL_;
+          RenderResult hr = r ? r->Initialize(s.pane_window[st.pane], true) : RenderResult::kFail;
           if (Failed(hr)) {
             ok = false;
             break;

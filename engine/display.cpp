@@ -71,18 +71,18 @@ void align_rear_start(VideoState* is, int steps_before, double now) {
   if (std::fabs(lead) < kMaxAcceptedGap) is->due_time.store(now + lead);
 }
 
-void set_video_clock(VideoState* is, double pts, std::int64_t pos) {
+void set_video_clock(VideoState* is, double pts) {
   const double now = engine_now_s();
   is->video_clock_time.store(pts);
   is->video_clock_offset.store(pts - now);
-  is->shown_pos = pos;
   is->last_shown_pts.store(pts);
 }
 
-// One renderer call, skipped while the channel's renderers are suspended.
+// One renderer call, skipped while the channel's renderers are suspended. The attempt is
+// acknowledged even when a failed rebuild left no renderer: the rebuild waits on it.
 template <typename Fn>
 void draw(int ch, IRenderable* r, Fn fn) {
-  if (!r || !engine_may_draw(ch)) return;
+  if (!engine_may_draw(ch) || !r) return;
   fn(r);
 }
 
@@ -129,7 +129,7 @@ void show_picture(VideoState* is, bool redraw) {
     if (redraw)
       r->Redraw();
     else
-      r->PresentNext(is->read_slot);
+      r->PresentNext();
   };
   draw(ch, e.renderer[ch].get(), call);
   if (is->zoom_on.load() == 1) draw(ch, e.secondary_renderer[ch].get(), call);
@@ -143,7 +143,6 @@ void video_refresh(VideoState* is) {
       const double now = engine_now_s();
       is->video_clock_time.store(is->late_pts);
       is->video_clock_offset.store(is->late_pts - now);
-      is->shown_pos = is->late_pos;
       is->last_shown_pts.store(is->late_pts);
       is->late_pts = kNoPts;
     }
@@ -197,7 +196,7 @@ void video_refresh(VideoState* is) {
       is->due_time.store(due + delay * (k >= 1 ? k : 1));
     }
     SDL_LockMutex(is->pictures_lock);
-    set_video_clock(is, s->pts, s->pos);
+    set_video_clock(is, s->pts);
     const int n = is->pictures_queued;
     const double next_gap =
         n > 1 ? is->pictures[(is->read_slot + 1) % 2].pts - s->pts : s->duration;

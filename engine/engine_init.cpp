@@ -4,14 +4,14 @@
 #include "engine/engine_events.h"
 #include "engine/player.h"
 #include "engine/player_internal.h"
-#include "engine/render/d3d9_render_impl.h"
+#include "engine/render/sdl_renderer.h"
 
 namespace kavrin {
 namespace {
 
 bool g_video_subsystem = false;
 
-void print_hr(const char* tag, int n, HRESULT hr) {
+void print_hr(const char* tag, int n, RenderResult hr) {
   std::fprintf(engine().trace_out.load(), "[%s%d] hr = 0x%08X\n", tag, n,
                static_cast<unsigned>(hr));
 }
@@ -36,10 +36,11 @@ int create_renderers() {
   auto make = [&](std::unique_ptr<IRenderable>* slot, int channel, NativeWindow pane, int n,
                   bool first) -> bool {
     std::unique_ptr<IRenderable> r = e.renderer_factory();
-    HRESULT hr = r ? r->Initialize(pane, true) : E_FAIL_;
+    RenderResult hr = r ? r->Initialize(pane, true) : RenderResult::kFail;
     print_hr("", n, hr);
     if (first && Failed(hr)) return false;
-    hr = r ? r->CreateVideoSurfaces(e.surface_width, e.surface_height, e.surface_format) : E_FAIL_;
+    hr = r ? r->CreateVideoSurfaces(e.surface_width, e.surface_height, e.surface_format)
+           : RenderResult::kFail;
     print_hr("", n + 1, hr);
     if (first && Failed(hr)) {
       e.rgb_mode = 1;
@@ -116,7 +117,7 @@ void player_engine_stop_core() { engine_event_thread_stop(); }
 
 int player_engine_init(NativeWindow front_pane, NativeWindow rear_pane) {
   EngineShared& e = engine();
-  if (!e.renderer_factory) e.renderer_factory = [] { return std::make_unique<D3D9RenderImpl>(); };
+  if (!e.renderer_factory) e.renderer_factory = [] { return std::make_unique<SdlRenderer>(); };
   e.rgb_mode = 0;
   e.surface_format = FMT_YUY2;
   e.surface_width = e.video_width;

@@ -58,8 +58,8 @@ void player_refresh(VideoState* is, int also_secondary);
 // Mirrors the channel's pictures from now on, the one on screen included.
 void player_set_mirror(VideoState* is, int mirror);
 void player_set_fullscreen(VideoState* is, int mode);
-HRESULT player_capture(VideoState* is, std::unique_ptr<std::uint8_t[]>* pixels, int* width,
-                       int* height, int* stride);
+RenderResult player_capture(VideoState* is, std::unique_ptr<std::uint8_t[]>* pixels, int* width,
+                            int* height, int* stride);
 void player_clear_frames();
 
 // Picture allocation for the slot at write_slot (engine event thread, EV_ALLOC_PICTURE).

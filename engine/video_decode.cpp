@@ -42,8 +42,8 @@ double frame_duration(VideoState* is, const AVFrame* frame) {
   return base + frame->repeat_pict * (base * 0.5);
 }
 
-void upload_to(int ch, IRenderable* r, const std::uint8_t* pixels, int slot, int mirror) {
-  if (engine_may_draw(ch)) r->UploadPicture(slot, pixels, nullptr, nullptr, mirror);
+void upload_to(int ch, IRenderable* r, const std::uint8_t* pixels, int mirror) {
+  if (engine_may_draw(ch)) r->UploadPicture(pixels, nullptr, nullptr, mirror);
 }
 
 // Pictures the renderers can take as the decoder's planes: no packing, no scaling first.
@@ -114,10 +114,9 @@ void upload_to_renderers(VideoState* is, const std::uint8_t* pixels) {
   is->newest_upload = pixels;
   is->newest_upload_mirror = mirror;
   if (is->newest_frame) av_frame_unref(is->newest_frame);
-  if (IRenderable* r = e.renderer[ch].get()) upload_to(ch, r, pixels, is->write_slot, mirror);
+  if (IRenderable* r = e.renderer[ch].get()) upload_to(ch, r, pixels, mirror);
   if (is->zoom_on.load() != 1) return;
-  if (IRenderable* r = e.secondary_renderer[ch].get())
-    upload_to(ch, r, pixels, is->write_slot, mirror);
+  if (IRenderable* r = e.secondary_renderer[ch].get()) upload_to(ch, r, pixels, mirror);
 }
 
 // The same with the decoder's planes. A renderer that cannot take them gets the picture
@@ -138,11 +137,12 @@ void upload_planes_to_renderers(VideoState* is, const AVFrame* frame, PictureSlo
   bool packed = false;
   auto give = [&](IRenderable* r) {
     if (!r || !engine_may_draw(ch)) return;
-    if (r->AcceptsPlanar() && r->UploadPlanar(planes, mirror) != D3DERR_NOTAVAILABLE_) return;
+    if (r->AcceptsPlanar() && r->UploadPlanar(planes, mirror) != RenderResult::kNotAvailable)
+      return;
     if (!packed && !convert_frame(frame, slot->pixels.get(), &is->scaler)) return;
     packed = true;
     is->newest_upload = slot->pixels.get();
-    r->UploadPicture(is->write_slot, slot->pixels.get(), nullptr, nullptr, mirror);
+    r->UploadPicture(slot->pixels.get(), nullptr, nullptr, mirror);
   };
   give(e.renderer[ch].get());
   if (is->zoom_on.load() == 1) give(e.secondary_renderer[ch].get());
@@ -176,7 +176,7 @@ int wait_for_allocation(VideoState* is, PictureSlot* slot) {
   return -1;
 }
 
-int queue_picture(VideoState* is, AVFrame* frame, double pts, std::int64_t pos) {
+int queue_picture(VideoState* is, AVFrame* frame, double pts) {
   EngineShared& e = engine();
   if (pts != 0)
     is->next_pts.store(pts);
@@ -224,14 +224,12 @@ int queue_picture(VideoState* is, AVFrame* frame, double pts, std::int64_t pos) 
   if (is->step_once.exchange(0) && !is->paused.load()) player_toggle_pause(is);
   SDL_LockMutex(is->pictures_lock);
   slot->pts = pts;
-  slot->pos = pos;
   slot->discard = 0;
   is->write_slot = (is->write_slot + 1) % 2;
   is->pictures_queued++;
   SDL_CondSignal(is->pictures_cond);
   SDL_UnlockMutex(is->pictures_lock);
   engine_wake_refresh(is->channel);
-  is->pictures_decoded.fetch_add(1);
   return 0;
 }
 
@@ -244,7 +242,6 @@ void handle_flush(VideoState* is) {
   is->pictures[1].discard = 1;
   while (is->pictures_queued != 0 && !queue_aborted(is))
     SDL_CondWait(is->pictures_cond, is->pictures_lock);
-  is->shown_pos = -1;
   is->last_shown_pts.store(kNoPts);
   is->last_gap = 0;
   is->due_time.store(engine_now_s());
@@ -253,7 +250,7 @@ void handle_flush(VideoState* is) {
 }
 
 // Late test against the master clock; 1 for an on-time picture, 0 for a late one.
-int check_late(VideoState* is, std::int64_t ts, std::int64_t pos) {
+int check_late(VideoState* is, std::int64_t ts) {
   if (!master_is_audio(is)) return 1;
   int r = 1;
   SDL_LockMutex(is->pictures_lock);
@@ -263,7 +260,6 @@ int check_late(VideoState* is, std::int64_t ts, std::int64_t pos) {
     const double pts = ts * av_q2d(is->video_track->time_base);
     const double gap = pts - last;
     if (std::fabs(diff) < 10.0 && gap > 0 && gap < 10.0 && diff + gap - is->queue_delay < 0) {
-      is->late_pos = pos;
       is->late_pts = pts;
       r = 0;
     }
@@ -276,8 +272,7 @@ int check_late(VideoState* is, std::int64_t ts, std::int64_t pos) {
 int handle_frame(VideoState* is, AVFrame* frame) {
   std::int64_t ts = frame->best_effort_timestamp;
   if (ts == AV_NOPTS_VALUE) ts = 0;
-  const std::int64_t pos = frame->pkt_pos;
-  int r = check_late(is, ts, pos);
+  int r = check_late(is, ts);
   if (r == 1) is->decode_return_time = engine_now_s();
 
   const int settle = is->seek_settle.load();
@@ -302,7 +297,7 @@ int handle_frame(VideoState* is, AVFrame* frame) {
   if (std::fabs(is->queue_delay) > 1.0) is->queue_delay = 0;
 
   const double pts = ts * av_q2d(is->video_track->time_base);
-  if (queue_picture(is, frame, pts, pos) < 0) return -1;
+  if (queue_picture(is, frame, pts) < 0) return -1;
   SDL_Delay(1);
   return 0;
 }
@@ -316,12 +311,13 @@ void catch_up_secondary(VideoState* is) {
   IRenderable* r = e.secondary_renderer[ch].get();
   if (!r) return;
   if (is->newest_upload) {
-    upload_to(ch, r, is->newest_upload, 0, is->newest_upload_mirror);
+    upload_to(ch, r, is->newest_upload, is->newest_upload_mirror);
     return;
   }
   if (!is->newest_frame || !is->newest_frame->data[0] || !engine_may_draw(ch)) return;
-  if (r->AcceptsPlanar() && r->UploadPlanar(planes_of(is->newest_frame),
-                                            is->newest_upload_mirror) != D3DERR_NOTAVAILABLE_)
+  if (r->AcceptsPlanar() &&
+      r->UploadPlanar(planes_of(is->newest_frame), is->newest_upload_mirror) !=
+          RenderResult::kNotAvailable)
     return;
   // A renderer that wants packed pictures, when the primary took planes (not so with
   // renderers of one kind); its own converter, since the decode thread's is in use.
@@ -330,7 +326,7 @@ void catch_up_secondary(VideoState* is) {
   std::unique_ptr<std::uint8_t[]> packed(new (std::nothrow) std::uint8_t[bytes]);
   SwsContext* scaler = nullptr;
   if (packed && convert_frame(is->newest_frame, packed.get(), &scaler))
-    r->UploadPicture(0, packed.get(), nullptr, nullptr, is->newest_upload_mirror);
+    r->UploadPicture(packed.get(), nullptr, nullptr, is->newest_upload_mirror);
   sws_freeContext(scaler);
 }
 
@@ -339,7 +335,6 @@ void alloc_picture(VideoState* is) {
   if (!is->alloc_state.compare_exchange_strong(expected, 2)) return;
   EngineShared& e = engine();
   PictureSlot* slot = &is->pictures[is->write_slot];
-  slot->src_format = is->video_codec ? is->video_codec->pix_fmt : AV_PIX_FMT_NONE;
   slot->width = e.surface_width;
   slot->height = e.surface_height;
   const std::size_t bytes = static_cast<std::size_t>(e.surface_width) * e.surface_height *
@@ -351,7 +346,6 @@ void alloc_picture(VideoState* is) {
     std::fprintf(stderr, "[%d] Cannot allocate a picture of %zu bytes\n", is->channel, bytes);
   else
     std::memset(slot->pixels.get(), 0, bytes);
-  slot->reserved[0] = slot->reserved[1] = 0;
   SDL_LockMutex(is->pictures_lock);
   slot->ready = 1;
   is->alloc_state.store(0);

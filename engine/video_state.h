@@ -28,13 +28,10 @@ constexpr int kSilenceBytes = 1024;
 struct PictureSlot {
   double pts = 0;
   double duration = 0;
-  std::int64_t pos = 0;
   int discard = 0;
   std::unique_ptr<std::uint8_t[]> pixels;
-  int reserved[2] = {0, 0};
   int width = 0, height = 0;
   int ready = 0;
-  int src_format = AV_PIX_FMT_NONE;
 };
 
 struct VideoState {
@@ -83,7 +80,7 @@ struct VideoState {
   int audio_packet_pending = 0;      // 1 while audio_packet still has to be sent
   int audio_decoder_drained = 0;
   AVSampleFormat src_format = AV_SAMPLE_FMT_S16, dev_format = AV_SAMPLE_FMT_S16;
-  int src_channels = 0, dev_channels = 0;
+  int dev_channels = 0;
   AVChannelLayout src_layout{}, dev_layout{};
   int src_rate = 0, dev_rate = 0;
   SwrContext* resampler = nullptr;
@@ -97,7 +94,6 @@ struct VideoState {
   std::atomic<double> last_shown_pts{kNoPts};
   double last_gap = 0;
   double late_pts = kNoPts;
-  std::int64_t late_pos = 0;
   double decode_return_time = 0;
   double queue_delay = 0;
   std::atomic<double> next_pts{0};
@@ -106,7 +102,6 @@ struct VideoState {
   AVCodecContext* video_codec = nullptr;
   PacketFifo video_queue;
   std::atomic<double> video_clock_time{0}, video_clock_offset{0};
-  std::int64_t shown_pos = -1;
   PictureSlot pictures[2];
   int pictures_queued = 0;
   int read_slot = 0, write_slot = 0;
@@ -170,7 +165,6 @@ struct VideoState {
   // Counters for tools and tests.
   std::atomic<int> pictures_presented{0};
   std::atomic<int> pictures_dropped{0};
-  std::atomic<int> pictures_decoded{0};
 };
 
 }  // namespace kavrin

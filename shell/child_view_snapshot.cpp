@@ -15,7 +15,7 @@ std::optional<DibBitmap> CaptureBitmap(VideoState* player) {
   std::unique_ptr<std::uint8_t[]> pixels;
   int width = 0, height = 0, stride = 0;
   // Nothing while the channel's renderer is suspended or shows no picture.
-  if (player_capture(player, &pixels, &width, &height, &stride) != 0 || !pixels)
+  if (player_capture(player, &pixels, &width, &height, &stride) != RenderResult::kOk || !pixels)
     return std::nullopt;
   DibBitmap dib = DibFromPixels(pixels.get(), width, height, stride);
   if (dib.empty()) return std::nullopt;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/d3d9_render_impl.h"
+#include "engine/render/sdl_renderer.h"
 #include "x11_test_window.h"
 
 namespace {
@@ -43,9 +43,9 @@ void UploadPresent(benchmark::State& state, std::string driver, std::uint32_t fo
       return;
     }
   }
-  D3D9RenderImpl r(driver);
-  if (r.Initialize(window ? win->child() : 0, true) != S_OK_ ||
-      r.CreateVideoSurfaces(kPictureW, kPictureH, format) != S_OK_) {
+  SdlRenderer r(driver);
+  if (r.Initialize(window ? win->child() : 0, true) != RenderResult::kOk ||
+      r.CreateVideoSurfaces(kPictureW, kPictureH, format) != RenderResult::kOk) {
     state.SkipWithError("renderer setup failed");
     return;
   }
@@ -58,8 +58,8 @@ void UploadPresent(benchmark::State& state, std::string driver, std::uint32_t fo
   const auto pics = Pictures(format);
   int k = 0;
   for (auto _ : state) {
-    if (r.UploadPicture(0, pics[k].data(), nullptr, nullptr, 0) != S_OK_ ||
-        r.PresentNext(0) != S_OK_) {
+    if (r.UploadPicture(pics[k].data(), nullptr, nullptr, 0) != RenderResult::kOk ||
+        r.PresentNext() != RenderResult::kOk) {
       state.SkipWithError("present failed");
       break;
     }

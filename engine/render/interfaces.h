@@ -2,28 +2,35 @@
 // The renderer's interfaces. The engine talks to renderers only through IRenderable, so
 // tests can drive the engine with a recording double.
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 
 namespace kavrin {
 
-// Results in the style of the classic device API: 0 success, negative failure.
-using HRESULT = std::int32_t;
-constexpr HRESULT S_OK_ = 0;
-constexpr HRESULT E_FAIL_ = static_cast<HRESULT>(0x80004005u);
-constexpr HRESULT E_POINTER_ = static_cast<HRESULT>(0x80004003u);
-constexpr HRESULT E_OUTOFMEMORY_ = static_cast<HRESULT>(0x8007000Eu);
-constexpr HRESULT D3DERR_DEVICELOST_ = static_cast<HRESULT>(0x88760868u);
-constexpr HRESULT D3DERR_INVALIDCALL_ = static_cast<HRESULT>(0x8876086Cu);
-constexpr HRESULT D3DERR_NOTAVAILABLE_ = static_cast<HRESULT>(0x8876086Au);
-inline bool Failed(HRESULT hr) { return hr < 0; }
+// What a renderer call did. The values are the numbers the trace prints ("hr = 0x%08X"), which
+// logs and tests compare; the failures are the negative ones.
+enum class RenderResult : std::int32_t {
+  kOk = 0,
+  kNoPicture = 1,  // nothing shown yet: not a failure, but nothing was done
+  kFail = static_cast<std::int32_t>(0x80004005u),
+  kNullPointer = static_cast<std::int32_t>(0x80004003u),
+  kOutOfMemory = static_cast<std::int32_t>(0x8007000Eu),
+  kDeviceLost = static_cast<std::int32_t>(0x88760868u),
+  kInvalidCall = static_cast<std::int32_t>(0x8876086Cu),
+  kNotAvailable = static_cast<std::int32_t>(0x8876086Au),
+};
+inline bool Failed(RenderResult r) { return static_cast<std::int32_t>(r) < 0; }
+inline unsigned TraceCode(RenderResult r) { return static_cast<unsigned>(r); }
+std::ostream& operator<<(std::ostream& out, RenderResult r);
 
 constexpr std::uint32_t MakeFourCC(char a, char b, char c, char d) {
   return std::uint32_t(std::uint8_t(a)) | std::uint32_t(std::uint8_t(b)) << 8 |
          std::uint32_t(std::uint8_t(c)) << 16 | std::uint32_t(std::uint8_t(d)) << 24;
 }
 
-// Video surface formats, numbered as the classic device API numbers them.
+// Video surface formats by memory layout (A8R8G8B8: B, G, R, A bytes). The YUV ones are their
+// FourCC codes; the RGB ones only need to differ from those.
 enum SurfaceFormat : std::uint32_t {
   FMT_A8R8G8B8 = 21,  // 32-bit BGRA in memory
   FMT_X8R8G8B8 = 22,
@@ -40,46 +47,42 @@ using NativeWindow = std::uintptr_t;
 
 class IDisplable {
  public:
-  virtual HRESULT Initialize(NativeWindow window, bool windowed) = 0;
-  virtual HRESULT CheckSurfaceFormat(std::uint32_t format) = 0;
-  virtual HRESULT CreateVideoSurfaces(int width, int height, std::uint32_t format) = 0;
-  virtual HRESULT ShowFrame(const std::uint8_t* plane0, const std::uint8_t* plane1,
-                            const std::uint8_t* plane2) = 0;
+  virtual RenderResult Initialize(NativeWindow window, bool windowed) = 0;
+  virtual RenderResult CheckSurfaceFormat(std::uint32_t format) = 0;
+  virtual RenderResult CreateVideoSurfaces(int width, int height, std::uint32_t format) = 0;
+  virtual RenderResult ShowFrame(const std::uint8_t* plane0, const std::uint8_t* plane1,
+                                 const std::uint8_t* plane2) = 0;
   // The window's content as the last scene drew it, 32-bit 0xAARRGGBB. With dest null only
   // the size is returned; otherwise *width and *height must be that size on entry (dest holds
-  // height rows of width * 4 bytes), else nothing is copied and D3DERR_INVALIDCALL_ comes back
-  // with the real size.
-  virtual HRESULT CaptureDisplay(std::uint8_t* dest, int* width, int* height, int* stride) = 0;
+  // height rows of width * 4 bytes), else nothing is copied and RenderResult::kInvalidCall comes
+  // back with the real size.
+  virtual RenderResult CaptureDisplay(std::uint8_t* dest, int* width, int* height, int* stride) = 0;
   // The shown picture as 32-bit 0xAARRGGBB pixels (B, G, R, A in memory); returns 1 and leaves
   // the outputs alone when no picture is shown.
-  virtual HRESULT CapturePicture(std::unique_ptr<std::uint8_t[]>* pixels, int* width, int* height,
-                                 int* stride) = 0;
+  virtual RenderResult CapturePicture(std::unique_ptr<std::uint8_t[]>* pixels, int* width,
+                                      int* height, int* stride) = 0;
   virtual void SetFillWindow(int flag) = 0;
   virtual int GetFillWindow() = 0;
   virtual ~IDisplable() = default;
 };
 
-class IShaderable {
- public:
-  virtual ~IShaderable() = default;
-};
-
 // Colours are 0xRRGGBB; `alpha` replaces the top byte. Coordinates are video-surface pixels.
 class IOverlable {
  public:
-  virtual HRESULT AddLineOverlay(std::uint16_t id, int x1, int y1, int x2, int y2, float width,
-                                 std::uint32_t colour, std::uint8_t alpha) = 0;
-  virtual HRESULT AddRectangleOverlay(std::uint16_t id, int left, int top, int right, int bottom,
-                                      float width, std::uint32_t colour, std::uint8_t alpha) = 0;
-  virtual HRESULT AddPolygonOverlay(std::uint16_t id, const int* points, int count, float width,
-                                    std::uint32_t colour, std::uint8_t alpha) = 0;
-  virtual HRESULT AddTextOverlay(std::uint16_t id, const std::string& text, int left, int top,
-                                 int right, int bottom, int font_height, std::uint32_t colour,
-                                 const std::string& face_name, std::uint8_t alpha) = 0;
-  virtual HRESULT AddBitmapOverlay(std::uint16_t id, int x, int y, int width, int height,
-                                   const std::uint32_t* pixels, std::uint8_t alpha) = 0;
-  virtual HRESULT RemoveOverlay(std::uint16_t id) = 0;
-  virtual HRESULT ClearOverlays() = 0;
+  virtual RenderResult AddLineOverlay(std::uint16_t id, int x1, int y1, int x2, int y2, float width,
+                                      std::uint32_t colour, std::uint8_t alpha) = 0;
+  virtual RenderResult AddRectangleOverlay(std::uint16_t id, int left, int top, int right,
+                                           int bottom, float width, std::uint32_t colour,
+                                           std::uint8_t alpha) = 0;
+  virtual RenderResult AddPolygonOverlay(std::uint16_t id, const int* points, int count,
+                                         float width, std::uint32_t colour, std::uint8_t alpha) = 0;
+  virtual RenderResult AddTextOverlay(std::uint16_t id, const std::string& text, int left, int top,
+                                      int right, int bottom, int font_height, std::uint32_t colour,
+                                      const std::string& face_name, std::uint8_t alpha) = 0;
+  virtual RenderResult AddBitmapOverlay(std::uint16_t id, int x, int y, int width, int height,
+                                        const std::uint32_t* pixels, std::uint8_t alpha) = 0;
+  virtual RenderResult RemoveOverlay(std::uint16_t id) = 0;
+  virtual RenderResult ClearOverlays() = 0;
   virtual ~IOverlable() = default;
 };
 
@@ -97,30 +100,29 @@ struct SourceRect {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
 
-class IRenderable : public IDisplable, public IShaderable, public IOverlable {
+class IRenderable : public IDisplable, public IOverlable {
  public:
-  virtual HRESULT PresentNext(int ignored) = 0;
+  virtual RenderResult PresentNext() = 0;
   // Copies one picture (rows of the surface's width, tightly packed) into the next video
   // surface. Safe from a decode thread: it only copies under the renderer's lock.
-  virtual HRESULT UploadPicture(int ignored_slot, const std::uint8_t* pixels,
-                                const std::uint8_t* plane1, const std::uint8_t* plane2,
-                                int mirror) = 0;
+  virtual RenderResult UploadPicture(const std::uint8_t* pixels, const std::uint8_t* plane1,
+                                     const std::uint8_t* plane2, int mirror) = 0;
   // Brings the pictures already uploaded to `mirror`, so a paused picture turns at once.
   // Safe from any thread, like UploadPicture.
-  virtual HRESULT SetMirror(int mirror) = 0;
-  HRESULT RemoveOverlay(std::uint16_t id) override = 0;
+  virtual RenderResult SetMirror(int mirror) = 0;
+  RenderResult RemoveOverlay(std::uint16_t id) override = 0;
   // Renderers that scale pictures into the window themselves take the decoder's planes as
   // they are, of any size: no packing into the surface format and no scaling to the surface
-  // size first. The others answer false / D3DERR_NOTAVAILABLE_, and get UploadPicture.
+  // size first. The others answer false / RenderResult::kNotAvailable, and get UploadPicture.
   virtual bool AcceptsPlanar() const { return false; }
-  virtual HRESULT UploadPlanar(const PlanarPicture& picture, int mirror) {
+  virtual RenderResult UploadPlanar(const PlanarPicture& picture, int mirror) {
     (void)picture;
     (void)mirror;
-    return D3DERR_NOTAVAILABLE_;
+    return RenderResult::kNotAvailable;
   }
 
   // Present the shown picture again; nothing before the first present.
-  virtual HRESULT Redraw() = 0;
+  virtual RenderResult Redraw() = 0;
   // shown_slot, last_upload, last_present := -1, drawing := 0 (before each clip).
   virtual void ResetFrames() = 0;
   virtual void SetSourceRect(const SourceRect& rect) = 0;

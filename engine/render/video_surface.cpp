@@ -81,15 +81,16 @@ std::uint32_t SdlFormatOf(std::uint32_t format) {
   }
 }
 
-HRESULT DescribeSurface(std::uint32_t format, int width, int height, SurfaceLayout* layout) {
+RenderResult DescribeSurface(std::uint32_t format, int width, int height, SurfaceLayout* layout) {
   const int bpp = BytesPerPixel(format);
   if (bpp == 0 || width <= 0 || height <= 0 || width > kMaxSurfaceSide ||
       height > kMaxSurfaceSide) {
-    return D3DERR_INVALIDCALL_;
+    return RenderResult::kInvalidCall;
   }
   // Two pixels share one chroma sample; the mirror rule also relies on an even width.
-  if ((IsPackedYuv(format) || IsPlanarYuv(format)) && width % 2 != 0) return D3DERR_INVALIDCALL_;
-  if (IsPlanarYuv(format) && height % 2 != 0) return D3DERR_INVALIDCALL_;
+  if ((IsPackedYuv(format) || IsPlanarYuv(format)) && width % 2 != 0)
+    return RenderResult::kInvalidCall;
+  if (IsPlanarYuv(format) && height % 2 != 0) return RenderResult::kInvalidCall;
 
   SurfaceLayout out;
   out.format = format;
@@ -99,7 +100,7 @@ HRESULT DescribeSurface(std::uint32_t format, int width, int height, SurfaceLayo
   out.bytes = std::size_t(out.pitch) * height;
   if (IsPlanarYuv(format)) out.bytes += std::size_t(out.pitch) * (height / 2);  // chroma
   *layout = out;
-  return S_OK_;
+  return RenderResult::kOk;
 }
 
 void FillBlack(const SurfaceLayout& l, std::uint8_t* bits) {
@@ -140,12 +141,13 @@ void MirrorYuy2Row(const std::uint8_t* src, std::uint8_t* dst, int width) {
   for (int i = 1; i < width; ++i) std::memcpy(dst + 2 * i, src + 2 * (width - i), 2);
 }
 
-HRESULT CopyPicture(const SurfaceLayout& l, std::uint8_t* bits, const std::uint8_t* pixels,
-                    const std::uint8_t* plane1, const std::uint8_t* plane2, int mirror) {
-  if (pixels == nullptr) return E_POINTER_;
-  if (l.format == FMT_NV12 && plane2 == nullptr) return E_POINTER_;
-  if (l.format == FMT_YV12 && (plane1 == nullptr || plane2 == nullptr)) return E_POINTER_;
-  if (bits == nullptr) return D3DERR_INVALIDCALL_;
+RenderResult CopyPicture(const SurfaceLayout& l, std::uint8_t* bits, const std::uint8_t* pixels,
+                         const std::uint8_t* plane1, const std::uint8_t* plane2, int mirror) {
+  if (pixels == nullptr) return RenderResult::kNullPointer;
+  if (l.format == FMT_NV12 && plane2 == nullptr) return RenderResult::kNullPointer;
+  if (l.format == FMT_YV12 && (plane1 == nullptr || plane2 == nullptr))
+    return RenderResult::kNullPointer;
+  if (bits == nullptr) return RenderResult::kInvalidCall;
 
   const int row_bytes = l.width * BytesPerPixel(l.format);
   switch (l.format) {
@@ -155,15 +157,15 @@ HRESULT CopyPicture(const SurfaceLayout& l, std::uint8_t* bits, const std::uint8
           MirrorYuy2Row(pixels + std::size_t(y) * row_bytes, bits + std::size_t(y) * l.pitch,
                         l.width);
         }
-        return S_OK_;
+        return RenderResult::kOk;
       }
       CopyRows(bits, l.pitch, pixels, row_bytes, row_bytes, l.height);
-      return S_OK_;
+      return RenderResult::kOk;
     case FMT_NV12: {
       CopyRows(bits, l.pitch, pixels, l.width, l.width, l.height);
       CopyRows(bits + std::size_t(l.pitch) * l.height, l.pitch, plane2, l.width, l.width,
                l.height / 2);
-      return S_OK_;
+      return RenderResult::kOk;
     }
     case FMT_YV12: {
       CopyRows(bits, l.pitch, pixels, l.width, l.width, l.height);
@@ -173,11 +175,11 @@ HRESULT CopyPicture(const SurfaceLayout& l, std::uint8_t* bits, const std::uint8
       std::uint8_t* u = v + std::size_t(half_pitch) * (l.height / 2);
       CopyRows(v, half_pitch, plane2, half_width, half_width, l.height / 2);
       CopyRows(u, half_pitch, plane1, half_width, half_width, l.height / 2);
-      return S_OK_;
+      return RenderResult::kOk;
     }
     default:  // RGB formats and UYVY
       CopyRows(bits, l.pitch, pixels, row_bytes, row_bytes, l.height);
-      return S_OK_;
+      return RenderResult::kOk;
   }
 }
 
@@ -291,14 +293,15 @@ bool VideoSurface::MaterialiseLocked() {
   return true;
 }
 
-HRESULT VideoSurface::UploadPlanar(const PlanarPicture& picture, int mirror) {
+RenderResult VideoSurface::UploadPlanar(const PlanarPicture& picture, int mirror) {
   const PlanarPicture& p = picture;
-  if (p.plane[0] == nullptr || p.plane[1] == nullptr || p.plane[2] == nullptr) return E_POINTER_;
+  if (p.plane[0] == nullptr || p.plane[1] == nullptr || p.plane[2] == nullptr)
+    return RenderResult::kNullPointer;
   if (p.width < 2 || p.height < 2 || p.width > kMaxSurfaceSide || p.height > kMaxSurfaceSide)
-    return D3DERR_INVALIDCALL_;
+    return RenderResult::kInvalidCall;
   std::lock_guard<std::mutex> hold(lock_);
-  if (!bits_) return D3DERR_INVALIDCALL_;
-  if (!IsPackedYuv(layout_.format)) return D3DERR_NOTAVAILABLE_;
+  if (!bits_) return RenderResult::kInvalidCall;
+  if (!IsPackedYuv(layout_.format)) return RenderResult::kNotAvailable;
   if (p.owner) {
     planar_view_ = p;  // the decoder's own buffers, kept alive by their owner
   } else {
@@ -308,7 +311,7 @@ HRESULT VideoSurface::UploadPlanar(const PlanarPicture& picture, int mirror) {
     try {
       planar_.resize(luma + 2 * chroma);
     } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY_;
+      return RenderResult::kOutOfMemory;
     }
     PlanarPicture& v = planar_view_;
     v = PlanarPicture{};
@@ -326,14 +329,14 @@ HRESULT VideoSurface::UploadPlanar(const PlanarPicture& picture, int mirror) {
   holds_planar_ = true;
   planar_mirror_ = mirror == 1 ? 1 : 0;
   version_ = NextVersion();
-  return S_OK_;
+  return RenderResult::kOk;
 }
 
-HRESULT VideoSurface::Create(std::uint32_t format, int width, int height) {
+RenderResult VideoSurface::Create(std::uint32_t format, int width, int height) {
   SurfaceLayout layout;
-  if (HRESULT hr = DescribeSurface(format, width, height, &layout); Failed(hr)) return hr;
+  if (RenderResult hr = DescribeSurface(format, width, height, &layout); Failed(hr)) return hr;
   std::unique_ptr<std::uint8_t[]> bits(new (std::nothrow) std::uint8_t[layout.bytes]);
-  if (!bits) return E_OUTOFMEMORY_;
+  if (!bits) return RenderResult::kOutOfMemory;
   FillBlack(layout, bits.get());
   std::lock_guard<std::mutex> hold(lock_);
   mirrored_ = false;
@@ -342,7 +345,7 @@ HRESULT VideoSurface::Create(std::uint32_t format, int width, int height) {
   holds_planar_ = false;
   planar_view_ = PlanarPicture{};
   version_ = NextVersion();
-  return S_OK_;
+  return RenderResult::kOk;
 }
 
 void VideoSurface::Release() {
@@ -354,11 +357,11 @@ void VideoSurface::Release() {
   version_ = NextVersion();
 }
 
-HRESULT VideoSurface::Upload(const std::uint8_t* pixels, const std::uint8_t* plane1,
-                             const std::uint8_t* plane2, int mirror) {
+RenderResult VideoSurface::Upload(const std::uint8_t* pixels, const std::uint8_t* plane1,
+                                  const std::uint8_t* plane2, int mirror) {
   std::lock_guard<std::mutex> hold(lock_);
-  if (!bits_) return D3DERR_INVALIDCALL_;
-  HRESULT hr = CopyPicture(layout_, bits_.get(), pixels, plane1, plane2, mirror);
+  if (!bits_) return RenderResult::kInvalidCall;
+  RenderResult hr = CopyPicture(layout_, bits_.get(), pixels, plane1, plane2, mirror);
   if (!Failed(hr)) {
     holds_planar_ = false;
     planar_view_ = PlanarPicture{};
@@ -368,21 +371,21 @@ HRESULT VideoSurface::Upload(const std::uint8_t* pixels, const std::uint8_t* pla
   return hr;
 }
 
-HRESULT VideoSurface::SetMirror(int mirror) {
+RenderResult VideoSurface::SetMirror(int mirror) {
   std::lock_guard<std::mutex> hold(lock_);
-  if (!bits_) return D3DERR_INVALIDCALL_;
+  if (!bits_) return RenderResult::kInvalidCall;
   const bool want = mirror == 1;
   if (holds_planar_) {  // mirrored when it is presented or packed
     if ((planar_mirror_ == 1) != want) {
       planar_mirror_ = want ? 1 : 0;
       version_ = NextVersion();
     }
-    return S_OK_;
+    return RenderResult::kOk;
   }
-  if (layout_.format != FMT_YUY2 || want == mirrored_) return S_OK_;
+  if (layout_.format != FMT_YUY2 || want == mirrored_) return RenderResult::kOk;
   const std::size_t row_bytes = std::size_t(layout_.width) * 2;
   std::unique_ptr<std::uint8_t[]> row(new (std::nothrow) std::uint8_t[row_bytes]);
-  if (!row) return E_OUTOFMEMORY_;
+  if (!row) return RenderResult::kOutOfMemory;
   for (int y = 0; y < layout_.height; ++y) {
     std::uint8_t* line = bits_.get() + std::size_t(y) * layout_.pitch;
     std::memcpy(row.get(), line, row_bytes);
@@ -390,7 +393,7 @@ HRESULT VideoSurface::SetMirror(int mirror) {
   }
   mirrored_ = want;
   version_ = NextVersion();
-  return S_OK_;
+  return RenderResult::kOk;
 }
 
 }  // namespace kavrin

@@ -27,9 +27,10 @@ constexpr int kMaxSurfaceSide = 16384;
 std::uint32_t SdlFormatOf(std::uint32_t format);
 
 // Fills `layout` for a surface of that size and format. Rows are padded to 32 bytes like a
-// locked device surface, so copies have to honour the pitch. Returns S_OK_ or
-// D3DERR_INVALIDCALL_ (unknown format, bad size, odd width or height for subsampled formats).
-HRESULT DescribeSurface(std::uint32_t format, int width, int height, SurfaceLayout* layout);
+// locked device surface, so copies have to honour the pitch. Returns RenderResult::kOk or
+// RenderResult::kInvalidCall (unknown format, bad size, odd width or height for subsampled
+// formats).
+RenderResult DescribeSurface(std::uint32_t format, int width, int height, SurfaceLayout* layout);
 
 // Black in the surface's own encoding (video black for the YUV formats).
 void FillBlack(const SurfaceLayout& layout, std::uint8_t* bits);
@@ -41,8 +42,9 @@ void MirrorYuy2Row(const std::uint8_t* src, std::uint8_t* dst, int width);
 
 // Copies one tightly packed picture into `bits`. plane1/plane2 are the chroma planes of
 // NV12 (plane2: interleaved) and YV12 (plane2 then plane1, half width). Only YUY2 mirrors.
-HRESULT CopyPicture(const SurfaceLayout& layout, std::uint8_t* bits, const std::uint8_t* pixels,
-                    const std::uint8_t* plane1, const std::uint8_t* plane2, int mirror);
+RenderResult CopyPicture(const SurfaceLayout& layout, std::uint8_t* bits,
+                         const std::uint8_t* pixels, const std::uint8_t* plane1,
+                         const std::uint8_t* plane2, int mirror);
 
 // What a surface holds: a packed picture of the surface's size in `bits`, or (after
 // UploadPlanar) a planar picture of any size in `planar`, mirrored when `mirror` is 1.
@@ -67,7 +69,7 @@ bool HalvePicture(const PlanarPicture& in, std::vector<std::uint8_t>* store, Pla
 // present can tell whether its texture already holds this picture.
 class VideoSurface {
  public:
-  HRESULT Create(std::uint32_t format, int width, int height);
+  RenderResult Create(std::uint32_t format, int width, int height);
   void Release();
   bool valid() const {
     std::lock_guard<std::mutex> hold(lock_);
@@ -75,15 +77,15 @@ class VideoSurface {
   }
 
   // Both run under the surface's lock.
-  HRESULT Upload(const std::uint8_t* pixels, const std::uint8_t* plane1, const std::uint8_t* plane2,
-                 int mirror);
+  RenderResult Upload(const std::uint8_t* pixels, const std::uint8_t* plane1,
+                      const std::uint8_t* plane2, int mirror);
   // Keeps a copy of the planes instead of packing them: the packed form is made only when
   // something asks for it (ReadPacked), and a present scales straight from the planes.
-  HRESULT UploadPlanar(const PlanarPicture& picture, int mirror);
+  RenderResult UploadPlanar(const PlanarPicture& picture, int mirror);
   // Mirrors the picture in place when it went up with the other mirror flag (YUY2 only);
   // a planar picture is mirrored when it is presented or packed.
   // The mapping is its own inverse except for unit 0, which comes back as unit 2's copy.
-  HRESULT SetMirror(int mirror);
+  RenderResult SetMirror(int mirror);
   // The packed picture; a planar one is packed (and scaled to the surface's size) first.
   template <typename Fn>
   auto Read(Fn&& fn) {

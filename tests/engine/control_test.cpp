@@ -456,7 +456,9 @@ TEST_F(ControlTest, ZRebuildThatFailsAtTheRearPrimaryRetriesAfter2000Events) {
   }
   EXPECT_EQ(e.reset_countdown.load(), 2000);
 
-  // Playing on without renderers only skips the drawing.
+  // Playing on without renderers only skips the drawing, and says so: the flag may be stale
+  // from a draw that raced the loss, so the playback itself must set it.
+  e.render_skipped[0].store(0);
   VideoState* front = Open(Clip("ctl_two_cam.avi", 2.0), 0);
   EXPECT_TRUE(WaitFor([&] { return e.render_skipped[0].load() == 1; }, 3.0));
   EXPECT_EQ(e.render_skipped[0].load(), 1);

@@ -21,71 +21,71 @@ struct RecordingRenderer::CallGuard {
   const RecordingRenderer* r_;
 };
 
-HRESULT RecordingRenderer::CreateVideoSurfaces(int w, int h, std::uint32_t format) {
+RenderResult RecordingRenderer::CreateVideoSurfaces(int w, int h, std::uint32_t format) {
   std::lock_guard<std::mutex> lk(mutex_);
   calls_.push_back("surfaces " + std::to_string(w) + "x" + std::to_string(h));
-  if (fail_surfaces || (fail_yuy2 && format == FMT_YUY2)) return E_FAIL_;
+  if (fail_surfaces || (fail_yuy2 && format == FMT_YUY2)) return RenderResult::kFail;
   width_ = w;
   height_ = h;
   surface_format = format;
   rect_ = {0, 0, w, h};
-  return S_OK_;
+  return RenderResult::kOk;
 }
 
-HRESULT RecordingRenderer::CapturePicture(std::unique_ptr<std::uint8_t[]>* pixels, int* w, int* h,
-                                          int* stride) {
+RenderResult RecordingRenderer::CapturePicture(std::unique_ptr<std::uint8_t[]>* pixels, int* w,
+                                               int* h, int* stride) {
   CallGuard g(this);
-  if (presents.load() == 0) return 1;
+  if (presents.load() == 0) return RenderResult::kNoPicture;
   *w = width_;
   *h = height_;
   *stride = width_ * 4;
   pixels->reset(new std::uint8_t[static_cast<std::size_t>(*stride) * *h]());
-  return S_OK_;
+  return RenderResult::kOk;
 }
 
-HRESULT RecordingRenderer::AddRectangleOverlay(std::uint16_t id, int l, int t, int r, int b, float,
-                                               std::uint32_t, std::uint8_t) {
+RenderResult RecordingRenderer::AddRectangleOverlay(std::uint16_t id, int l, int t, int r, int b,
+                                                    float, std::uint32_t, std::uint8_t) {
   CallGuard g(this);
   std::lock_guard<std::mutex> lk(mutex_);
   calls_.push_back("rect " + std::to_string(id) + " " + std::to_string(l) + "," +
                    std::to_string(t) + "," + std::to_string(r) + "," + std::to_string(b));
-  return S_OK_;
+  return RenderResult::kOk;
 }
 
-HRESULT RecordingRenderer::RemoveOverlay(std::uint16_t id) {
+RenderResult RecordingRenderer::RemoveOverlay(std::uint16_t id) {
   CallGuard g(this);
   std::lock_guard<std::mutex> lk(mutex_);
   calls_.push_back("remove " + std::to_string(id));
-  return S_OK_;
+  return RenderResult::kOk;
 }
 
-HRESULT RecordingRenderer::PresentNext(int) {
+RenderResult RecordingRenderer::PresentNext() {
   CallGuard g(this);
   SDL_Delay(1);  // widen the window in which a concurrent call would be seen
   presents++;
-  return S_OK_;
+  return RenderResult::kOk;
 }
 
-HRESULT RecordingRenderer::UploadPicture(int, const std::uint8_t* pixels, const std::uint8_t*,
-                                         const std::uint8_t*, int mirror) {
-  if (!pixels) return E_POINTER_;
+RenderResult RecordingRenderer::UploadPicture(const std::uint8_t* pixels, const std::uint8_t*,
+                                              const std::uint8_t*, int mirror) {
+  if (!pixels) return RenderResult::kNullPointer;
   std::lock_guard<std::mutex> lk(mutex_);
   uploads_.push_back({pixels[0], mirror});
   upload_count++;
-  return S_OK_;
+  return RenderResult::kOk;
 }
 
-HRESULT RecordingRenderer::SetMirror(int mirror) {
+RenderResult RecordingRenderer::SetMirror(int mirror) {
   std::lock_guard<std::mutex> lk(mutex_);
   calls_.push_back("mirror " + std::to_string(mirror));
-  return S_OK_;
+  return RenderResult::kOk;
 }
 
-HRESULT RecordingRenderer::Redraw() {
+RenderResult RecordingRenderer::Redraw() {
   CallGuard g(this);
   SDL_Delay(1);
   redraws++;
-  return S_OK_;
+  return RenderResult::kOk;
 }
 
 void RecordingRenderer::SetSourceRect(const SourceRect& r) {
@@ -136,7 +136,7 @@ std::vector<Picture> DrainPictures(VideoState* is, int max_pictures, double time
         start = engine_now_s();
         first_pts = s.pts;
       }
-      out.push_back({s.pts, s.duration, s.pos});
+      out.push_back({s.pts, s.duration});
       is->last_shown_pts.store(s.pts);
     }
     is->read_slot = (is->read_slot + 1) % 2;

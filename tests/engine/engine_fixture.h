@@ -22,45 +22,47 @@ class RecordingRenderer : public IRenderable {
     int first_byte;
     int mirror;
   };
-  HRESULT Initialize(NativeWindow window, bool) override {
+  RenderResult Initialize(NativeWindow window, bool) override {
     window_ = window;
-    return fail_initialize ? E_FAIL_ : S_OK_;
+    return fail_initialize ? RenderResult::kFail : RenderResult::kOk;
   }
-  HRESULT CheckSurfaceFormat(std::uint32_t) override { return S_OK_; }
-  HRESULT CreateVideoSurfaces(int w, int h, std::uint32_t format) override;
-  HRESULT ShowFrame(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*) override {
-    return S_OK_;
+  RenderResult CheckSurfaceFormat(std::uint32_t) override { return RenderResult::kOk; }
+  RenderResult CreateVideoSurfaces(int w, int h, std::uint32_t format) override;
+  RenderResult ShowFrame(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*) override {
+    return RenderResult::kOk;
   }
-  HRESULT CaptureDisplay(std::uint8_t*, int*, int*, int*) override { return S_OK_; }
-  HRESULT CapturePicture(std::unique_ptr<std::uint8_t[]>* pixels, int* w, int* h,
-                         int* stride) override;
+  RenderResult CaptureDisplay(std::uint8_t*, int*, int*, int*) override {
+    return RenderResult::kOk;
+  }
+  RenderResult CapturePicture(std::unique_ptr<std::uint8_t[]>* pixels, int* w, int* h,
+                              int* stride) override;
   void SetFillWindow(int flag) override { fill_ = flag; }
   int GetFillWindow() override { return fill_; }
-  HRESULT AddLineOverlay(std::uint16_t, int, int, int, int, float, std::uint32_t,
-                         std::uint8_t) override {
-    return S_OK_;
+  RenderResult AddLineOverlay(std::uint16_t, int, int, int, int, float, std::uint32_t,
+                              std::uint8_t) override {
+    return RenderResult::kOk;
   }
-  HRESULT AddRectangleOverlay(std::uint16_t id, int l, int t, int r, int b, float, std::uint32_t,
-                              std::uint8_t) override;
-  HRESULT AddPolygonOverlay(std::uint16_t, const int*, int, float, std::uint32_t,
-                            std::uint8_t) override {
-    return S_OK_;
+  RenderResult AddRectangleOverlay(std::uint16_t id, int l, int t, int r, int b, float,
+                                   std::uint32_t, std::uint8_t) override;
+  RenderResult AddPolygonOverlay(std::uint16_t, const int*, int, float, std::uint32_t,
+                                 std::uint8_t) override {
+    return RenderResult::kOk;
   }
-  HRESULT AddTextOverlay(std::uint16_t, const std::string&, int, int, int, int, int, std::uint32_t,
-                         const std::string&, std::uint8_t) override {
-    return S_OK_;
+  RenderResult AddTextOverlay(std::uint16_t, const std::string&, int, int, int, int, int,
+                              std::uint32_t, const std::string&, std::uint8_t) override {
+    return RenderResult::kOk;
   }
-  HRESULT AddBitmapOverlay(std::uint16_t, int, int, int, int, const std::uint32_t*,
-                           std::uint8_t) override {
-    return S_OK_;
+  RenderResult AddBitmapOverlay(std::uint16_t, int, int, int, int, const std::uint32_t*,
+                                std::uint8_t) override {
+    return RenderResult::kOk;
   }
-  HRESULT RemoveOverlay(std::uint16_t id) override;
-  HRESULT ClearOverlays() override { return S_OK_; }
-  HRESULT PresentNext(int) override;
-  HRESULT UploadPicture(int, const std::uint8_t* pixels, const std::uint8_t*, const std::uint8_t*,
-                        int mirror) override;
-  HRESULT SetMirror(int mirror) override;
-  HRESULT Redraw() override;
+  RenderResult RemoveOverlay(std::uint16_t id) override;
+  RenderResult ClearOverlays() override { return RenderResult::kOk; }
+  RenderResult PresentNext() override;
+  RenderResult UploadPicture(const std::uint8_t* pixels, const std::uint8_t*, const std::uint8_t*,
+                             int mirror) override;
+  RenderResult SetMirror(int mirror) override;
+  RenderResult Redraw() override;
   void ResetFrames() override { resets++; }
   void SetSourceRect(const SourceRect& r) override;
   SourceRect GetSourceRect() const override;
@@ -94,7 +96,6 @@ class RecordingRenderer : public IRenderable {
 struct Picture {
   double pts;
   double duration;
-  std::int64_t pos;
 };
 
 // Takes pictures off the queue the way the display step would. With `paced`, a picture

@@ -59,7 +59,7 @@ TEST(X11PlayTest, BothCamerasAppearInTheirOwnPanes) {
   EXPECT_GT(ShareOfGrey(rear_pane, 191), 0.9);
   std::unique_ptr<std::uint8_t[]> pixels;
   int w = 0, h = 0, stride = 0;
-  ASSERT_EQ(player_capture(front, &pixels, &w, &h, &stride), 0);
+  ASSERT_EQ(player_capture(front, &pixels, &w, &h, &stride), RenderResult::kOk);
   EXPECT_EQ(w, 320);
   EXPECT_EQ(h, 180);
   // The fixture's chroma changes from picture to picture (blue alone moves by up to 13),

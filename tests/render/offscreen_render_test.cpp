@@ -30,17 +30,17 @@ class Offscreen : public ::testing::Test {
   }
   // A surface of w × h shown 1:1 unless a window size is given.
   void Start(int w, int h, std::uint32_t format, int win_w = 0, int win_h = 0) {
-    ASSERT_EQ(r.Initialize(0, true), S_OK_);
-    ASSERT_EQ(r.CreateVideoSurfaces(w, h, format), S_OK_);
+    ASSERT_EQ(r.Initialize(0, true), RenderResult::kOk);
+    ASSERT_EQ(r.CreateVideoSurfaces(w, h, format), RenderResult::kOk);
     r.SetFillWindow(1);
     r.SetWindowSize(win_w > 0 ? win_w : w, win_h > 0 ? win_h : h);
   }
-  HRESULT UploadBgra(Rgb c) {
+  RenderResult UploadBgra(Rgb c) {
     auto pic = test::UniformBgra(r.SurfaceWidth(), r.SurfaceHeight(), c);
-    return r.UploadPicture(0, pic.data(), nullptr, nullptr, 0);
+    return r.UploadPicture(pic.data(), nullptr, nullptr, 0);
   }
 
-  D3D9RenderImpl r;
+  SdlRenderer r;
 };
 
 struct FormatCase {
@@ -105,17 +105,17 @@ TEST_F(Offscreen, EachSurfaceFormatShowsAndCapturesItsColour) {
   };
   for (const FormatCase& c : cases) {
     SCOPED_TRACE(c.name);
-    D3D9RenderImpl renderer;
-    ASSERT_EQ(renderer.Initialize(0, true), S_OK_);
-    ASSERT_EQ(renderer.CheckSurfaceFormat(c.format), S_OK_);
-    ASSERT_EQ(renderer.CreateVideoSurfaces(W, H, c.format), S_OK_);
+    SdlRenderer renderer;
+    ASSERT_EQ(renderer.Initialize(0, true), RenderResult::kOk);
+    ASSERT_EQ(renderer.CheckSurfaceFormat(c.format), RenderResult::kOk);
+    ASSERT_EQ(renderer.CreateVideoSurfaces(W, H, c.format), RenderResult::kOk);
     renderer.SetWindowSize(2 * W, 2 * H);
     std::vector<std::uint8_t> p0, p1, p2;
     c.make(&p0, &p1, &p2);
-    ASSERT_EQ(renderer.UploadPicture(0, p0.data(), p1.empty() ? nullptr : p1.data(),
+    ASSERT_EQ(renderer.UploadPicture(p0.data(), p1.empty() ? nullptr : p1.data(),
                                      p2.empty() ? nullptr : p2.data(), 0),
-              S_OK_);
-    ASSERT_EQ(renderer.PresentNext(0), S_OK_);
+              RenderResult::kOk);
+    ASSERT_EQ(renderer.PresentNext(), RenderResult::kOk);
 
     const Image picture = test::Picture(renderer);
     EXPECT_EQ(picture.width, W);
@@ -136,8 +136,8 @@ TEST_F(Offscreen, PictureIsStretchedOverTheWindow) {
   auto pic = test::Bgra(64, 36, [](int x, int y) {
     return x < 32 ? (y < 18 ? kRed : kGreen) : (y < 18 ? kBlue : Rgb{255, 255, 255});
   });
-  ASSERT_EQ(r.UploadPicture(0, pic.data(), nullptr, nullptr, 0), S_OK_);
-  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  ASSERT_EQ(r.UploadPicture(pic.data(), nullptr, nullptr, 0), RenderResult::kOk);
+  ASSERT_EQ(r.PresentNext(), RenderResult::kOk);
   const Image shown = test::Shown(r);
   // Away from the seams, where linear filtering mixes neighbours.
   EXPECT_TRUE(shown.All(0, 0, 76, 41, kRed));
@@ -151,27 +151,27 @@ TEST_F(Offscreen, EachPresentShowsItsOwnPictureAtOnce) {
   Start(32, 18, FMT_A8R8G8B8);
   for (Rgb c : {kRed, kGreen, kBlue, kRed}) {
     SCOPED_TRACE(testing::Message() << c);
-    ASSERT_EQ(UploadBgra(c), S_OK_);
-    ASSERT_EQ(r.PresentNext(0), S_OK_);
+    ASSERT_EQ(UploadBgra(c), RenderResult::kOk);
+    ASSERT_EQ(r.PresentNext(), RenderResult::kOk);
     EXPECT_TRUE(test::Shown(r).All(c));
     EXPECT_TRUE(test::Picture(r).All(c));  // the screen and a snapshot agree
   }
   // A redraw (a pause, a single step) repeats the same picture.
-  ASSERT_EQ(r.Redraw(), S_OK_);
+  ASSERT_EQ(r.Redraw(), RenderResult::kOk);
   EXPECT_TRUE(test::Shown(r).All(kRed));
 }
 
 TEST_F(Offscreen, AfterADroppedPictureThePresentShowsTheNewestUpload) {
   Start(32, 18, FMT_A8R8G8B8);
-  ASSERT_EQ(UploadBgra(kRed), S_OK_);
-  ASSERT_EQ(r.PresentNext(0), S_OK_);
-  ASSERT_EQ(UploadBgra(kGreen), S_OK_);  // late: never presented
-  ASSERT_EQ(UploadBgra(kBlue), S_OK_);
-  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  ASSERT_EQ(UploadBgra(kRed), RenderResult::kOk);
+  ASSERT_EQ(r.PresentNext(), RenderResult::kOk);
+  ASSERT_EQ(UploadBgra(kGreen), RenderResult::kOk);  // late: never presented
+  ASSERT_EQ(UploadBgra(kBlue), RenderResult::kOk);
+  ASSERT_EQ(r.PresentNext(), RenderResult::kOk);
   EXPECT_TRUE(test::Shown(r).All(kBlue));
   EXPECT_TRUE(test::Picture(r).All(kBlue));
-  ASSERT_EQ(UploadBgra(kGreen), S_OK_);
-  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  ASSERT_EQ(UploadBgra(kGreen), RenderResult::kOk);
+  ASSERT_EQ(r.PresentNext(), RenderResult::kOk);
   EXPECT_TRUE(test::Shown(r).All(kGreen));
 }
 
@@ -182,8 +182,8 @@ TEST_F(Offscreen, MirrorAppliesToYuy2Only) {
     SCOPED_TRACE("YUY2");
     Start(8, 2, FMT_YUY2);
     auto pic = test::Yuy2(8, 2, [](int x, int) { return x < 4 ? test::kRedYuv : test::kBlueYuv; });
-    ASSERT_EQ(r.UploadPicture(0, pic.data(), nullptr, nullptr, 1), S_OK_);
-    ASSERT_EQ(r.PresentNext(0), S_OK_);
+    ASSERT_EQ(r.UploadPicture(pic.data(), nullptr, nullptr, 1), RenderResult::kOk);
+    ASSERT_EQ(r.PresentNext(), RenderResult::kOk);
     const Image p = test::Picture(r);
     // Chroma comes in pairs, so only whole pairs are checked for colour.
     EXPECT_TRUE(p.All(0, 0, 4, 2, kBlue, 10));
@@ -191,12 +191,12 @@ TEST_F(Offscreen, MirrorAppliesToYuy2Only) {
   }
   {
     SCOPED_TRACE("A8R8G8B8");
-    D3D9RenderImpl rgb;
-    ASSERT_EQ(rgb.Initialize(0, true), S_OK_);
-    ASSERT_EQ(rgb.CreateVideoSurfaces(8, 2, FMT_A8R8G8B8), S_OK_);
+    SdlRenderer rgb;
+    ASSERT_EQ(rgb.Initialize(0, true), RenderResult::kOk);
+    ASSERT_EQ(rgb.CreateVideoSurfaces(8, 2, FMT_A8R8G8B8), RenderResult::kOk);
     auto pic = test::Bgra(8, 2, [](int x, int) { return x < 4 ? kRed : kBlue; });
-    ASSERT_EQ(rgb.UploadPicture(0, pic.data(), nullptr, nullptr, 1), S_OK_);
-    ASSERT_EQ(rgb.PresentNext(0), S_OK_);
+    ASSERT_EQ(rgb.UploadPicture(pic.data(), nullptr, nullptr, 1), RenderResult::kOk);
+    ASSERT_EQ(rgb.PresentNext(), RenderResult::kOk);
     const Image p = test::Picture(rgb);
     EXPECT_TRUE(p.All(0, 0, 4, 2, kRed));
     EXPECT_TRUE(p.All(4, 0, 8, 2, kBlue));
@@ -270,21 +270,21 @@ TEST_F(Offscreen, PlanarPicturesShowAndCaptureAsTheirPackedForm) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    D3D9RenderImpl planar, packed;
-    for (D3D9RenderImpl* x : {&planar, &packed}) {
-      ASSERT_EQ(x->Initialize(0, true), S_OK_);
-      ASSERT_EQ(x->CreateVideoSurfaces(64, 36, FMT_YUY2), S_OK_);
+    SdlRenderer planar, packed;
+    for (SdlRenderer* x : {&planar, &packed}) {
+      ASSERT_EQ(x->Initialize(0, true), RenderResult::kOk);
+      ASSERT_EQ(x->CreateVideoSurfaces(64, 36, FMT_YUY2), RenderResult::kOk);
       x->SetWindowSize(c.win_w, c.win_h);
       if (c.source.right > 0) x->SetSourceRect(c.source);
     }
     ASSERT_TRUE(planar.AcceptsPlanar());
     const Planes pic = MakePlanes(c.pic_w, c.pic_h, quadrants(c.pic_w, c.pic_h));
-    ASSERT_EQ(planar.UploadPlanar(pic.View(), c.mirror), S_OK_);
-    ASSERT_EQ(planar.PresentNext(0), S_OK_);
+    ASSERT_EQ(planar.UploadPlanar(pic.View(), c.mirror), RenderResult::kOk);
+    ASSERT_EQ(planar.PresentNext(), RenderResult::kOk);
     // The packed form of the same picture, made at the surface's size.
     auto same = test::Yuy2(64, 36, quadrants(64, 36));
-    ASSERT_EQ(packed.UploadPicture(0, same.data(), nullptr, nullptr, c.mirror), S_OK_);
-    ASSERT_EQ(packed.PresentNext(0), S_OK_);
+    ASSERT_EQ(packed.UploadPicture(same.data(), nullptr, nullptr, c.mirror), RenderResult::kOk);
+    ASSERT_EQ(packed.PresentNext(), RenderResult::kOk);
 
     const Image want = test::Shown(packed), got = test::Shown(planar);
     ASSERT_EQ(got.width, want.width);
@@ -321,19 +321,20 @@ TEST_F(Offscreen, PlanarPicturesShowAndCaptureAsTheirPackedForm) {
         }
     }
     // After the snapshot the screen still shows the same picture.
-    ASSERT_EQ(planar.Redraw(), S_OK_);
+    ASSERT_EQ(planar.Redraw(), RenderResult::kOk);
     const Image again = test::Shown(planar);
     EXPECT_TRUE(
         test::Near(again.At(c.win_w - 4, c.win_h - 4), got.At(c.win_w - 4, c.win_h - 4), 8));
   }
   // A packed upload after a planar one replaces it.
   Start(64, 36, FMT_YUY2);
-  ASSERT_EQ(r.UploadPlanar(MakePlanes(64, 36, [&](int, int) { return blue; }).View(), 0), S_OK_);
-  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  ASSERT_EQ(r.UploadPlanar(MakePlanes(64, 36, [&](int, int) { return blue; }).View(), 0),
+            RenderResult::kOk);
+  ASSERT_EQ(r.PresentNext(), RenderResult::kOk);
   EXPECT_TRUE(test::Shown(r).All(kBlue));
   auto uniform = test::UniformYuy2(64, 36, red);
-  ASSERT_EQ(r.UploadPicture(0, uniform.data(), nullptr, nullptr, 0), S_OK_);
-  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  ASSERT_EQ(r.UploadPicture(uniform.data(), nullptr, nullptr, 0), RenderResult::kOk);
+  ASSERT_EQ(r.PresentNext(), RenderResult::kOk);
   EXPECT_TRUE(test::Shown(r).All(kRed));
   EXPECT_TRUE(test::Picture(r).All(kRed));
 }
@@ -344,14 +345,14 @@ TEST_F(Offscreen, PlanarPicturesOnlyForPackedYuvSurfaces) {
   Start(64, 36, FMT_A8R8G8B8);
   EXPECT_FALSE(r.AcceptsPlanar());
   const Planes pic = MakePlanes(64, 36, [](int, int) { return test::kRedYuv; });
-  EXPECT_EQ(r.UploadPlanar(pic.View(), 0), D3DERR_NOTAVAILABLE_);
-  D3D9RenderImpl none;
+  EXPECT_EQ(r.UploadPlanar(pic.View(), 0), RenderResult::kNotAvailable);
+  SdlRenderer none;
   EXPECT_FALSE(none.AcceptsPlanar());
   PlanarPicture empty;
-  D3D9RenderImpl yuv;
-  ASSERT_EQ(yuv.Initialize(0, true), S_OK_);
-  ASSERT_EQ(yuv.CreateVideoSurfaces(64, 36, FMT_YUY2), S_OK_);
-  EXPECT_EQ(yuv.UploadPlanar(empty, 0), E_POINTER_);
+  SdlRenderer yuv;
+  ASSERT_EQ(yuv.Initialize(0, true), RenderResult::kOk);
+  ASSERT_EQ(yuv.CreateVideoSurfaces(64, 36, FMT_YUY2), RenderResult::kOk);
+  EXPECT_EQ(yuv.UploadPlanar(empty, 0), RenderResult::kNullPointer);
 }
 
 // The mirror turned while a picture is on screen: the redraw shows that picture turned, and
@@ -359,8 +360,8 @@ TEST_F(Offscreen, PlanarPicturesOnlyForPackedYuvSurfaces) {
 TEST_F(Offscreen, MirrorTurnsThePictureAlreadyShown) {
   Start(8, 2, FMT_YUY2);
   auto pic = test::Yuy2(8, 2, [](int x, int) { return x < 4 ? test::kRedYuv : test::kBlueYuv; });
-  ASSERT_EQ(r.UploadPicture(0, pic.data(), nullptr, nullptr, 0), S_OK_);
-  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  ASSERT_EQ(r.UploadPicture(pic.data(), nullptr, nullptr, 0), RenderResult::kOk);
+  ASSERT_EQ(r.PresentNext(), RenderResult::kOk);
   auto straight = [](const Image& p) {
     return p.All(0, 0, 4, 2, kRed, 10) && p.All(4, 0, 8, 2, kBlue, 10);
   };
@@ -370,34 +371,34 @@ TEST_F(Offscreen, MirrorTurnsThePictureAlreadyShown) {
   ASSERT_TRUE(straight(test::Shown(r)));
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-    ASSERT_EQ(r.SetMirror(1), S_OK_);
-    ASSERT_EQ(r.SetMirror(1), S_OK_);
-    ASSERT_EQ(r.Redraw(), S_OK_);
+    ASSERT_EQ(r.SetMirror(1), RenderResult::kOk);
+    ASSERT_EQ(r.SetMirror(1), RenderResult::kOk);
+    ASSERT_EQ(r.Redraw(), RenderResult::kOk);
     EXPECT_TRUE(turned(test::Shown(r)));
     EXPECT_TRUE(turned(test::Picture(r)));  // a snapshot takes what is shown
-    ASSERT_EQ(r.SetMirror(0), S_OK_);
-    ASSERT_EQ(r.Redraw(), S_OK_);
+    ASSERT_EQ(r.SetMirror(0), RenderResult::kOk);
+    ASSERT_EQ(r.Redraw(), RenderResult::kOk);
     EXPECT_TRUE(straight(test::Shown(r)));
   }
-  ASSERT_EQ(r.SetMirror(1), S_OK_);
-  ASSERT_EQ(r.UploadPicture(0, pic.data(), nullptr, nullptr, 0), S_OK_);
-  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  ASSERT_EQ(r.SetMirror(1), RenderResult::kOk);
+  ASSERT_EQ(r.UploadPicture(pic.data(), nullptr, nullptr, 0), RenderResult::kOk);
+  ASSERT_EQ(r.PresentNext(), RenderResult::kOk);
   EXPECT_TRUE(straight(test::Shown(r)));
-  D3D9RenderImpl fresh;  // nothing uploaded yet: nothing to turn
-  ASSERT_EQ(fresh.Initialize(0, true), S_OK_);
-  EXPECT_EQ(fresh.SetMirror(1), D3DERR_INVALIDCALL_);
+  SdlRenderer fresh;  // nothing uploaded yet: nothing to turn
+  ASSERT_EQ(fresh.Initialize(0, true), RenderResult::kOk);
+  EXPECT_EQ(fresh.SetMirror(1), RenderResult::kInvalidCall);
 }
 
 TEST_F(Offscreen, RedrawBeforeAnyPresentDoesNothing) {
   Start(32, 18, FMT_A8R8G8B8);
-  ASSERT_EQ(UploadBgra(kRed), S_OK_);
-  EXPECT_EQ(r.Redraw(), S_OK_);
+  ASSERT_EQ(UploadBgra(kRed), RenderResult::kOk);
+  EXPECT_EQ(r.Redraw(), RenderResult::kOk);
   EXPECT_EQ(r.PresentCount(), 0u);
   EXPECT_TRUE(test::Shown(r).All(kBlack));
   // The same after the frames were forgotten for a new clip.
-  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  ASSERT_EQ(r.PresentNext(), RenderResult::kOk);
   r.ResetFrames();
-  EXPECT_EQ(r.Redraw(), S_OK_);
+  EXPECT_EQ(r.Redraw(), RenderResult::kOk);
   EXPECT_EQ(r.PresentCount(), 1u);
 }
 
@@ -406,42 +407,42 @@ TEST_F(Offscreen, CaptureWithNothingShownReturnsOneAndLeavesTheOutputsAlone) {
   auto check = [&] {
     std::unique_ptr<std::uint8_t[]> pixels;
     int w = -7, h = -8, stride = -9;
-    EXPECT_EQ(r.CapturePicture(&pixels, &w, &h, &stride), 1);
+    EXPECT_EQ(r.CapturePicture(&pixels, &w, &h, &stride), RenderResult::kNoPicture);
     EXPECT_EQ(pixels, nullptr);
     EXPECT_EQ(w, -7);
     EXPECT_EQ(h, -8);
     EXPECT_EQ(stride, -9);
   };
   check();
-  ASSERT_EQ(UploadBgra(kRed), S_OK_);
+  ASSERT_EQ(UploadBgra(kRed), RenderResult::kOk);
   check();  // uploaded is not shown
-  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  ASSERT_EQ(r.PresentNext(), RenderResult::kOk);
   r.ResetFrames();
   check();
 }
 
 TEST_F(Offscreen, PresentWithNothingUploadedShowsBlackAndRemembersNothing) {
   Start(32, 18, FMT_A8R8G8B8);
-  ASSERT_EQ(UploadBgra(kRed), S_OK_);
-  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  ASSERT_EQ(UploadBgra(kRed), RenderResult::kOk);
+  ASSERT_EQ(r.PresentNext(), RenderResult::kOk);
   r.ResetFrames();
-  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  ASSERT_EQ(r.PresentNext(), RenderResult::kOk);
   EXPECT_TRUE(test::Shown(r).All(kBlack));
   std::unique_ptr<std::uint8_t[]> pixels;
   int w, h, s;
-  EXPECT_EQ(r.CapturePicture(&pixels, &w, &h, &s), 1);
+  EXPECT_EQ(r.CapturePicture(&pixels, &w, &h, &s), RenderResult::kNoPicture);
 }
 
 TEST_F(Offscreen, AResizeRecreatesTheWindowTextureOnce) {
   Start(64, 36, FMT_A8R8G8B8, 64, 36);
-  ASSERT_EQ(UploadBgra(kGreen), S_OK_);
-  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  ASSERT_EQ(UploadBgra(kGreen), RenderResult::kOk);
+  ASSERT_EQ(r.PresentNext(), RenderResult::kOk);
   const int before = r.WindowTextureCreations();
 
   r.SetWindowSize(200, 120);
-  ASSERT_EQ(r.PresentNext(0), S_OK_);
-  ASSERT_EQ(r.PresentNext(0), S_OK_);
-  ASSERT_EQ(r.Redraw(), S_OK_);
+  ASSERT_EQ(r.PresentNext(), RenderResult::kOk);
+  ASSERT_EQ(r.PresentNext(), RenderResult::kOk);
+  ASSERT_EQ(r.Redraw(), RenderResult::kOk);
   EXPECT_EQ(r.WindowTextureCreations(), before + 1);
   const Image shown = test::Shown(r);
   EXPECT_EQ(shown.width, 200);
@@ -449,13 +450,13 @@ TEST_F(Offscreen, AResizeRecreatesTheWindowTextureOnce) {
   EXPECT_TRUE(shown.All(kGreen));
 
   r.SetWindowSize(200, 120);  // same size: nothing to remake
-  ASSERT_EQ(r.Redraw(), S_OK_);
+  ASSERT_EQ(r.Redraw(), RenderResult::kOk);
   EXPECT_EQ(r.WindowTextureCreations(), before + 1);
 
   // A stale buffer size is refused instead of overrun.
   std::vector<std::uint8_t> small(64 * 36 * 4);
   int w = 64, h = 36, stride = 0;
-  EXPECT_EQ(r.CaptureDisplay(small.data(), &w, &h, &stride), D3DERR_INVALIDCALL_);
+  EXPECT_EQ(r.CaptureDisplay(small.data(), &w, &h, &stride), RenderResult::kInvalidCall);
   EXPECT_EQ(w, 200);
   EXPECT_EQ(h, 120);
 }
@@ -463,18 +464,18 @@ TEST_F(Offscreen, AResizeRecreatesTheWindowTextureOnce) {
 TEST_F(Offscreen, SourceRectShowsAMagnifiedPart) {
   Start(64, 36, FMT_A8R8G8B8, 64, 36);
   auto pic = test::Bgra(64, 36, [](int x, int y) { return x < 32 && y < 18 ? kBlue : kRed; });
-  ASSERT_EQ(r.UploadPicture(0, pic.data(), nullptr, nullptr, 0), S_OK_);
+  ASSERT_EQ(r.UploadPicture(pic.data(), nullptr, nullptr, 0), RenderResult::kOk);
   EXPECT_EQ(r.GetSourceRect().right, 64);
   EXPECT_EQ(r.GetSourceRect().bottom, 36);
   r.SetSourceRect({0, 0, 30, 16});
-  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  ASSERT_EQ(r.PresentNext(), RenderResult::kOk);
   EXPECT_TRUE(test::Shown(r).All(kBlue));
   EXPECT_TRUE(test::Picture(r).All(40, 20, 64, 36, kRed));  // a capture is the whole picture
 
   for (SourceRect bad : {SourceRect{0, 0, 0, 10}, SourceRect{-2, 0, 10, 10},
                          SourceRect{0, 0, 65, 36}, SourceRect{10, 10, 5, 20}}) {
     r.SetSourceRect(bad);
-    EXPECT_EQ(r.PresentNext(0), D3DERR_INVALIDCALL_);
+    EXPECT_EQ(r.PresentNext(), RenderResult::kInvalidCall);
   }
 }
 
@@ -482,8 +483,8 @@ TEST_F(Offscreen, WithoutFillThePictureKeepsItsShape) {
   Start(64, 36, FMT_A8R8G8B8, 100, 100);
   r.SetFillWindow(0);
   EXPECT_EQ(r.GetFillWindow(), 0);
-  ASSERT_EQ(UploadBgra(kRed), S_OK_);
-  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  ASSERT_EQ(UploadBgra(kRed), RenderResult::kOk);
+  ASSERT_EQ(r.PresentNext(), RenderResult::kOk);
   const Image shown = test::Shown(r);
   // 100 × 56 in the middle, black above and below.
   EXPECT_TRUE(shown.All(0, 0, 100, 20, kBlack));
@@ -499,24 +500,24 @@ TEST_F(Offscreen, PackedYuvHonoursSourceRectShapeAndColours) {
     SCOPED_TRACE("source rectangle");
     Start(64, 36, FMT_YUY2, 64, 36);
     auto pic = test::Yuy2(64, 36, [&](int x, int y) { return x < 32 && y < 18 ? blue : red; });
-    ASSERT_EQ(r.UploadPicture(0, pic.data(), nullptr, nullptr, 0), S_OK_);
+    ASSERT_EQ(r.UploadPicture(pic.data(), nullptr, nullptr, 0), RenderResult::kOk);
     r.SetSourceRect({0, 0, 30, 16});
-    ASSERT_EQ(r.PresentNext(0), S_OK_);
+    ASSERT_EQ(r.PresentNext(), RenderResult::kOk);
     EXPECT_TRUE(test::Shown(r).All(kBlue));
     r.SetSourceRect({34, 20, 64, 36});
-    ASSERT_EQ(r.PresentNext(0), S_OK_);
+    ASSERT_EQ(r.PresentNext(), RenderResult::kOk);
     EXPECT_TRUE(test::Shown(r).All(kRed));
   }
   {
     SCOPED_TRACE("shape kept without fill");
-    D3D9RenderImpl narrow;
-    ASSERT_EQ(narrow.Initialize(0, true), S_OK_);
-    ASSERT_EQ(narrow.CreateVideoSurfaces(64, 36, FMT_YUY2), S_OK_);
+    SdlRenderer narrow;
+    ASSERT_EQ(narrow.Initialize(0, true), RenderResult::kOk);
+    ASSERT_EQ(narrow.CreateVideoSurfaces(64, 36, FMT_YUY2), RenderResult::kOk);
     narrow.SetFillWindow(0);
     narrow.SetWindowSize(100, 100);
     auto pic = test::UniformYuy2(64, 36, red);
-    ASSERT_EQ(narrow.UploadPicture(0, pic.data(), nullptr, nullptr, 0), S_OK_);
-    ASSERT_EQ(narrow.PresentNext(0), S_OK_);
+    ASSERT_EQ(narrow.UploadPicture(pic.data(), nullptr, nullptr, 0), RenderResult::kOk);
+    ASSERT_EQ(narrow.PresentNext(), RenderResult::kOk);
     const test::Image shown = test::Shown(narrow);
     EXPECT_TRUE(shown.All(0, 0, 100, 20, kBlack));
     EXPECT_TRUE(shown.All(0, 24, 100, 76, kRed));
@@ -526,9 +527,9 @@ TEST_F(Offscreen, PackedYuvHonoursSourceRectShapeAndColours) {
   for (int h : {36, 600}) {
     SCOPED_TRACE(h);
     const test::Yuv c{150, 60, 200};
-    D3D9RenderImpl tall;
-    ASSERT_EQ(tall.Initialize(0, true), S_OK_);
-    ASSERT_EQ(tall.CreateVideoSurfaces(64, h, FMT_YUY2), S_OK_);
+    SdlRenderer tall;
+    ASSERT_EQ(tall.Initialize(0, true), RenderResult::kOk);
+    ASSERT_EQ(tall.CreateVideoSurfaces(64, h, FMT_YUY2), RenderResult::kOk);
     tall.SetWindowSize(32, 32);
     auto pic = test::UniformYuy2(64, h, c);
     std::vector<std::uint32_t> sdl(std::size_t(64) * h);
@@ -536,23 +537,23 @@ TEST_F(Offscreen, PackedYuvHonoursSourceRectShapeAndColours) {
                                 SDL_PIXELFORMAT_ARGB8888, sdl.data(), 256),
               0);
     const Rgb expected{std::uint8_t(sdl[0] >> 16), std::uint8_t(sdl[0] >> 8), std::uint8_t(sdl[0])};
-    ASSERT_EQ(tall.UploadPicture(0, pic.data(), nullptr, nullptr, 0), S_OK_);
-    ASSERT_EQ(tall.PresentNext(0), S_OK_);
+    ASSERT_EQ(tall.UploadPicture(pic.data(), nullptr, nullptr, 0), RenderResult::kOk);
+    ASSERT_EQ(tall.PresentNext(), RenderResult::kOk);
     EXPECT_TRUE(test::Shown(tall).All(expected, 3));
   }
 }
 
 TEST_F(Offscreen, AForcedDeviceLossIsReportedByEveryDeviceStep) {
   Start(32, 18, FMT_A8R8G8B8);
-  ASSERT_EQ(UploadBgra(kRed), S_OK_);
-  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  ASSERT_EQ(UploadBgra(kRed), RenderResult::kOk);
+  ASSERT_EQ(r.PresentNext(), RenderResult::kOk);
   EXPECT_EQ(r.IsDeviceLost(), 0);
   r.ForceDeviceLost();
   EXPECT_EQ(r.IsDeviceLost(), 1);
-  EXPECT_EQ(UploadBgra(kGreen), D3DERR_DEVICELOST_);
-  EXPECT_EQ(r.PresentNext(0), D3DERR_DEVICELOST_);
-  EXPECT_EQ(r.Redraw(), D3DERR_DEVICELOST_);
-  EXPECT_EQ(r.CreateVideoSurfaces(32, 18, FMT_A8R8G8B8), D3DERR_DEVICELOST_);
+  EXPECT_EQ(UploadBgra(kGreen), RenderResult::kDeviceLost);
+  EXPECT_EQ(r.PresentNext(), RenderResult::kDeviceLost);
+  EXPECT_EQ(r.Redraw(), RenderResult::kDeviceLost);
+  EXPECT_EQ(r.CreateVideoSurfaces(32, 18, FMT_A8R8G8B8), RenderResult::kDeviceLost);
   EXPECT_EQ(r.IsDeviceLost(), 1);  // stays lost until the renderer is rebuilt
   // The picture already shown can still be saved.
   EXPECT_TRUE(test::Picture(r).All(kRed));
@@ -570,8 +571,8 @@ TEST_F(Offscreen, SdlResetEventsMarkTheDeviceLost) {
                         {SDL_WINDOWEVENT, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
-    D3D9RenderImpl renderer;
-    ASSERT_EQ(renderer.Initialize(0, true), S_OK_);
+    SdlRenderer renderer;
+    ASSERT_EQ(renderer.Initialize(0, true), RenderResult::kOk);
     SDL_Event event{};
     event.type = c.type;
     ASSERT_GE(SDL_PushEvent(&event), 0);
@@ -580,8 +581,8 @@ TEST_F(Offscreen, SdlResetEventsMarkTheDeviceLost) {
   }
   // A renderer that is gone no longer listens.
   {
-    D3D9RenderImpl gone;
-    ASSERT_EQ(gone.Initialize(0, true), S_OK_);
+    SdlRenderer gone;
+    ASSERT_EQ(gone.Initialize(0, true), RenderResult::kOk);
   }
   SDL_Event event{};
   event.type = SDL_RENDER_DEVICE_RESET;
@@ -590,65 +591,65 @@ TEST_F(Offscreen, SdlResetEventsMarkTheDeviceLost) {
 }
 
 TEST_F(Offscreen, BadCallsFailWithTheirCodes) {
-  D3D9RenderImpl fresh;
+  SdlRenderer fresh;
   std::uint8_t byte = 0;
   // No device yet: creating surfaces fails instead of ending the process.
-  EXPECT_EQ(fresh.CreateVideoSurfaces(32, 18, FMT_YUY2), D3DERR_INVALIDCALL_);
-  EXPECT_EQ(fresh.UploadPicture(0, &byte, nullptr, nullptr, 0), D3DERR_INVALIDCALL_);
-  EXPECT_EQ(fresh.PresentNext(0), D3DERR_INVALIDCALL_);
-  EXPECT_EQ(fresh.Redraw(), D3DERR_INVALIDCALL_);
+  EXPECT_EQ(fresh.CreateVideoSurfaces(32, 18, FMT_YUY2), RenderResult::kInvalidCall);
+  EXPECT_EQ(fresh.UploadPicture(&byte, nullptr, nullptr, 0), RenderResult::kInvalidCall);
+  EXPECT_EQ(fresh.PresentNext(), RenderResult::kInvalidCall);
+  EXPECT_EQ(fresh.Redraw(), RenderResult::kInvalidCall);
 
-  ASSERT_EQ(fresh.Initialize(0, true), S_OK_);
-  EXPECT_EQ(fresh.Initialize(0, true), D3DERR_INVALIDCALL_);
-  EXPECT_EQ(fresh.UploadPicture(0, &byte, nullptr, nullptr, 0),
-            D3DERR_INVALIDCALL_);  // no surfaces
-  EXPECT_EQ(fresh.CreateVideoSurfaces(31, 18, FMT_YUY2), D3DERR_INVALIDCALL_);
-  EXPECT_EQ(fresh.CreateVideoSurfaces(32, 18, 0x12345678u), D3DERR_INVALIDCALL_);
-  EXPECT_EQ(fresh.CheckSurfaceFormat(0x12345678u), D3DERR_NOTAVAILABLE_);
-  EXPECT_EQ(fresh.UploadPicture(0, nullptr, nullptr, nullptr, 0), E_POINTER_);
+  ASSERT_EQ(fresh.Initialize(0, true), RenderResult::kOk);
+  EXPECT_EQ(fresh.Initialize(0, true), RenderResult::kInvalidCall);
+  EXPECT_EQ(fresh.UploadPicture(&byte, nullptr, nullptr, 0),
+            RenderResult::kInvalidCall);  // no surfaces
+  EXPECT_EQ(fresh.CreateVideoSurfaces(31, 18, FMT_YUY2), RenderResult::kInvalidCall);
+  EXPECT_EQ(fresh.CreateVideoSurfaces(32, 18, 0x12345678u), RenderResult::kInvalidCall);
+  EXPECT_EQ(fresh.CheckSurfaceFormat(0x12345678u), RenderResult::kNotAvailable);
+  EXPECT_EQ(fresh.UploadPicture(nullptr, nullptr, nullptr, 0), RenderResult::kNullPointer);
 
-  ASSERT_EQ(fresh.CreateVideoSurfaces(32, 18, FMT_NV12), S_OK_);
+  ASSERT_EQ(fresh.CreateVideoSurfaces(32, 18, FMT_NV12), RenderResult::kOk);
   std::vector<std::uint8_t> luma(32 * 18);
-  EXPECT_EQ(fresh.UploadPicture(0, luma.data(), nullptr, nullptr, 0), E_POINTER_);
+  EXPECT_EQ(fresh.UploadPicture(luma.data(), nullptr, nullptr, 0), RenderResult::kNullPointer);
   int w = 0, h = 0;
-  EXPECT_EQ(fresh.CaptureDisplay(nullptr, &w, nullptr, &h), E_POINTER_);
+  EXPECT_EQ(fresh.CaptureDisplay(nullptr, &w, nullptr, &h), RenderResult::kNullPointer);
 }
 
 TEST_F(Offscreen, TestHooksFailInitializationsAndRefuseAFormat) {
   // The third Initialize from now fails once; the others succeed.
-  D3D9RenderImpl::TestFailInitializations(2, 1);
-  HRESULT results[4];
-  std::vector<std::unique_ptr<D3D9RenderImpl>> renderers;
-  for (HRESULT& hr : results) {
-    renderers.push_back(std::make_unique<D3D9RenderImpl>());
+  SdlRenderer::TestFailInitializations(2, 1);
+  RenderResult results[4];
+  std::vector<std::unique_ptr<SdlRenderer>> renderers;
+  for (RenderResult& hr : results) {
+    renderers.push_back(std::make_unique<SdlRenderer>());
     hr = renderers.back()->Initialize(0, true);
   }
-  EXPECT_EQ(results[0], S_OK_);
-  EXPECT_EQ(results[1], S_OK_);
-  EXPECT_EQ(results[2], E_FAIL_);
-  EXPECT_EQ(results[3], S_OK_);
-  EXPECT_EQ(renderers[2]->Initialize(0, true), S_OK_);  // a failed one can be retried
+  EXPECT_EQ(results[0], RenderResult::kOk);
+  EXPECT_EQ(results[1], RenderResult::kOk);
+  EXPECT_EQ(results[2], RenderResult::kFail);
+  EXPECT_EQ(results[3], RenderResult::kOk);
+  EXPECT_EQ(renderers[2]->Initialize(0, true), RenderResult::kOk);  // a failed one can be retried
 
-  D3D9RenderImpl::TestRefuseSurfaceFormat(FMT_YUY2);
-  EXPECT_EQ(renderers[0]->CheckSurfaceFormat(FMT_YUY2), D3DERR_NOTAVAILABLE_);
-  EXPECT_EQ(renderers[0]->CreateVideoSurfaces(64, 36, FMT_YUY2), D3DERR_NOTAVAILABLE_);
-  EXPECT_EQ(renderers[0]->CreateVideoSurfaces(64, 36, FMT_A8R8G8B8), S_OK_);
-  D3D9RenderImpl::TestRefuseSurfaceFormat(0);
-  EXPECT_EQ(renderers[0]->CreateVideoSurfaces(64, 36, FMT_YUY2), S_OK_);
+  SdlRenderer::TestRefuseSurfaceFormat(FMT_YUY2);
+  EXPECT_EQ(renderers[0]->CheckSurfaceFormat(FMT_YUY2), RenderResult::kNotAvailable);
+  EXPECT_EQ(renderers[0]->CreateVideoSurfaces(64, 36, FMT_YUY2), RenderResult::kNotAvailable);
+  EXPECT_EQ(renderers[0]->CreateVideoSurfaces(64, 36, FMT_A8R8G8B8), RenderResult::kOk);
+  SdlRenderer::TestRefuseSurfaceFormat(0);
+  EXPECT_EQ(renderers[0]->CreateVideoSurfaces(64, 36, FMT_YUY2), RenderResult::kOk);
 }
 
 TEST_F(Offscreen, ShowFrameUploadsAndPresents) {
   Start(32, 18, FMT_YUY2);
   auto pic = test::UniformYuy2(32, 18, test::kGreenYuv);
-  ASSERT_EQ(r.ShowFrame(pic.data(), nullptr, nullptr), S_OK_);
+  ASSERT_EQ(r.ShowFrame(pic.data(), nullptr, nullptr), RenderResult::kOk);
   EXPECT_TRUE(test::Shown(r).All(kGreen));
 }
 
 TEST_F(Offscreen, DeviceCallsFromAnotherThreadAreRefusedUploadsAreNot) {
   Start(32, 18, FMT_A8R8G8B8);
-  HRESULT present = 0, redraw = 0, create = 0, capture = 0, upload = 1;
+  RenderResult present{}, redraw{}, create{}, capture{}, upload = RenderResult::kNoPicture;
   std::thread other([&] {
-    present = r.PresentNext(0);
+    present = r.PresentNext();
     redraw = r.Redraw();
     create = r.CreateVideoSurfaces(32, 18, FMT_YUY2);
     int w = 0, h = 0, s = 0;
@@ -656,13 +657,13 @@ TEST_F(Offscreen, DeviceCallsFromAnotherThreadAreRefusedUploadsAreNot) {
     upload = UploadBgra(kBlue);
   });
   other.join();
-  EXPECT_EQ(present, D3DERR_INVALIDCALL_);
-  EXPECT_EQ(redraw, D3DERR_INVALIDCALL_);
-  EXPECT_EQ(create, D3DERR_INVALIDCALL_);
-  EXPECT_EQ(capture, D3DERR_INVALIDCALL_);
-  EXPECT_EQ(upload, S_OK_);
+  EXPECT_EQ(present, RenderResult::kInvalidCall);
+  EXPECT_EQ(redraw, RenderResult::kInvalidCall);
+  EXPECT_EQ(create, RenderResult::kInvalidCall);
+  EXPECT_EQ(capture, RenderResult::kInvalidCall);
+  EXPECT_EQ(upload, RenderResult::kOk);
   EXPECT_EQ(r.PresentCount(), 0u);
-  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  ASSERT_EQ(r.PresentNext(), RenderResult::kOk);
   EXPECT_TRUE(test::Shown(r).All(kBlue));
 }
 
@@ -674,17 +675,17 @@ TEST_F(Offscreen, ConcurrentUploadsNeverTearAPicture) {
   const std::vector<std::uint8_t> pics[3] = {test::UniformBgra(W, H, kRed),
                                              test::UniformBgra(W, H, kBlue),
                                              test::UniformBgra(W, H, kGreen)};
-  ASSERT_EQ(r.UploadPicture(0, pics[0].data(), nullptr, nullptr, 0), S_OK_);
+  ASSERT_EQ(r.UploadPicture(pics[0].data(), nullptr, nullptr, 0), RenderResult::kOk);
   std::atomic<bool> stop{false};
   std::atomic<int> uploads{0};
   std::thread decoder([&] {
     for (int i = 0; !stop.load(); ++i) {
-      if (r.UploadPicture(0, pics[i % 3].data(), nullptr, nullptr, 0) == S_OK_) ++uploads;
+      if (r.UploadPicture(pics[i % 3].data(), nullptr, nullptr, 0) == RenderResult::kOk) ++uploads;
     }
   });
   int presents = 0;
   while (uploads.load() < 300 || presents < 100) {
-    ASSERT_EQ(r.PresentNext(0), S_OK_);
+    ASSERT_EQ(r.PresentNext(), RenderResult::kOk);
     ++presents;
     const Image picture = test::Picture(r);
     const Rgb first = picture.At(0, 0);

@@ -101,24 +101,24 @@ class OverlayDrawing : public ::testing::Test {
   static void SetUpTestSuite() { unsetenv("DISPLAY"); }
   void SetUp() override { Start(200, 100, 200, 100, kBlack); }
   void Start(int sw, int sh, int ww, int wh, Rgb background) {
-    r = std::make_unique<D3D9RenderImpl>();
-    ASSERT_EQ(r->Initialize(0, true), S_OK_);
-    ASSERT_EQ(r->CreateVideoSurfaces(sw, sh, FMT_A8R8G8B8), S_OK_);
+    r = std::make_unique<SdlRenderer>();
+    ASSERT_EQ(r->Initialize(0, true), RenderResult::kOk);
+    ASSERT_EQ(r->CreateVideoSurfaces(sw, sh, FMT_A8R8G8B8), RenderResult::kOk);
     r->SetWindowSize(ww, wh);
     auto pic = test::UniformBgra(sw, sh, background);
-    ASSERT_EQ(r->UploadPicture(0, pic.data(), nullptr, nullptr, 0), S_OK_);
+    ASSERT_EQ(r->UploadPicture(pic.data(), nullptr, nullptr, 0), RenderResult::kOk);
   }
   Image Shown() {
-    EXPECT_EQ(r->PresentNext(0), S_OK_);
+    EXPECT_EQ(r->PresentNext(), RenderResult::kOk);
     return test::Shown(*r);
   }
-  std::unique_ptr<D3D9RenderImpl> r;
+  std::unique_ptr<SdlRenderer> r;
 };
 
 TEST_F(OverlayDrawing, EachKindDrawsWhereAndInTheColourAsked) {
   struct Case {
     const char* name;
-    std::function<HRESULT(IOverlable&)> add;
+    std::function<RenderResult(IOverlable&)> add;
     std::vector<std::pair<int, int>> inked;  // probes on the stroke
     Rgb colour;
     std::vector<std::pair<int, int>> clear;  // probes that stay the picture
@@ -151,7 +151,7 @@ TEST_F(OverlayDrawing, EachKindDrawsWhereAndInTheColourAsked) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    ASSERT_EQ(c.add(*r), S_OK_);
+    ASSERT_EQ(c.add(*r), RenderResult::kOk);
     const Image shown = Shown();
     for (auto [x, y] : c.inked) EXPECT_TRUE(shown.All(x, y, x + 1, y + 1, c.colour, 2));
     for (auto [x, y] : c.clear) EXPECT_TRUE(shown.All(x, y, x + 1, y + 1, kBlack, 2));
@@ -160,9 +160,9 @@ TEST_F(OverlayDrawing, EachKindDrawsWhereAndInTheColourAsked) {
 
 TEST_F(OverlayDrawing, AlphaBlendsTheColourOverThePicture) {
   Start(200, 100, 200, 100, kBlue);
-  ASSERT_EQ(r->AddRectangleOverlay(1, 20, 20, 180, 80, 10, 0xFFFF0000, 128), S_OK_);
+  ASSERT_EQ(r->AddRectangleOverlay(1, 20, 20, 180, 80, 10, 0xFFFF0000, 128), RenderResult::kOk);
   std::vector<std::uint32_t> half(10 * 10, 0xFF00FF00u);
-  ASSERT_EQ(r->AddBitmapOverlay(2, 90, 45, 10, 10, half.data(), 64), S_OK_);
+  ASSERT_EQ(r->AddBitmapOverlay(2, 90, 45, 10, 10, half.data(), 64), RenderResult::kOk);
   const Image shown = Shown();
   EXPECT_TRUE(shown.All(60, 18, 140, 23, {128, 0, 127}, 3));  // red at 128 over blue
   EXPECT_TRUE(shown.All(92, 47, 98, 53, {0, 64, 191}, 3));    // green at 64 over blue
@@ -172,26 +172,26 @@ TEST_F(OverlayDrawing, AlphaBlendsTheColourOverThePicture) {
 TEST_F(OverlayDrawing, HigherIdentifiersAreDrawnOnTop) {
   std::vector<std::uint32_t> red(20 * 20, 0xFFFF0000u), green(20 * 20, 0xFF00FF00u);
   // Added in the opposite order to their identifiers.
-  ASSERT_EQ(r->AddBitmapOverlay(2, 40, 40, 20, 20, green.data(), 255), S_OK_);
-  ASSERT_EQ(r->AddBitmapOverlay(1, 50, 50, 20, 20, red.data(), 255), S_OK_);
+  ASSERT_EQ(r->AddBitmapOverlay(2, 40, 40, 20, 20, green.data(), 255), RenderResult::kOk);
+  ASSERT_EQ(r->AddBitmapOverlay(1, 50, 50, 20, 20, red.data(), 255), RenderResult::kOk);
   Image shown = Shown();
   EXPECT_TRUE(shown.All(52, 52, 58, 58, kGreen, 1));  // overlap: 2 over 1
   EXPECT_TRUE(shown.All(62, 62, 68, 68, kRed, 1));
 
-  ASSERT_EQ(r->RemoveOverlay(2), S_OK_);
-  ASSERT_EQ(r->Redraw(), S_OK_);
+  ASSERT_EQ(r->RemoveOverlay(2), RenderResult::kOk);
+  ASSERT_EQ(r->Redraw(), RenderResult::kOk);
   shown = test::Shown(*r);
   EXPECT_TRUE(shown.All(52, 52, 58, 58, kRed, 1));
   EXPECT_TRUE(shown.All(42, 42, 48, 48, kBlack, 0));
 
-  ASSERT_EQ(r->ClearOverlays(), S_OK_);
-  ASSERT_EQ(r->Redraw(), S_OK_);
+  ASSERT_EQ(r->ClearOverlays(), RenderResult::kOk);
+  ASSERT_EQ(r->Redraw(), RenderResult::kOk);
   EXPECT_TRUE(test::Shown(*r).All(kBlack, 0));
 }
 
 TEST_F(OverlayDrawing, CoordinatesAreSurfacePixelsStretchedLikeThePicture) {
   Start(400, 200, 200, 100, kBlack);
-  ASSERT_EQ(r->AddRectangleOverlay(1, 100, 50, 300, 150, 6, 0xFFFFFF, 255), S_OK_);
+  ASSERT_EQ(r->AddRectangleOverlay(1, 100, 50, 300, 150, 6, 0xFFFFFF, 255), RenderResult::kOk);
   const Image shown = Shown();
   EXPECT_TRUE(shown.All(60, 24, 140, 26, {255, 255, 255}, 2));  // top edge at y = 25
   EXPECT_TRUE(shown.All(49, 35, 51, 65, {255, 255, 255}, 2));   // left edge at x = 50
@@ -199,7 +199,8 @@ TEST_F(OverlayDrawing, CoordinatesAreSurfacePixelsStretchedLikeThePicture) {
 }
 
 TEST_F(OverlayDrawing, TextIsDrawnBoldInItsColourAndClippedToItsRectangle) {
-  ASSERT_EQ(r->AddTextOverlay(3, "HH\nHH", 10, 10, 60, 40, 24, 0xFF0000, "Arial", 255), S_OK_);
+  ASSERT_EQ(r->AddTextOverlay(3, "HH\nHH", 10, 10, 60, 40, 24, 0xFF0000, "Arial", 255),
+            RenderResult::kOk);
   const Image shown = Shown();
   int inked = 0, brightest = 0;
   for (int y = 0; y < 100; ++y) {
@@ -220,7 +221,7 @@ TEST_F(OverlayDrawing, TextIsDrawnBoldInItsColourAndClippedToItsRectangle) {
 }
 
 TEST_F(OverlayDrawing, TranslucentTextKeepsItsAlpha) {
-  ASSERT_EQ(r->AddTextOverlay(3, "H", 10, 10, 190, 90, 40, 0x00FF00, "", 128), S_OK_);
+  ASSERT_EQ(r->AddTextOverlay(3, "H", 10, 10, 190, 90, 40, 0x00FF00, "", 128), RenderResult::kOk);
   const Image shown = Shown();
   int brightest = 0;
   for (int y = 0; y < 100; ++y)
@@ -230,7 +231,7 @@ TEST_F(OverlayDrawing, TranslucentTextKeepsItsAlpha) {
 
 TEST_F(OverlayDrawing, OverlaysChangedFromAnotherThreadShowAtTheNextPresent) {
   std::vector<std::uint32_t> red(10 * 10, 0xFFFF0000u);
-  ASSERT_EQ(r->AddBitmapOverlay(1, 10, 10, 10, 10, red.data(), 255), S_OK_);
+  ASSERT_EQ(r->AddBitmapOverlay(1, 10, 10, 10, 10, red.data(), 255), RenderResult::kOk);
   ASSERT_TRUE(Shown().All(12, 12, 18, 18, kRed, 1));  // its texture now exists
   std::thread ui([&] {
     r->RemoveOverlay(1);  // the texture is freed on the owner thread, later
@@ -244,15 +245,16 @@ TEST_F(OverlayDrawing, OverlaysChangedFromAnotherThreadShowAtTheNextPresent) {
 
 TEST_F(OverlayDrawing, BadOverlayArgumentsAreRefused) {
   std::uint32_t px = 0;
-  EXPECT_EQ(r->AddPolygonOverlay(1, nullptr, 3, 1, 0, 255), E_POINTER_);
+  EXPECT_EQ(r->AddPolygonOverlay(1, nullptr, 3, 1, 0, 255), RenderResult::kNullPointer);
   const int pts[] = {1, 2};
-  EXPECT_EQ(r->AddPolygonOverlay(1, pts, 0, 1, 0, 255), D3DERR_INVALIDCALL_);
-  EXPECT_EQ(r->AddBitmapOverlay(1, 0, 0, 1, 1, nullptr, 255), E_POINTER_);
-  EXPECT_EQ(r->AddBitmapOverlay(1, 0, 0, 0, 1, &px, 255), D3DERR_INVALIDCALL_);
-  EXPECT_EQ(r->AddBitmapOverlay(1, 0, 0, kMaxSurfaceSide + 1, 1, &px, 255), D3DERR_INVALIDCALL_);
-  EXPECT_EQ(r->AddLineOverlay(1, 0, 0, 5, 5, 0.0f, 0, 255), D3DERR_INVALIDCALL_);
-  EXPECT_EQ(r->AddRectangleOverlay(1, 0, 0, 5, 5, -1.0f, 0, 255), D3DERR_INVALIDCALL_);
-  EXPECT_EQ(r->AddTextOverlay(1, "x", 0, 0, 5, 5, 0, 0, "", 255), D3DERR_INVALIDCALL_);
+  EXPECT_EQ(r->AddPolygonOverlay(1, pts, 0, 1, 0, 255), RenderResult::kInvalidCall);
+  EXPECT_EQ(r->AddBitmapOverlay(1, 0, 0, 1, 1, nullptr, 255), RenderResult::kNullPointer);
+  EXPECT_EQ(r->AddBitmapOverlay(1, 0, 0, 0, 1, &px, 255), RenderResult::kInvalidCall);
+  EXPECT_EQ(r->AddBitmapOverlay(1, 0, 0, kMaxSurfaceSide + 1, 1, &px, 255),
+            RenderResult::kInvalidCall);
+  EXPECT_EQ(r->AddLineOverlay(1, 0, 0, 5, 5, 0.0f, 0, 255), RenderResult::kInvalidCall);
+  EXPECT_EQ(r->AddRectangleOverlay(1, 0, 0, 5, 5, -1.0f, 0, 255), RenderResult::kInvalidCall);
+  EXPECT_EQ(r->AddTextOverlay(1, "x", 0, 0, 5, 5, 0, 0, "", 255), RenderResult::kInvalidCall);
   EXPECT_EQ(r->Overlays().size(), 0u);
 }
 

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <vector>
 
-#include "engine/render/d3d9_render_impl.h"
+#include "engine/render/sdl_renderer.h"
 
 namespace kavrin::test {
 
@@ -110,18 +110,19 @@ struct Image {
   }
 };
 
-inline Image Shown(D3D9RenderImpl& r) {
+inline Image Shown(SdlRenderer& r) {
   Image img;
-  EXPECT_EQ(r.CaptureDisplay(nullptr, &img.width, &img.height, &img.stride), S_OK_);
+  EXPECT_EQ(r.CaptureDisplay(nullptr, &img.width, &img.height, &img.stride), RenderResult::kOk);
   img.bytes.assign(std::size_t(img.stride) * img.height, 0);
-  EXPECT_EQ(r.CaptureDisplay(img.bytes.data(), &img.width, &img.height, &img.stride), S_OK_);
+  EXPECT_EQ(r.CaptureDisplay(img.bytes.data(), &img.width, &img.height, &img.stride),
+            RenderResult::kOk);
   return img;
 }
 
-inline Image Picture(D3D9RenderImpl& r) {
+inline Image Picture(SdlRenderer& r) {
   Image img;
   std::unique_ptr<std::uint8_t[]> pixels;
-  EXPECT_EQ(r.CapturePicture(&pixels, &img.width, &img.height, &img.stride), S_OK_);
+  EXPECT_EQ(r.CapturePicture(&pixels, &img.width, &img.height, &img.stride), RenderResult::kOk);
   if (pixels) img.bytes.assign(pixels.get(), pixels.get() + std::size_t(img.stride) * img.height);
   return img;
 }

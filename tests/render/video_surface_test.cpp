@@ -35,34 +35,34 @@ TEST(Yuy2Mirror, WorksOnUnalignedBuffers) {
 struct LayoutCase {
   std::uint32_t format;
   int width, height;
-  HRESULT result;
+  RenderResult result;
   int pitch;
   std::size_t bytes;
 };
 
 TEST(SurfaceLayout, SizesPitchesAndRefusals) {
   const LayoutCase cases[] = {
-      {FMT_A8R8G8B8, 1920, 1080, S_OK_, 7680, 7680u * 1080},
-      {FMT_X8R8G8B8, 3, 2, S_OK_, 32, 64},
-      {FMT_R5G6B5, 1000, 4, S_OK_, 2016, 2016u * 4},
-      {FMT_X1R5G5B5, 17, 1, S_OK_, 64, 64},
-      {FMT_YUY2, 1920, 1080, S_OK_, 3840, 3840u * 1080},
-      {FMT_UYVY, 10, 3, S_OK_, 32, 96},
-      {FMT_NV12, 40, 6, S_OK_, 64, 64u * 9},
-      {FMT_YV12, 40, 6, S_OK_, 64, 64u * 9},
-      {FMT_YUY2, 7, 2, D3DERR_INVALIDCALL_, 0, 0},  // chroma pairs need an even width
-      {FMT_NV12, 8, 3, D3DERR_INVALIDCALL_, 0, 0},  // and 4:2:0 an even height
-      {FMT_A8R8G8B8, 0, 10, D3DERR_INVALIDCALL_, 0, 0},
-      {FMT_A8R8G8B8, 10, -1, D3DERR_INVALIDCALL_, 0, 0},
-      {FMT_A8R8G8B8, kMaxSurfaceSide + 1, 1, D3DERR_INVALIDCALL_, 0, 0},
-      {MakeFourCC('I', '4', '2', '0'), 16, 16, D3DERR_INVALIDCALL_, 0, 0},
+      {FMT_A8R8G8B8, 1920, 1080, RenderResult::kOk, 7680, 7680u * 1080},
+      {FMT_X8R8G8B8, 3, 2, RenderResult::kOk, 32, 64},
+      {FMT_R5G6B5, 1000, 4, RenderResult::kOk, 2016, 2016u * 4},
+      {FMT_X1R5G5B5, 17, 1, RenderResult::kOk, 64, 64},
+      {FMT_YUY2, 1920, 1080, RenderResult::kOk, 3840, 3840u * 1080},
+      {FMT_UYVY, 10, 3, RenderResult::kOk, 32, 96},
+      {FMT_NV12, 40, 6, RenderResult::kOk, 64, 64u * 9},
+      {FMT_YV12, 40, 6, RenderResult::kOk, 64, 64u * 9},
+      {FMT_YUY2, 7, 2, RenderResult::kInvalidCall, 0, 0},  // chroma pairs need an even width
+      {FMT_NV12, 8, 3, RenderResult::kInvalidCall, 0, 0},  // and 4:2:0 an even height
+      {FMT_A8R8G8B8, 0, 10, RenderResult::kInvalidCall, 0, 0},
+      {FMT_A8R8G8B8, 10, -1, RenderResult::kInvalidCall, 0, 0},
+      {FMT_A8R8G8B8, kMaxSurfaceSide + 1, 1, RenderResult::kInvalidCall, 0, 0},
+      {MakeFourCC('I', '4', '2', '0'), 16, 16, RenderResult::kInvalidCall, 0, 0},
   };
   for (const LayoutCase& c : cases) {
     SurfaceLayout l;
     SCOPED_TRACE(testing::Message()
                  << std::hex << c.format << std::dec << " " << c.width << "x" << c.height);
     ASSERT_EQ(DescribeSurface(c.format, c.width, c.height, &l), c.result);
-    if (c.result != S_OK_) continue;
+    if (c.result != RenderResult::kOk) continue;
     EXPECT_EQ(l.pitch, c.pitch);
     EXPECT_EQ(l.bytes, c.bytes);
   }
@@ -82,7 +82,7 @@ TEST(SurfaceBlack, IsBlackInEachEncoding) {
   };
   for (const Case& c : cases) {
     SurfaceLayout l;
-    ASSERT_EQ(DescribeSurface(c.format, 4, 2, &l), S_OK_);
+    ASSERT_EQ(DescribeSurface(c.format, 4, 2, &l), RenderResult::kOk);
     std::vector<std::uint8_t> bits(l.bytes, 0xAB);
     FillBlack(l, bits.data());
     EXPECT_EQ(std::vector<std::uint8_t>(bits.begin(), bits.begin() + c.first_bytes.size()),
@@ -96,11 +96,12 @@ TEST(SurfaceBlack, IsBlackInEachEncoding) {
 
 TEST(SurfaceCopy, RowsLandAtThePitchAndPaddingIsNotWritten) {
   SurfaceLayout l;
-  ASSERT_EQ(DescribeSurface(FMT_R5G6B5, 5, 3, &l), S_OK_);  // 10-byte rows, 32-byte pitch
+  ASSERT_EQ(DescribeSurface(FMT_R5G6B5, 5, 3, &l),
+            RenderResult::kOk);  // 10-byte rows, 32-byte pitch
   std::vector<std::uint8_t> picture(10 * 3);
   for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = std::uint8_t(i + 1);
   std::vector<std::uint8_t> bits(l.bytes, 0xEE);
-  ASSERT_EQ(CopyPicture(l, bits.data(), picture.data(), nullptr, nullptr, 1), S_OK_);
+  ASSERT_EQ(CopyPicture(l, bits.data(), picture.data(), nullptr, nullptr, 1), RenderResult::kOk);
   for (int y = 0; y < 3; ++y) {
     for (int x = 0; x < 10; ++x) EXPECT_EQ(bits[y * 32 + x], picture[y * 10 + x]);  // unmirrored
     for (int x = 10; x < 32; ++x) EXPECT_EQ(bits[y * 32 + x], 0xEE);
@@ -111,21 +112,21 @@ TEST(SurfaceCopy, PlanarFormatsTakeTheirChromaPlanesInOrder) {
   // NV12: luma then interleaved chroma from plane 2. YV12: luma, then plane 2 (V) and
   // plane 1 (U) at half the pitch.
   SurfaceLayout nv12, yv12;
-  ASSERT_EQ(DescribeSurface(FMT_NV12, 4, 2, &nv12), S_OK_);
-  ASSERT_EQ(DescribeSurface(FMT_YV12, 4, 2, &yv12), S_OK_);
+  ASSERT_EQ(DescribeSurface(FMT_NV12, 4, 2, &nv12), RenderResult::kOk);
+  ASSERT_EQ(DescribeSurface(FMT_YV12, 4, 2, &yv12), RenderResult::kOk);
   const std::uint8_t luma[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   const std::uint8_t uv[4] = {10, 20, 11, 21};
   const std::uint8_t u[2] = {30, 31}, v[2] = {40, 41};
 
   std::vector<std::uint8_t> bits(nv12.bytes, 0);
-  ASSERT_EQ(CopyPicture(nv12, bits.data(), luma, nullptr, uv, 0), S_OK_);
+  ASSERT_EQ(CopyPicture(nv12, bits.data(), luma, nullptr, uv, 0), RenderResult::kOk);
   EXPECT_EQ(bits[0], 1);
   EXPECT_EQ(bits[32 + 3], 8);
   EXPECT_EQ(bits[64 + 0], 10);
   EXPECT_EQ(bits[64 + 3], 21);
 
   bits.assign(yv12.bytes, 0);
-  ASSERT_EQ(CopyPicture(yv12, bits.data(), luma, u, v, 0), S_OK_);
+  ASSERT_EQ(CopyPicture(yv12, bits.data(), luma, u, v, 0), RenderResult::kOk);
   EXPECT_EQ(bits[64 + 0], 40);  // V plane first
   EXPECT_EQ(bits[64 + 1], 41);
   EXPECT_EQ(bits[64 + 16], 30);  // then U, one half-pitch row later
@@ -134,14 +135,18 @@ TEST(SurfaceCopy, PlanarFormatsTakeTheirChromaPlanesInOrder) {
 
 TEST(SurfaceCopy, MissingPlanesAreRefused) {
   SurfaceLayout nv12, yv12, argb;
-  ASSERT_EQ(DescribeSurface(FMT_NV12, 4, 2, &nv12), S_OK_);
-  ASSERT_EQ(DescribeSurface(FMT_YV12, 4, 2, &yv12), S_OK_);
-  ASSERT_EQ(DescribeSurface(FMT_A8R8G8B8, 4, 2, &argb), S_OK_);
+  ASSERT_EQ(DescribeSurface(FMT_NV12, 4, 2, &nv12), RenderResult::kOk);
+  ASSERT_EQ(DescribeSurface(FMT_YV12, 4, 2, &yv12), RenderResult::kOk);
+  ASSERT_EQ(DescribeSurface(FMT_A8R8G8B8, 4, 2, &argb), RenderResult::kOk);
   std::vector<std::uint8_t> bits(64 * 4), plane(64);
-  EXPECT_EQ(CopyPicture(argb, bits.data(), nullptr, nullptr, nullptr, 0), E_POINTER_);
-  EXPECT_EQ(CopyPicture(nv12, bits.data(), plane.data(), plane.data(), nullptr, 0), E_POINTER_);
-  EXPECT_EQ(CopyPicture(yv12, bits.data(), plane.data(), nullptr, plane.data(), 0), E_POINTER_);
-  EXPECT_EQ(CopyPicture(yv12, bits.data(), plane.data(), plane.data(), nullptr, 0), E_POINTER_);
+  EXPECT_EQ(CopyPicture(argb, bits.data(), nullptr, nullptr, nullptr, 0),
+            RenderResult::kNullPointer);
+  EXPECT_EQ(CopyPicture(nv12, bits.data(), plane.data(), plane.data(), nullptr, 0),
+            RenderResult::kNullPointer);
+  EXPECT_EQ(CopyPicture(yv12, bits.data(), plane.data(), nullptr, plane.data(), 0),
+            RenderResult::kNullPointer);
+  EXPECT_EQ(CopyPicture(yv12, bits.data(), plane.data(), plane.data(), nullptr, 0),
+            RenderResult::kNullPointer);
 }
 
 // Halving: each output sample is the rounded mean of its 2 x 2 block, in the vector loop

@@ -54,16 +54,16 @@ class OnX11 : public ::testing::Test {
 };
 
 TEST_F(OnX11, APresentedPictureIsOnTheScreen) {
-  D3D9RenderImpl r;
-  ASSERT_EQ(r.Initialize(win->child(), true), S_OK_);
+  SdlRenderer r;
+  ASSERT_EQ(r.Initialize(win->child(), true), RenderResult::kOk);
   EXPECT_EQ(r.DriverName(), "software");
-  ASSERT_EQ(r.CreateVideoSurfaces(640, 360, FMT_YUY2), S_OK_);
+  ASSERT_EQ(r.CreateVideoSurfaces(640, 360, FMT_YUY2), RenderResult::kOk);
   r.SetFillWindow(1);
   const auto pic = Halves();
-  ASSERT_EQ(r.UploadPicture(0, pic.data(), nullptr, nullptr, 0), S_OK_);
+  ASSERT_EQ(r.UploadPicture(pic.data(), nullptr, nullptr, 0), RenderResult::kOk);
   // The selection rectangle as the engine draws it: white, 6 surface pixels wide.
-  ASSERT_EQ(r.AddRectangleOverlay(1, 200, 100, 440, 260, 6.0f, 0xFFFFFFFF, 255), S_OK_);
-  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  ASSERT_EQ(r.AddRectangleOverlay(1, 200, 100, 440, 260, 6.0f, 0xFFFFFFFF, 255), RenderResult::kOk);
+  ASSERT_EQ(r.PresentNext(), RenderResult::kOk);
 
   const Shot s = Screenshot(*win);
   ASSERT_EQ(s.w, 320);
@@ -76,12 +76,12 @@ TEST_F(OnX11, APresentedPictureIsOnTheScreen) {
 }
 
 TEST_F(OnX11, AResizedPaneIsFilledEvenWhenWindowEventsAreIgnored) {
-  D3D9RenderImpl r;
-  ASSERT_EQ(r.Initialize(win->child(), true), S_OK_);
-  ASSERT_EQ(r.CreateVideoSurfaces(640, 360, FMT_YUY2), S_OK_);
+  SdlRenderer r;
+  ASSERT_EQ(r.Initialize(win->child(), true), RenderResult::kOk);
+  ASSERT_EQ(r.CreateVideoSurfaces(640, 360, FMT_YUY2), RenderResult::kOk);
   const auto pic = Halves();
-  ASSERT_EQ(r.UploadPicture(0, pic.data(), nullptr, nullptr, 0), S_OK_);
-  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  ASSERT_EQ(r.UploadPicture(pic.data(), nullptr, nullptr, 0), RenderResult::kOk);
+  ASSERT_EQ(r.PresentNext(), RenderResult::kOk);
   const int created = r.WindowTextureCreations();
 
   // The engine thread may switch SDL's window events off; a resize must still reach the
@@ -89,8 +89,8 @@ TEST_F(OnX11, AResizedPaneIsFilledEvenWhenWindowEventsAreIgnored) {
   SDL_EventState(SDL_WINDOWEVENT, SDL_IGNORE);
   win->ResizeChild(480, 270);
   r.SetWindowSize(480, 270);
-  ASSERT_EQ(r.Redraw(), S_OK_);
-  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  ASSERT_EQ(r.Redraw(), RenderResult::kOk);
+  ASSERT_EQ(r.PresentNext(), RenderResult::kOk);
   EXPECT_EQ(SDL_EventState(SDL_WINDOWEVENT, SDL_QUERY), SDL_IGNORE);
   SDL_EventState(SDL_WINDOWEVENT, SDL_ENABLE);
   EXPECT_EQ(r.WindowTextureCreations(), created + 1);
@@ -104,7 +104,7 @@ TEST_F(OnX11, AResizedPaneIsFilledEvenWhenWindowEventsAreIgnored) {
   // And back to a smaller size.
   win->ResizeChild(160, 90);
   r.SetWindowSize(160, 90);
-  ASSERT_EQ(r.Redraw(), S_OK_);
+  ASSERT_EQ(r.Redraw(), RenderResult::kOk);
   const Shot t = Screenshot(*win);
   ASSERT_EQ(t.w, 160);
   EXPECT_TRUE(t.All(0, 0, 75, 90, kRed));
@@ -113,8 +113,8 @@ TEST_F(OnX11, AResizedPaneIsFilledEvenWhenWindowEventsAreIgnored) {
 
 TEST_F(OnX11, AnUnknownDriverFallsBackToSoftware) {
   setenv("KAVRIN_RENDER_DRIVER", "no-such-driver", 1);
-  D3D9RenderImpl r;
-  ASSERT_EQ(r.Initialize(win->child(), true), S_OK_);
+  SdlRenderer r;
+  ASSERT_EQ(r.Initialize(win->child(), true), RenderResult::kOk);
   unsetenv("KAVRIN_RENDER_DRIVER");
   EXPECT_EQ(r.DriverName(), "software");
 }
@@ -124,13 +124,13 @@ TEST_F(OnX11, TheOpenGlDriverPresentsTooWhereItExists) {
   // Mesa's driver leaks and is unloaded before the leak check, so it cannot be suppressed.
   GTEST_SKIP() << "not under the address sanitizer";
 #endif
-  D3D9RenderImpl r("opengl");
-  ASSERT_EQ(r.Initialize(win->child(), true), S_OK_);
+  SdlRenderer r("opengl");
+  ASSERT_EQ(r.Initialize(win->child(), true), RenderResult::kOk);
   if (r.DriverName() != "opengl") GTEST_SKIP() << "no OpenGL here, got " << r.DriverName();
-  ASSERT_EQ(r.CreateVideoSurfaces(640, 360, FMT_YUY2), S_OK_);
+  ASSERT_EQ(r.CreateVideoSurfaces(640, 360, FMT_YUY2), RenderResult::kOk);
   const auto pic = Halves();
-  ASSERT_EQ(r.UploadPicture(0, pic.data(), nullptr, nullptr, 0), S_OK_);
-  ASSERT_EQ(r.PresentNext(0), S_OK_);
+  ASSERT_EQ(r.UploadPicture(pic.data(), nullptr, nullptr, 0), RenderResult::kOk);
+  ASSERT_EQ(r.PresentNext(), RenderResult::kOk);
   const Shot s = Screenshot(*win);
   EXPECT_TRUE(s.All(0, 0, 150, 180, kRed, 10));
   EXPECT_TRUE(s.All(170, 0, 320, 180, kGreen, 10));

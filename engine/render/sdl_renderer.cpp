@@ -1,4 +1,4 @@
-#include "engine/render/d3d9_render_impl.h"
+#include "engine/render/sdl_renderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +6,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <ostream>
 
 extern "C" {
 #include <libswscale/swscale.h>
 }
 
 namespace kavrin {
+
+std::ostream& operator<<(std::ostream& out, RenderResult r) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", TraceCode(r));
+  return out << text;
+}
+
 namespace {
 
 constexpr const char* kDefaultDriver = "software";
@@ -78,26 +86,26 @@ bool InitializationFails() {
 
 }  // namespace
 
-void D3D9RenderImpl::TestFailInitializations(int skip, int count) {
+void SdlRenderer::TestFailInitializations(int skip, int count) {
   std::lock_guard<std::mutex> hold(g_hook_lock);
   g_init_skip = std::max(0, skip);
   g_init_fail = std::max(0, count);
 }
 
-void D3D9RenderImpl::TestRefuseSurfaceFormat(std::uint32_t format) {
+void SdlRenderer::TestRefuseSurfaceFormat(std::uint32_t format) {
   g_refused_format.store(format, std::memory_order_relaxed);
 }
 
-D3D9RenderImpl::D3D9RenderImpl(std::string driver) : driver_(std::move(driver)) {}
+SdlRenderer::SdlRenderer(std::string driver) : driver_(std::move(driver)) {}
 
-D3D9RenderImpl::~D3D9RenderImpl() {
+SdlRenderer::~SdlRenderer() {
   overlays_.Clear();
   overlays_.PurgeRetired();
   ReleaseDevice();
 }
 
-void D3D9RenderImpl::ReleaseDevice() {
-  if (watching_) SDL_DelEventWatch(&D3D9RenderImpl::WatchResets, this);
+void SdlRenderer::ReleaseDevice() {
+  if (watching_) SDL_DelEventWatch(&SdlRenderer::WatchResets, this);
   watching_ = false;
   // Overlay textures belong to the device and must go before it; live overlays only have
   // textures once drawn, and the destructor clears them first.
@@ -118,30 +126,30 @@ void D3D9RenderImpl::ReleaseDevice() {
   video_subsystem_ = false;
 }
 
-int SDLCALL D3D9RenderImpl::WatchResets(void* self, SDL_Event* event) {
+int SDLCALL SdlRenderer::WatchResets(void* self, SDL_Event* event) {
   if (event->type == SDL_RENDER_DEVICE_RESET || event->type == SDL_RENDER_TARGETS_RESET) {
-    static_cast<D3D9RenderImpl*>(self)->device_lost_.store(1, std::memory_order_relaxed);
+    static_cast<SdlRenderer*>(self)->device_lost_.store(1, std::memory_order_relaxed);
   }
   return 0;
 }
 
-HRESULT D3D9RenderImpl::CheckDeviceCall() const {
-  if (device_ == nullptr || !OnOwnerThread()) return D3DERR_INVALIDCALL_;
-  if (IsDeviceLost()) return D3DERR_DEVICELOST_;
-  return S_OK_;
+RenderResult SdlRenderer::CheckDeviceCall() const {
+  if (device_ == nullptr || !OnOwnerThread()) return RenderResult::kInvalidCall;
+  if (IsDeviceLost()) return RenderResult::kDeviceLost;
+  return RenderResult::kOk;
 }
 
-HRESULT D3D9RenderImpl::Initialize(NativeWindow window, bool windowed) {
+RenderResult SdlRenderer::Initialize(NativeWindow window, bool windowed) {
   (void)windowed;  // always a window or an off-screen target; exclusive full screen is not used
-  if (device_ != nullptr) return D3DERR_INVALIDCALL_;
+  if (device_ != nullptr) return RenderResult::kInvalidCall;
   {
     std::lock_guard<std::mutex> hold(lock_);
     shown_slot_ = -1;
   }
-  if (InitializationFails()) return E_FAIL_;
+  if (InitializationFails()) return RenderResult::kFail;
   owner_ = std::this_thread::get_id();
   window_ = window;
-  HRESULT hr = window != 0 ? CreateOnWindow(window) : CreateOffscreen();
+  RenderResult hr = window != 0 ? CreateOnWindow(window) : CreateOffscreen();
   if (Failed(hr)) {
     ReleaseDevice();
     return hr;
@@ -154,7 +162,7 @@ HRESULT D3D9RenderImpl::Initialize(NativeWindow window, bool windowed) {
     client_height_ = kOffscreenHeight;
   } else if (SDL_GetRendererOutputSize(device_, &client_width_, &client_height_) != 0) {
     ReleaseDevice();
-    return E_FAIL_;
+    return RenderResult::kFail;
   }
   requested_size_.store(PackSize(client_width_, client_height_), std::memory_order_relaxed);
   device_lost_.store(0, std::memory_order_relaxed);
@@ -164,7 +172,7 @@ HRESULT D3D9RenderImpl::Initialize(NativeWindow window, bool windowed) {
                                           client_width_, client_height_);
     if (offscreen_target_ == nullptr) {
       ReleaseDevice();
-      return E_OUTOFMEMORY_;
+      return RenderResult::kOutOfMemory;
     }
   }
   hr = CreateWindowTexture(client_width_, client_height_);
@@ -172,23 +180,23 @@ HRESULT D3D9RenderImpl::Initialize(NativeWindow window, bool windowed) {
     ReleaseDevice();
     return hr;
   }
-  SDL_AddEventWatch(&D3D9RenderImpl::WatchResets, this);
+  SDL_AddEventWatch(&SdlRenderer::WatchResets, this);
   watching_ = true;
-  return S_OK_;
+  return RenderResult::kOk;
 }
 
-HRESULT D3D9RenderImpl::CreateOffscreen() {
+RenderResult SdlRenderer::CreateOffscreen() {
   // A software renderer needs a surface to be bound to; all drawing goes to a target texture.
   offscreen_surface_ = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_RGB888);
-  if (offscreen_surface_ == nullptr) return E_OUTOFMEMORY_;
+  if (offscreen_surface_ == nullptr) return RenderResult::kOutOfMemory;
   device_ = SDL_CreateSoftwareRenderer(offscreen_surface_);
-  return device_ != nullptr ? S_OK_ : E_FAIL_;
+  return device_ != nullptr ? RenderResult::kOk : RenderResult::kFail;
 }
 
-HRESULT D3D9RenderImpl::CreateOnWindow(NativeWindow window) {
+RenderResult SdlRenderer::CreateOnWindow(NativeWindow window) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "renderer: SDL video: %s\n", SDL_GetError());
-    return E_FAIL_;
+    return RenderResult::kFail;
   }
   video_subsystem_ = true;
   std::string driver = ChooseDriver(driver_);
@@ -209,7 +217,7 @@ HRESULT D3D9RenderImpl::CreateOnWindow(NativeWindow window) {
   if (sdl_window_ == nullptr) {
     std::fprintf(stderr, "renderer: window 0x%lx: %s\n", static_cast<unsigned long>(window),
                  SDL_GetError());
-    return E_FAIL_;
+    return RenderResult::kFail;
   }
   // Without this SDL_SetWindowSize moves the X window back to where SDL first saw it.
   SDL_SetWindowResizable(sdl_window_, SDL_TRUE);
@@ -219,38 +227,40 @@ HRESULT D3D9RenderImpl::CreateOnWindow(NativeWindow window) {
                  kDefaultDriver);
     device_ = SDL_CreateRenderer(sdl_window_, DriverIndex(kDefaultDriver), 0);
   }
-  return device_ != nullptr ? S_OK_ : E_FAIL_;
+  return device_ != nullptr ? RenderResult::kOk : RenderResult::kFail;
 }
 
-HRESULT D3D9RenderImpl::CreateWindowTexture(int width, int height) {
+RenderResult SdlRenderer::CreateWindowTexture(int width, int height) {
   DestroyTexture(&window_texture_);
   window_content_.valid = false;
   window_texture_ =
       SDL_CreateTexture(device_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, width, height);
-  if (window_texture_ == nullptr) return E_OUTOFMEMORY_;
+  if (window_texture_ == nullptr) return RenderResult::kOutOfMemory;
   SDL_SetTextureBlendMode(window_texture_, SDL_BLENDMODE_NONE);
   ++window_texture_creations_;
-  return S_OK_;
+  return RenderResult::kOk;
 }
 
-HRESULT D3D9RenderImpl::CheckSurfaceFormat(std::uint32_t format) {
-  if (format == g_refused_format.load(std::memory_order_relaxed)) return D3DERR_NOTAVAILABLE_;
-  return SdlFormatOf(format) != 0 ? S_OK_ : D3DERR_NOTAVAILABLE_;
+RenderResult SdlRenderer::CheckSurfaceFormat(std::uint32_t format) {
+  if (format == g_refused_format.load(std::memory_order_relaxed))
+    return RenderResult::kNotAvailable;
+  return SdlFormatOf(format) != 0 ? RenderResult::kOk : RenderResult::kNotAvailable;
 }
 
-HRESULT D3D9RenderImpl::CreateVideoSurfaces(int width, int height, std::uint32_t format) {
+RenderResult SdlRenderer::CreateVideoSurfaces(int width, int height, std::uint32_t format) {
   // Without a device this fails like any other step; the caller decides what to do.
-  if (HRESULT hr = CheckDeviceCall(); Failed(hr)) return hr;
-  if (format == g_refused_format.load(std::memory_order_relaxed)) return D3DERR_NOTAVAILABLE_;
+  if (RenderResult hr = CheckDeviceCall(); Failed(hr)) return hr;
+  if (format == g_refused_format.load(std::memory_order_relaxed))
+    return RenderResult::kNotAvailable;
   SurfaceLayout layout;
-  if (HRESULT hr = DescribeSurface(format, width, height, &layout); Failed(hr)) return hr;
+  if (RenderResult hr = DescribeSurface(format, width, height, &layout); Failed(hr)) return hr;
   SDL_Texture* texture =
       SDL_CreateTexture(device_, SdlFormatOf(format), SDL_TEXTUREACCESS_STREAMING, width, height);
-  if (texture == nullptr) return E_FAIL_;
+  if (texture == nullptr) return RenderResult::kFail;
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);  // video alpha is not transparency
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
   for (VideoSurface& surface : video_surfaces_) {
-    if (HRESULT hr = surface.Create(format, width, height); Failed(hr)) {
+    if (RenderResult hr = surface.Create(format, width, height); Failed(hr)) {
       for (VideoSurface& s : video_surfaces_) s.Release();
       SDL_DestroyTexture(texture);
       return hr;
@@ -265,57 +275,56 @@ HRESULT D3D9RenderImpl::CreateVideoSurfaces(int width, int height, std::uint32_t
   surface_height_.store(height, std::memory_order_relaxed);
   std::lock_guard<std::mutex> hold(lock_);
   source_rect_ = SourceRect{0, 0, width, height};
-  return S_OK_;
+  return RenderResult::kOk;
 }
 
-HRESULT D3D9RenderImpl::UploadPicture(int ignored_slot, const std::uint8_t* pixels,
-                                      const std::uint8_t* plane1, const std::uint8_t* plane2,
-                                      int mirror) {
-  (void)ignored_slot;
-  if (pixels == nullptr) return E_POINTER_;
+RenderResult SdlRenderer::UploadPicture(const std::uint8_t* pixels, const std::uint8_t* plane1,
+                                        const std::uint8_t* plane2, int mirror) {
+  if (pixels == nullptr) return RenderResult::kNullPointer;
   const std::uint32_t format = surface_format_.load(std::memory_order_relaxed);
-  if (format == FMT_NV12 && plane2 == nullptr) return E_POINTER_;
-  if (format == FMT_YV12 && (plane1 == nullptr || plane2 == nullptr)) return E_POINTER_;
-  if (IsDeviceLost()) return D3DERR_DEVICELOST_;
+  if (format == FMT_NV12 && plane2 == nullptr) return RenderResult::kNullPointer;
+  if (format == FMT_YV12 && (plane1 == nullptr || plane2 == nullptr))
+    return RenderResult::kNullPointer;
+  if (IsDeviceLost()) return RenderResult::kDeviceLost;
   int target;
   {
     std::lock_guard<std::mutex> hold(lock_);
     target = (last_upload_ + 1) % 2;
   }
-  HRESULT hr = video_surfaces_[target].Upload(pixels, plane1, plane2, mirror);
+  RenderResult hr = video_surfaces_[target].Upload(pixels, plane1, plane2, mirror);
   if (Failed(hr)) return hr;
   std::lock_guard<std::mutex> hold(lock_);
   last_upload_ = target;
-  return S_OK_;
+  return RenderResult::kOk;
 }
 
-bool D3D9RenderImpl::AcceptsPlanar() const {
+bool SdlRenderer::AcceptsPlanar() const {
   return ScalesOnCpu() && video_surfaces_[0].valid() && video_surfaces_[1].valid();
 }
 
-HRESULT D3D9RenderImpl::UploadPlanar(const PlanarPicture& picture, int mirror) {
-  if (!ScalesOnCpu()) return D3DERR_NOTAVAILABLE_;
-  if (IsDeviceLost()) return D3DERR_DEVICELOST_;
+RenderResult SdlRenderer::UploadPlanar(const PlanarPicture& picture, int mirror) {
+  if (!ScalesOnCpu()) return RenderResult::kNotAvailable;
+  if (IsDeviceLost()) return RenderResult::kDeviceLost;
   int target;
   {
     std::lock_guard<std::mutex> hold(lock_);
     target = (last_upload_ + 1) % 2;
   }
-  HRESULT hr = video_surfaces_[target].UploadPlanar(picture, mirror);
+  RenderResult hr = video_surfaces_[target].UploadPlanar(picture, mirror);
   if (Failed(hr)) return hr;
   std::lock_guard<std::mutex> hold(lock_);
   last_upload_ = target;
-  return S_OK_;
+  return RenderResult::kOk;
 }
 
-HRESULT D3D9RenderImpl::SetMirror(int mirror) {
+RenderResult SdlRenderer::SetMirror(int mirror) {
   for (VideoSurface& surface : video_surfaces_) {
-    if (HRESULT hr = surface.SetMirror(mirror); Failed(hr)) return hr;
+    if (RenderResult hr = surface.SetMirror(mirror); Failed(hr)) return hr;
   }
-  return S_OK_;
+  return RenderResult::kOk;
 }
 
-HRESULT D3D9RenderImpl::SyncClientSize() {
+RenderResult SdlRenderer::SyncClientSize() {
   const std::uint64_t packed = requested_size_.load(std::memory_order_relaxed);
   const int want_w = int(packed >> 32), want_h = int(packed & 0xFFFFFFFFu);
   int w = client_width_, h = client_height_;
@@ -325,17 +334,18 @@ HRESULT D3D9RenderImpl::SyncClientSize() {
     if (want_w > 0 && want_h > 0 && (want_w != cur_w || want_h != cur_h)) {
       SetWindowSizeWithEvents(sdl_window_, want_w, want_h);
     }
-    if (SDL_GetRendererOutputSize(device_, &w, &h) != 0) return E_FAIL_;
+    if (SDL_GetRendererOutputSize(device_, &w, &h) != 0) return RenderResult::kFail;
   } else if (want_w > 0 && want_h > 0) {
     w = want_w;
     h = want_h;
   }
-  if (w == client_width_ && h == client_height_ && window_texture_ != nullptr) return S_OK_;
-  if (w <= 0 || h <= 0) return D3DERR_INVALIDCALL_;
+  if (w == client_width_ && h == client_height_ && window_texture_ != nullptr)
+    return RenderResult::kOk;
+  if (w <= 0 || h <= 0) return RenderResult::kInvalidCall;
   if (offscreen_target_ != nullptr) {
     SDL_Texture* target =
         SDL_CreateTexture(device_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, w, h);
-    if (target == nullptr) return E_OUTOFMEMORY_;
+    if (target == nullptr) return RenderResult::kOutOfMemory;
     SDL_SetRenderTarget(device_, nullptr);
     DestroyTexture(&offscreen_target_);
     offscreen_target_ = target;
@@ -345,19 +355,20 @@ HRESULT D3D9RenderImpl::SyncClientSize() {
   return CreateWindowTexture(w, h);
 }
 
-HRESULT D3D9RenderImpl::UpdateVideoTexture(int index, std::uint64_t* version) {
+RenderResult SdlRenderer::UpdateVideoTexture(int index, std::uint64_t* version) {
   return video_surfaces_[index].Read(
-      [&](const std::uint8_t* bits, const SurfaceLayout& layout, std::uint64_t v) -> HRESULT {
-        if (bits == nullptr || video_texture_ == nullptr) return D3DERR_INVALIDCALL_;
+      [&](const std::uint8_t* bits, const SurfaceLayout& layout, std::uint64_t v) -> RenderResult {
+        if (bits == nullptr || video_texture_ == nullptr) return RenderResult::kInvalidCall;
         *version = v;
-        if (v == texture_version_) return S_OK_;
-        if (SDL_UpdateTexture(video_texture_, nullptr, bits, layout.pitch) != 0) return E_FAIL_;
+        if (v == texture_version_) return RenderResult::kOk;
+        if (SDL_UpdateTexture(video_texture_, nullptr, bits, layout.pitch) != 0)
+          return RenderResult::kFail;
         texture_version_ = v;
-        return S_OK_;
+        return RenderResult::kOk;
       });
 }
 
-SDL_Rect D3D9RenderImpl::VideoRect(const SourceRect& source) const {
+SDL_Rect SdlRenderer::VideoRect(const SourceRect& source) const {
   SDL_Rect whole{0, 0, client_width_, client_height_};
   const int sw = source.right - source.left, sh = source.bottom - source.top;
   if (fill_window_.load(std::memory_order_relaxed) == 1 || sw <= 0 || sh <= 0) return whole;
@@ -370,25 +381,25 @@ SDL_Rect D3D9RenderImpl::VideoRect(const SourceRect& source) const {
   return SDL_Rect{(client_width_ - w) / 2, (client_height_ - h) / 2, w, h};
 }
 
-bool D3D9RenderImpl::ScalesOnCpu() const {
+bool SdlRenderer::ScalesOnCpu() const {
   const std::uint32_t format = surface_format_.load(std::memory_order_relaxed);
   return software_driver_ && (format == FMT_YUY2 || format == FMT_UYVY);
 }
 
-HRESULT D3D9RenderImpl::ScaleIntoWindowTexture(int index, const SDL_Rect& src,
-                                               std::uint64_t* version) {
+RenderResult SdlRenderer::ScaleIntoWindowTexture(int index, const SDL_Rect& src,
+                                                 std::uint64_t* version) {
   const SDL_Rect dst = video_rect_;
-  if (dst.w <= 0 || dst.h <= 0) return D3DERR_INVALIDCALL_;
+  if (dst.w <= 0 || dst.h <= 0) return RenderResult::kInvalidCall;
   if (dst.x != 0 || dst.y != 0 || dst.w != client_width_ || dst.h != client_height_) {
-    if (SDL_SetRenderTarget(device_, window_texture_) != 0) return E_FAIL_;
+    if (SDL_SetRenderTarget(device_, window_texture_) != 0) return RenderResult::kFail;
     SDL_SetRenderDrawColor(device_, 0, 0, 0, 255);
     const int rc = SDL_RenderClear(device_);
     SDL_RenderFlush(device_);
     SDL_SetRenderTarget(device_, offscreen_target_);
-    if (rc != 0) return E_FAIL_;
+    if (rc != 0) return RenderResult::kFail;
   }
-  return video_surfaces_[index].ReadContent([&](const SurfaceContent& c) -> HRESULT {
-    if (c.bits == nullptr) return D3DERR_INVALIDCALL_;
+  return video_surfaces_[index].ReadContent([&](const SurfaceContent& c) -> RenderResult {
+    if (c.bits == nullptr) return RenderResult::kInvalidCall;
     const SurfaceLayout& layout = *c.layout;
     const PlanarPicture* planar = c.planar;
     // The part of the picture that the source rectangle (surface pixels) covers; a planar
@@ -408,7 +419,7 @@ HRESULT D3D9RenderImpl::ScaleIntoWindowTexture(int index, const SDL_Rect& src,
       x0 = std::max(0, x0) & ~1;
       x1 = std::min(pw, x1);
       y1 = std::min(ph, y1);
-      if (x1 - x0 < 1 || y1 - y0 < 1) return D3DERR_INVALIDCALL_;
+      if (x1 - x0 < 1 || y1 - y0 < 1) return RenderResult::kInvalidCall;
       from = SDL_Rect{x0, y0, x1 - x0, y1 - y0};
     }
     // Shown whole and at most half its size: halving it first (one pass, 2 x 2 means) costs
@@ -431,7 +442,7 @@ HRESULT D3D9RenderImpl::ScaleIntoWindowTexture(int index, const SDL_Rect& src,
       scaler_key_ = ScalerKey{};
       scaler_ = sws_getContext(from.w, from.h, static_cast<AVPixelFormat>(format), dst.w, dst.h,
                                AV_PIX_FMT_BGR0, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
-      if (scaler_ == nullptr) return E_FAIL_;
+      if (scaler_ == nullptr) return RenderResult::kFail;
       // The colours SDL itself gives a YUV texture of the surface's size.
       const SDL_YUV_CONVERSION_MODE mode =
           SDL_GetYUVConversionModeForResolution(layout.width, layout.height);
@@ -465,13 +476,14 @@ HRESULT D3D9RenderImpl::ScaleIntoWindowTexture(int index, const SDL_Rect& src,
         std::reverse(row, row + dst.w);
       }
     }
-    if (SDL_UpdateTexture(window_texture_, &dst, scaled_.data(), dst.w * 4) != 0) return E_FAIL_;
+    if (SDL_UpdateTexture(window_texture_, &dst, scaled_.data(), dst.w * 4) != 0)
+      return RenderResult::kFail;
     *version = c.version;
-    return S_OK_;
+    return RenderResult::kOk;
   });
 }
 
-HRESULT D3D9RenderImpl::WindowStep(int index, bool remember) {
+RenderResult SdlRenderer::WindowStep(int index, bool remember) {
   const bool on_cpu = ScalesOnCpu();
   std::uint64_t version = 0;
   if (on_cpu) {
@@ -479,8 +491,8 @@ HRESULT D3D9RenderImpl::WindowStep(int index, bool remember) {
       version = c.version;
       return c.bits != nullptr;
     });
-    if (!valid) return D3DERR_INVALIDCALL_;
-  } else if (HRESULT hr = UpdateVideoTexture(index, &version); Failed(hr)) {
+    if (!valid) return RenderResult::kInvalidCall;
+  } else if (RenderResult hr = UpdateVideoTexture(index, &version); Failed(hr)) {
     return hr;
   }
   SourceRect source;
@@ -496,21 +508,21 @@ HRESULT D3D9RenderImpl::WindowStep(int index, bool remember) {
     const int sh = surface_height_.load(std::memory_order_relaxed);
     if (source.left < 0 || source.top < 0 || source.right > sw || source.bottom > sh ||
         source.right <= source.left || source.bottom <= source.top) {
-      return D3DERR_INVALIDCALL_;
+      return RenderResult::kInvalidCall;
     }
     const SDL_Rect src{source.left, source.top, source.right - source.left,
                        source.bottom - source.top};
     video_rect_ = VideoRect(source);
     if (on_cpu) {
       window_content_.valid = false;
-      if (HRESULT hr = ScaleIntoWindowTexture(index, src, &version); Failed(hr)) return hr;
+      if (RenderResult hr = ScaleIntoWindowTexture(index, src, &version); Failed(hr)) return hr;
     } else {
-      if (SDL_SetRenderTarget(device_, window_texture_) != 0) return E_FAIL_;
+      if (SDL_SetRenderTarget(device_, window_texture_) != 0) return RenderResult::kFail;
       SDL_SetRenderDrawColor(device_, 0, 0, 0, 255);
       int rc = SDL_RenderClear(device_);
       if (rc == 0) rc = SDL_RenderCopy(device_, video_texture_, &src, &video_rect_);
       SDL_SetRenderTarget(device_, offscreen_target_);
-      if (rc != 0) return E_FAIL_;
+      if (rc != 0) return RenderResult::kFail;
     }
     window_content_ = WindowContent{true, version, source, fill};
   }
@@ -518,15 +530,15 @@ HRESULT D3D9RenderImpl::WindowStep(int index, bool remember) {
     std::lock_guard<std::mutex> hold(lock_);
     shown_slot_ = last_present_ = index;
   }
-  return S_OK_;
+  return RenderResult::kOk;
 }
 
-HRESULT D3D9RenderImpl::DrawScene(bool with_picture) {
-  if (SDL_SetRenderTarget(device_, offscreen_target_) != 0) return E_FAIL_;
+RenderResult SdlRenderer::DrawScene(bool with_picture) {
+  if (SDL_SetRenderTarget(device_, offscreen_target_) != 0) return RenderResult::kFail;
   SDL_SetRenderDrawColor(device_, 0, 0, 0, 255);
-  if (SDL_RenderClear(device_) != 0) return E_FAIL_;
+  if (SDL_RenderClear(device_) != 0) return RenderResult::kFail;
   if (with_picture && SDL_RenderCopy(device_, window_texture_, nullptr, nullptr) != 0) {
-    return E_FAIL_;
+    return RenderResult::kFail;
   }
   // Overlay coordinates are video-surface pixels, stretched like the picture.
   OverlayCanvas canvas;
@@ -540,25 +552,24 @@ HRESULT D3D9RenderImpl::DrawScene(bool with_picture) {
   canvas.scale_y = bh > 0 ? float(area.h) / bh : 1.0f;
   SDL_SetRenderDrawBlendMode(device_, SDL_BLENDMODE_BLEND);
   overlays_.DrawAll(canvas);
-  return S_OK_;
+  return RenderResult::kOk;
 }
 
 // The picture is put into the window texture before the scene is drawn from it, so a
 // present shows the picture it was asked to show (not the one before it).
-HRESULT D3D9RenderImpl::Present(int index, bool remember) {
-  if (HRESULT hr = SyncClientSize(); Failed(hr)) return hr;
+RenderResult SdlRenderer::Present(int index, bool remember) {
+  if (RenderResult hr = SyncClientSize(); Failed(hr)) return hr;
   if (index >= 0) {
-    if (HRESULT hr = WindowStep(index, remember); Failed(hr)) return hr;
+    if (RenderResult hr = WindowStep(index, remember); Failed(hr)) return hr;
   }
-  if (HRESULT hr = DrawScene(index >= 0); Failed(hr)) return hr;
+  if (RenderResult hr = DrawScene(index >= 0); Failed(hr)) return hr;
   SDL_RenderPresent(device_);
   presents_.fetch_add(1, std::memory_order_relaxed);
-  return S_OK_;
+  return RenderResult::kOk;
 }
 
-HRESULT D3D9RenderImpl::PresentNext(int ignored) {
-  (void)ignored;
-  if (HRESULT hr = CheckDeviceCall(); Failed(hr)) return hr;
+RenderResult SdlRenderer::PresentNext() {
+  if (RenderResult hr = CheckDeviceCall(); Failed(hr)) return hr;
   int index;
   {
     std::lock_guard<std::mutex> hold(lock_);
@@ -567,70 +578,70 @@ HRESULT D3D9RenderImpl::PresentNext(int ignored) {
     index = last_upload_;
   }
   drawing_.store(1, std::memory_order_relaxed);
-  HRESULT hr = Present(index, true);
+  RenderResult hr = Present(index, true);
   drawing_.store(0, std::memory_order_relaxed);
   return hr;
 }
 
-HRESULT D3D9RenderImpl::Redraw() {
-  if (HRESULT hr = CheckDeviceCall(); Failed(hr)) return hr;
+RenderResult SdlRenderer::Redraw() {
+  if (RenderResult hr = CheckDeviceCall(); Failed(hr)) return hr;
   int index;
   {
     std::lock_guard<std::mutex> hold(lock_);
     index = shown_slot_;
   }
-  if (index < 0 || drawing_.load(std::memory_order_relaxed) == 1) return S_OK_;
+  if (index < 0 || drawing_.load(std::memory_order_relaxed) == 1) return RenderResult::kOk;
   drawing_.store(1, std::memory_order_relaxed);
-  HRESULT hr = Present(index, false);
+  RenderResult hr = Present(index, false);
   drawing_.store(0, std::memory_order_relaxed);
   return hr;
 }
 
-HRESULT D3D9RenderImpl::ShowFrame(const std::uint8_t* plane0, const std::uint8_t* plane1,
-                                  const std::uint8_t* plane2) {
-  if (HRESULT hr = CheckDeviceCall(); Failed(hr)) return hr;
-  if (HRESULT hr = UploadPicture(0, plane0, plane1, plane2, 0); Failed(hr)) return hr;
-  return PresentNext(0);
+RenderResult SdlRenderer::ShowFrame(const std::uint8_t* plane0, const std::uint8_t* plane1,
+                                    const std::uint8_t* plane2) {
+  if (RenderResult hr = CheckDeviceCall(); Failed(hr)) return hr;
+  if (RenderResult hr = UploadPicture(plane0, plane1, plane2, 0); Failed(hr)) return hr;
+  return PresentNext();
 }
 
-HRESULT D3D9RenderImpl::CaptureDisplay(std::uint8_t* dest, int* width, int* height, int* stride) {
-  if (width == nullptr || height == nullptr || stride == nullptr) return E_POINTER_;
-  if (HRESULT hr = CheckDeviceCall(); Failed(hr)) return hr;
+RenderResult SdlRenderer::CaptureDisplay(std::uint8_t* dest, int* width, int* height, int* stride) {
+  if (width == nullptr || height == nullptr || stride == nullptr) return RenderResult::kNullPointer;
+  if (RenderResult hr = CheckDeviceCall(); Failed(hr)) return hr;
   const bool fits = *width == client_width_ && *height == client_height_;
   *width = client_width_;
   *height = client_height_;
   *stride = client_width_ * 4;
-  if (dest == nullptr) return S_OK_;
-  if (!fits) return D3DERR_INVALIDCALL_;
-  if (SDL_SetRenderTarget(device_, offscreen_target_) != 0) return E_FAIL_;
+  if (dest == nullptr) return RenderResult::kOk;
+  if (!fits) return RenderResult::kInvalidCall;
+  if (SDL_SetRenderTarget(device_, offscreen_target_) != 0) return RenderResult::kFail;
   if (SDL_RenderReadPixels(device_, nullptr, SDL_PIXELFORMAT_ARGB8888, dest, *stride) != 0) {
-    return E_FAIL_;
+    return RenderResult::kFail;
   }
-  return S_OK_;
+  return RenderResult::kOk;
 }
 
-HRESULT D3D9RenderImpl::CapturePicture(std::unique_ptr<std::uint8_t[]>* pixels, int* width,
-                                       int* height, int* stride) {
+RenderResult SdlRenderer::CapturePicture(std::unique_ptr<std::uint8_t[]>* pixels, int* width,
+                                         int* height, int* stride) {
   int index;
   {
     std::lock_guard<std::mutex> hold(lock_);
     index = shown_slot_;
   }
-  if (index < 0) return 1;
+  if (index < 0) return RenderResult::kNoPicture;
   if (pixels == nullptr || width == nullptr || height == nullptr || stride == nullptr) {
-    return E_POINTER_;
+    return RenderResult::kNullPointer;
   }
   // The surfaces are CPU memory, so this needs no device and no hand-over to its thread.
   return video_surfaces_[index].Read(
-      [&](const std::uint8_t* bits, const SurfaceLayout& layout, std::uint64_t) -> HRESULT {
-        if (bits == nullptr) return D3DERR_INVALIDCALL_;
+      [&](const std::uint8_t* bits, const SurfaceLayout& layout, std::uint64_t) -> RenderResult {
+        if (bits == nullptr) return RenderResult::kInvalidCall;
         const int pitch = layout.width * 4;
         const std::size_t bytes = std::size_t(pitch) * layout.height;
         std::unique_ptr<std::uint8_t[]> out(new (std::nothrow) std::uint8_t[bytes]());
-        if (!out) return E_OUTOFMEMORY_;
+        if (!out) return RenderResult::kOutOfMemory;
         if (SDL_ConvertPixels(layout.width, layout.height, SdlFormatOf(layout.format), bits,
                               layout.pitch, SDL_PIXELFORMAT_ARGB8888, out.get(), pitch) != 0) {
-          return E_FAIL_;
+          return RenderResult::kFail;
         }
         // Video formats carry no transparency; every captured pixel is opaque.
         for (std::size_t i = 3; i < bytes; i += 4) out[i] = 0xFF;
@@ -638,33 +649,31 @@ HRESULT D3D9RenderImpl::CapturePicture(std::unique_ptr<std::uint8_t[]>* pixels, 
         *width = layout.width;
         *height = layout.height;
         *stride = pitch;
-        return S_OK_;
+        return RenderResult::kOk;
       });
 }
 
-void D3D9RenderImpl::SetFillWindow(int flag) {
-  fill_window_.store(flag, std::memory_order_relaxed);
-}
+void SdlRenderer::SetFillWindow(int flag) { fill_window_.store(flag, std::memory_order_relaxed); }
 
-int D3D9RenderImpl::GetFillWindow() { return fill_window_.load(std::memory_order_relaxed); }
+int SdlRenderer::GetFillWindow() { return fill_window_.load(std::memory_order_relaxed); }
 
-void D3D9RenderImpl::ResetFrames() {
+void SdlRenderer::ResetFrames() {
   std::lock_guard<std::mutex> hold(lock_);
   shown_slot_ = last_upload_ = last_present_ = -1;
   drawing_.store(0, std::memory_order_relaxed);
 }
 
-void D3D9RenderImpl::SetSourceRect(const SourceRect& rect) {
+void SdlRenderer::SetSourceRect(const SourceRect& rect) {
   std::lock_guard<std::mutex> hold(lock_);
   source_rect_ = rect;
 }
 
-SourceRect D3D9RenderImpl::GetSourceRect() const {
+SourceRect SdlRenderer::GetSourceRect() const {
   std::lock_guard<std::mutex> hold(lock_);
   return source_rect_;
 }
 
-void D3D9RenderImpl::SetWindowSize(int width, int height) {
+void SdlRenderer::SetWindowSize(int width, int height) {
   if (width <= 0 || height <= 0) return;
   width = std::min(width, kMaxSurfaceSide);
   height = std::min(height, kMaxSurfaceSide);
@@ -676,73 +685,74 @@ namespace {
 bool ValidWidth(float width) { return std::isfinite(width) && width > 0.0f; }
 
 template <typename Make>
-HRESULT Store(OverlayStore* store, std::uint16_t id, Make&& make) {
+RenderResult Store(OverlayStore* store, std::uint16_t id, Make&& make) {
   try {
     store->Put(id, make());
   } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY_;
+    return RenderResult::kOutOfMemory;
   }
-  return S_OK_;
+  return RenderResult::kOk;
 }
 
 }  // namespace
 
-HRESULT D3D9RenderImpl::AddLineOverlay(std::uint16_t id, int x1, int y1, int x2, int y2,
-                                       float width, std::uint32_t colour, std::uint8_t alpha) {
-  if (!ValidWidth(width)) return D3DERR_INVALIDCALL_;
+RenderResult SdlRenderer::AddLineOverlay(std::uint16_t id, int x1, int y1, int x2, int y2,
+                                         float width, std::uint32_t colour, std::uint8_t alpha) {
+  if (!ValidWidth(width)) return RenderResult::kInvalidCall;
   return Store(&overlays_, id, [&] {
     return std::make_unique<LineOverlay>(float(x1), float(y1), float(x2), float(y2), width, colour,
                                          alpha);
   });
 }
 
-HRESULT D3D9RenderImpl::AddRectangleOverlay(std::uint16_t id, int left, int top, int right,
-                                            int bottom, float width, std::uint32_t colour,
-                                            std::uint8_t alpha) {
-  if (!ValidWidth(width)) return D3DERR_INVALIDCALL_;
+RenderResult SdlRenderer::AddRectangleOverlay(std::uint16_t id, int left, int top, int right,
+                                              int bottom, float width, std::uint32_t colour,
+                                              std::uint8_t alpha) {
+  if (!ValidWidth(width)) return RenderResult::kInvalidCall;
   return Store(&overlays_, id, [&] {
     return std::make_unique<RectangleOverlay>(float(left), float(top), float(right), float(bottom),
                                               width, colour, alpha);
   });
 }
 
-HRESULT D3D9RenderImpl::AddPolygonOverlay(std::uint16_t id, const int* points, int count,
-                                          float width, std::uint32_t colour, std::uint8_t alpha) {
-  if (points == nullptr) return E_POINTER_;
-  if (count <= 0 || !ValidWidth(width)) return D3DERR_INVALIDCALL_;
+RenderResult SdlRenderer::AddPolygonOverlay(std::uint16_t id, const int* points, int count,
+                                            float width, std::uint32_t colour, std::uint8_t alpha) {
+  if (points == nullptr) return RenderResult::kNullPointer;
+  if (count <= 0 || !ValidWidth(width)) return RenderResult::kInvalidCall;
   return Store(&overlays_, id, [&] {
     return std::make_unique<PolygonOverlay>(points, count, width, colour, alpha);
   });
 }
 
-HRESULT D3D9RenderImpl::AddTextOverlay(std::uint16_t id, const std::string& text, int left, int top,
-                                       int right, int bottom, int font_height, std::uint32_t colour,
-                                       const std::string& face_name, std::uint8_t alpha) {
-  if (font_height <= 0 || font_height > kMaxSurfaceSide) return D3DERR_INVALIDCALL_;
+RenderResult SdlRenderer::AddTextOverlay(std::uint16_t id, const std::string& text, int left,
+                                         int top, int right, int bottom, int font_height,
+                                         std::uint32_t colour, const std::string& face_name,
+                                         std::uint8_t alpha) {
+  if (font_height <= 0 || font_height > kMaxSurfaceSide) return RenderResult::kInvalidCall;
   return Store(&overlays_, id, [&] {
     return std::make_unique<TextOverlay>(text, left, top, right, bottom, font_height, colour,
                                          face_name, alpha);
   });
 }
 
-HRESULT D3D9RenderImpl::AddBitmapOverlay(std::uint16_t id, int x, int y, int width, int height,
-                                         const std::uint32_t* pixels, std::uint8_t alpha) {
-  if (pixels == nullptr) return E_POINTER_;
+RenderResult SdlRenderer::AddBitmapOverlay(std::uint16_t id, int x, int y, int width, int height,
+                                           const std::uint32_t* pixels, std::uint8_t alpha) {
+  if (pixels == nullptr) return RenderResult::kNullPointer;
   if (width <= 0 || height <= 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide) {
-    return D3DERR_INVALIDCALL_;
+    return RenderResult::kInvalidCall;
   }
   return Store(&overlays_, id,
                [&] { return std::make_unique<BitmapOverlay>(x, y, width, height, pixels, alpha); });
 }
 
-HRESULT D3D9RenderImpl::RemoveOverlay(std::uint16_t id) {
+RenderResult SdlRenderer::RemoveOverlay(std::uint16_t id) {
   overlays_.Remove(id);
-  return S_OK_;
+  return RenderResult::kOk;
 }
 
-HRESULT D3D9RenderImpl::ClearOverlays() {
+RenderResult SdlRenderer::ClearOverlays() {
   overlays_.Clear();
-  return S_OK_;
+  return RenderResult::kOk;
 }
 
 }  // namespace kavrin

@@ -4,7 +4,7 @@
 //
 // Threads. The thread that calls Initialize owns the device; only it may call Initialize,
 // CreateVideoSurfaces, PresentNext, Redraw, ShowFrame, CaptureDisplay and the destructor
-// (other threads get D3DERR_INVALIDCALL_). UploadPicture, CapturePicture, the overlay
+// (other threads get RenderResult::kInvalidCall). UploadPicture, CapturePicture, the overlay
 // operations, SetMirror, SetWindowSize, SetSourceRect, SetFillWindow, ResetFrames and the
 // device-lost calls are safe from any thread: they only touch CPU data under locks, and whatever
 // needs the device is picked up by the next present on the owner thread.
@@ -30,49 +30,49 @@ namespace kavrin {
 constexpr int kOffscreenWidth = 640;
 constexpr int kOffscreenHeight = 360;
 
-class D3D9RenderImpl final : public IRenderable {
+class SdlRenderer final : public IRenderable {
  public:
   // `driver`: an SDL render driver name; empty takes KAVRIN_RENDER_DRIVER, else "software".
-  explicit D3D9RenderImpl(std::string driver = {});
-  ~D3D9RenderImpl() override;
-  D3D9RenderImpl(const D3D9RenderImpl&) = delete;
-  D3D9RenderImpl& operator=(const D3D9RenderImpl&) = delete;
+  explicit SdlRenderer(std::string driver = {});
+  ~SdlRenderer() override;
+  SdlRenderer(const SdlRenderer&) = delete;
+  SdlRenderer& operator=(const SdlRenderer&) = delete;
 
   // IDisplable
-  HRESULT Initialize(NativeWindow window, bool windowed) override;
-  HRESULT CheckSurfaceFormat(std::uint32_t format) override;
-  HRESULT CreateVideoSurfaces(int width, int height, std::uint32_t format) override;
-  HRESULT ShowFrame(const std::uint8_t* plane0, const std::uint8_t* plane1,
-                    const std::uint8_t* plane2) override;
-  HRESULT CaptureDisplay(std::uint8_t* dest, int* width, int* height, int* stride) override;
-  HRESULT CapturePicture(std::unique_ptr<std::uint8_t[]>* pixels, int* width, int* height,
-                         int* stride) override;
+  RenderResult Initialize(NativeWindow window, bool windowed) override;
+  RenderResult CheckSurfaceFormat(std::uint32_t format) override;
+  RenderResult CreateVideoSurfaces(int width, int height, std::uint32_t format) override;
+  RenderResult ShowFrame(const std::uint8_t* plane0, const std::uint8_t* plane1,
+                         const std::uint8_t* plane2) override;
+  RenderResult CaptureDisplay(std::uint8_t* dest, int* width, int* height, int* stride) override;
+  RenderResult CapturePicture(std::unique_ptr<std::uint8_t[]>* pixels, int* width, int* height,
+                              int* stride) override;
   void SetFillWindow(int flag) override;
   int GetFillWindow() override;
 
   // IOverlable
-  HRESULT AddLineOverlay(std::uint16_t id, int x1, int y1, int x2, int y2, float width,
-                         std::uint32_t colour, std::uint8_t alpha) override;
-  HRESULT AddRectangleOverlay(std::uint16_t id, int left, int top, int right, int bottom,
-                              float width, std::uint32_t colour, std::uint8_t alpha) override;
-  HRESULT AddPolygonOverlay(std::uint16_t id, const int* points, int count, float width,
-                            std::uint32_t colour, std::uint8_t alpha) override;
-  HRESULT AddTextOverlay(std::uint16_t id, const std::string& text, int left, int top, int right,
-                         int bottom, int font_height, std::uint32_t colour,
-                         const std::string& face_name, std::uint8_t alpha) override;
-  HRESULT AddBitmapOverlay(std::uint16_t id, int x, int y, int width, int height,
-                           const std::uint32_t* pixels, std::uint8_t alpha) override;
-  HRESULT RemoveOverlay(std::uint16_t id) override;
-  HRESULT ClearOverlays() override;
+  RenderResult AddLineOverlay(std::uint16_t id, int x1, int y1, int x2, int y2, float width,
+                              std::uint32_t colour, std::uint8_t alpha) override;
+  RenderResult AddRectangleOverlay(std::uint16_t id, int left, int top, int right, int bottom,
+                                   float width, std::uint32_t colour, std::uint8_t alpha) override;
+  RenderResult AddPolygonOverlay(std::uint16_t id, const int* points, int count, float width,
+                                 std::uint32_t colour, std::uint8_t alpha) override;
+  RenderResult AddTextOverlay(std::uint16_t id, const std::string& text, int left, int top,
+                              int right, int bottom, int font_height, std::uint32_t colour,
+                              const std::string& face_name, std::uint8_t alpha) override;
+  RenderResult AddBitmapOverlay(std::uint16_t id, int x, int y, int width, int height,
+                                const std::uint32_t* pixels, std::uint8_t alpha) override;
+  RenderResult RemoveOverlay(std::uint16_t id) override;
+  RenderResult ClearOverlays() override;
 
   // IRenderable
-  HRESULT PresentNext(int ignored) override;
-  HRESULT UploadPicture(int ignored_slot, const std::uint8_t* pixels, const std::uint8_t* plane1,
-                        const std::uint8_t* plane2, int mirror) override;
+  RenderResult PresentNext() override;
+  RenderResult UploadPicture(const std::uint8_t* pixels, const std::uint8_t* plane1,
+                             const std::uint8_t* plane2, int mirror) override;
   bool AcceptsPlanar() const override;
-  HRESULT UploadPlanar(const PlanarPicture& picture, int mirror) override;
-  HRESULT SetMirror(int mirror) override;
-  HRESULT Redraw() override;
+  RenderResult UploadPlanar(const PlanarPicture& picture, int mirror) override;
+  RenderResult SetMirror(int mirror) override;
+  RenderResult Redraw() override;
   void ResetFrames() override;
   void SetSourceRect(const SourceRect& rect) override;
   SourceRect GetSourceRect() const override;
@@ -83,8 +83,8 @@ class D3D9RenderImpl final : public IRenderable {
   void ForceDeviceLost() override { device_lost_.store(1, std::memory_order_relaxed); }
 
   // Test hooks, process-wide: after `skip` more successful Initialize calls, the next `count`
-  // fail with E_FAIL_; and surfaces of `format` (0: none) are refused as the device would
-  // refuse a format it cannot create.
+  // fail with RenderResult::kFail; and surfaces of `format` (0: none) are refused as the device
+  // would refuse a format it cannot create.
   static void TestFailInitializations(int skip, int count);
   static void TestRefuseSurfaceFormat(std::uint32_t format);
 
@@ -96,17 +96,17 @@ class D3D9RenderImpl final : public IRenderable {
 
  private:
   bool OnOwnerThread() const { return std::this_thread::get_id() == owner_; }
-  HRESULT CheckDeviceCall() const;
-  HRESULT CreateOffscreen();
-  HRESULT CreateOnWindow(NativeWindow window);
-  HRESULT CreateWindowTexture(int width, int height);
-  HRESULT SyncClientSize();
-  HRESULT UpdateVideoTexture(int index, std::uint64_t* version);
-  HRESULT WindowStep(int index, bool remember);
+  RenderResult CheckDeviceCall() const;
+  RenderResult CreateOffscreen();
+  RenderResult CreateOnWindow(NativeWindow window);
+  RenderResult CreateWindowTexture(int width, int height);
+  RenderResult SyncClientSize();
+  RenderResult UpdateVideoTexture(int index, std::uint64_t* version);
+  RenderResult WindowStep(int index, bool remember);
   bool ScalesOnCpu() const;
-  HRESULT ScaleIntoWindowTexture(int index, const SDL_Rect& source, std::uint64_t* version);
-  HRESULT DrawScene(bool with_picture);
-  HRESULT Present(int index, bool remember);
+  RenderResult ScaleIntoWindowTexture(int index, const SDL_Rect& source, std::uint64_t* version);
+  RenderResult DrawScene(bool with_picture);
+  RenderResult Present(int index, bool remember);
   SDL_Rect VideoRect(const SourceRect& source) const;
   void ReleaseDevice();
   static int SDLCALL WatchResets(void* self, SDL_Event* event);

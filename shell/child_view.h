@@ -217,7 +217,7 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
 
   // MainViewLink.
   wxWindow* ViewWindow() override { return this; }
-  const int* HighlightIndexField() override { return &m_highlightIndex; }
+  int HighlightedRow() const override { return m_highlightIndex; }
   bool AnyPaneFullScreen() override;
   void ShowPlaylistButton() override;
 

@@ -7,6 +7,7 @@
 #include <wx/listctrl.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/message.h"
 #include "skin/base_wnd.h"
@@ -329,14 +330,14 @@ bool CSkinListCtrl::Create(wxWindow* parent, wxWindowID id, const wxRect& rect) 
   return true;
 }
 
-void CSkinListCtrl::SetView(wxWindow* v, const int* highlight) {
+void CSkinListCtrl::SetView(wxWindow* v, std::function<int()> highlighted) {
   if (!scrollbar) {
     scrollbar = new CSkinVerticleScrollbar;
     scrollbar->Create(GetParent(), this);
     scrollbar->Show(IsShown());
   }
   view = v;
-  highlight_index = highlight;
+  highlighted_row = std::move(highlighted);
 }
 
 int CSkinListCtrl::Setup(const std::vector<wxBitmap>& imgs) {
@@ -532,7 +533,7 @@ int CSkinListCtrl::RowAt(const wxPoint& p) const {
 RowColours CSkinListCtrl::ColoursOfRow(int row) const {
   const RowColours normal =
       IsGroupRow(row) ? RowColours{kGroupText, kGroupBack} : RowColours{text_, kListBackground};
-  return RowColoursFor(IsSelected(row), row, highlight_index ? *highlight_index : -1, normal);
+  return RowColoursFor(IsSelected(row), row, highlighted_row ? highlighted_row() : -1, normal);
 }
 
 bool CSkinListCtrl::SetItemGroup(int row, bool group) {

@@ -83,8 +83,9 @@ class CSkinListCtrl : public wxWindow {
 
   bool Create(wxWindow* parent, wxWindowID id, const wxRect& rect);
   // Creates the scroll bar beside the list (a child of the list's parent) and remembers the
-  // main view, which gets the header's filter-menu requests, and its playing-row index.
-  void SetView(wxWindow* view, const int* highlight_index);
+  // main view, which gets the header's filter-menu requests, and how to ask it for the row
+  // being played (-1 none).
+  void SetView(wxWindow* view, std::function<int()> highlighted_row);
   // The list component's 13 images in record order; lays the parts out. Returns 1.
   int Setup(const std::vector<wxBitmap>& images);
   // Places list and scroll bar together in `rect` (parent client coordinates).
@@ -150,7 +151,7 @@ class CSkinListCtrl : public wxWindow {
   CSkinVerticleScrollbar* scrollbar = nullptr;  // a sibling window; destroyed with the list
   std::vector<wxBitmap> images;                 // the 13 of Setup
   wxWindow* view = nullptr;
-  const int* highlight_index = nullptr;
+  std::function<int()> highlighted_row;
 
  private:
   struct Column {

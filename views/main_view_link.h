@@ -14,8 +14,8 @@ class MainViewLink {
 
   // The view's window: menu commands, WM_TOGGLE_PLAY and the filter-menu request go there.
   virtual wxWindow* ViewWindow() = 0;
-  // The view's m_highlightIndex, the row being played (-1 none); read by the list painting.
-  virtual const int* HighlightIndexField() = 0;
+  // The row being played (-1 none); asked by the list painting.
+  virtual int HighlightedRow() const = 0;
   virtual bool AnyPaneFullScreen() = 0;
 
   // 1 when the clip opened.

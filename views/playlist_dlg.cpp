@@ -5,6 +5,8 @@
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 
+#include <functional>
+
 #include "platform/debug_output.h"
 #include "platform/message.h"
 #include "skin/res_storage.h"
@@ -99,7 +101,9 @@ void PlaylistDlg::BuildControls() {
   // 2. The list at its skin place, with the list component's images.
   list = new CSkinListCtrl;
   list->Create(this, IDC_PLAYLIST_LIST, WxRect(skin_list));
-  list->SetView(view ? view->ViewWindow() : nullptr, view ? view->HighlightIndexField() : nullptr);
+  list->SetView(
+      view ? view->ViewWindow() : nullptr,
+      view ? std::function<int()>([link = view] { return link->HighlightedRow(); }) : nullptr);
   list->Setup(storage->GetComponentBitmaps(skin_id::kPlaylistList));
 
   // 3. Colours, font, styles and columns.

@@ -25,7 +25,7 @@ struct SkinList : ::testing::Test {
     storage->LoadSkin();
     list = new CSkinListCtrl;
     ASSERT_TRUE(list->Create(view.panel, 1066, wxRect(10, 10, 428, 256)));
-    list->SetView(view.panel, &view.highlight);
+    list->SetView(view.panel, [this] { return view.highlight; });
     list->Setup(storage->GetComponentBitmaps(0x10000006));
     list->InsertColumn(0, "", COLUMN_LEFT, 0);
     list->InsertColumn(1, "Type", COLUMN_CENTRE, 100);

@@ -28,7 +28,7 @@ class FakeView : public MainViewLink {
   ~FakeView() override { frame->Destroy(); }
 
   wxWindow* ViewWindow() override { return panel; }
-  const int* HighlightIndexField() override { return &highlight; }
+  int HighlightedRow() const override { return highlight; }
   bool AnyPaneFullScreen() override { return full_screen; }
   int PlayItem(int row) override {
     calls.push_back("PlayItem " + std::to_string(row));

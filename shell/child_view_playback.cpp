@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <span>
 
 #include "engine/player.h"
 #include "engine/video_state.h"
@@ -144,7 +145,7 @@ int CChildView::PlayItem(int row) {
     m_gLoaded = 0;
     m_gSamples = m_dataDir.GetGSamples(key, &m_gCount);
     if (m_gSamples && m_gCount > 0 && m_sensor) {
-      m_sensor->PlotClipSamples(m_gSamples, m_gCount);
+      m_sensor->PlotClipSamples({m_gSamples, static_cast<std::size_t>(m_gCount)});
       m_gLoaded = 1;
     }
 
@@ -156,7 +157,9 @@ int CChildView::PlayItem(int row) {
     const int stream_count = m_dataDir.GetVideoStreams(key, streams);
     if (m_mapFrame && m_mapFrame->m_mapPage) {
       const double rate = streams[0].frame_rate > 0 ? streams[0].frame_rate : 0;
-      m_mapFeed.LoadDrivePath(*m_mapFrame->m_mapPage, m_gpsTrack, m_gpsCount, frames, rate);
+      const std::span<const GpsFix> track(m_gpsTrack,
+                                          m_gpsTrack ? static_cast<std::size_t>(m_gpsCount) : 0);
+      m_mapFeed.LoadDrivePath(*m_mapFrame->m_mapPage, track, frames, rate);
     }
     m_mapFeed.m_lastGpsIndex = -1;
     ShowSpeed(-1);

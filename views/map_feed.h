@@ -2,6 +2,7 @@
 // The map feed of the main view: hands a clip's track to the map page once the map is
 // ready and follows playback with the current-position marker. The view owns one.
 #include <optional>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -24,14 +25,12 @@ class MapFeed {
   // maps a clicked path marker to a slider position, 0 = track_length / fix count.
   void LoadDrivePath(MapBridge& map, std::vector<MapFix> fixes, int track_length,
                      double positions_per_fix = 0);
-  template <class Fix>
-  void LoadDrivePath(MapBridge& map, const Fix* fixes, int count, int track_length,
+  template <std::ranges::contiguous_range Fixes>
+  void LoadDrivePath(MapBridge& map, const Fixes& fixes, int track_length,
                      double positions_per_fix = 0) {
     std::vector<MapFix> v;
-    if (fixes && count > 0) {
-      v.reserve(count);
-      for (int i = 0; i < count; ++i) v.push_back(ToMapFix(fixes[i]));
-    }
+    v.reserve(std::ranges::size(fixes));
+    for (const auto& fix : fixes) v.push_back(ToMapFix(fix));
     LoadDrivePath(map, std::move(v), track_length, positions_per_fix);
   }
 

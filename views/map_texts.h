@@ -3,6 +3,8 @@
 // Numbers are always written with a point: the page reads them as script numbers, whatever
 // the process locale says.
 #include <functional>
+#include <ranges>
+#include <span>
 #include <string>
 
 namespace kavrin {
@@ -38,9 +40,12 @@ struct TrackTexts {
 // Builds both texts from fixes 0 … count-1 in order; `fix_at` returns fix i.
 TrackTexts BuildTrackTexts(int count, const std::function<MapFix(int)>& fix_at);
 
-template <class Fix>
-TrackTexts BuildTrackTexts(const Fix* fixes, int count) {
-  return BuildTrackTexts(count, [fixes](int i) { return ToMapFix(fixes[i]); });
+// The same from any contiguous run of fixes (an array, a vector, a span).
+template <std::ranges::contiguous_range Fixes>
+TrackTexts BuildTrackTexts(const Fixes& fixes) {
+  const std::span all(fixes);
+  return BuildTrackTexts(static_cast<int>(all.size()),
+                         [all](int i) { return ToMapFix(all[static_cast<std::size_t>(i)]); });
 }
 
 }  // namespace kavrin

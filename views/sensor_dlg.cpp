@@ -148,14 +148,14 @@ void SensorDlg::ResetSensorGraph() {
   if (graph.GetHandle()) graph.Refresh(true);
 }
 
-void SensorDlg::PlotClipSamples(const GSample* samples, int count) {
+void SensorDlg::PlotClipSamples(std::span<const GSample> samples) {
   ResetSensorGraph();
-  if (samples && count > 0) {
+  if (!samples.empty()) {
     PushGraphLine* lines[3] = {graph.FindLine(0), graph.FindLine(1), graph.FindLine(2)};
     for (PushGraphLine* line : lines)
-      if (line) line->values.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-      const float axes[3] = {samples[i].x, samples[i].y, samples[i].z};
+      if (line) line->values.reserve(samples.size());
+    for (const GSample& sample : samples) {
+      const float axes[3] = {sample.x, sample.y, sample.z};
       for (int a = 0; a < 3; ++a)
         if (lines[a])
           lines[a]->values.push_back(

@@ -3,6 +3,7 @@
 // the playing position with the three values there, a skinned background that moves the
 // window and a close button. Docks below the main window on its left.
 #include <cstdint>
+#include <span>
 
 #include "library/telemetry.h"
 #include "skin/slide_son.h"
@@ -46,7 +47,7 @@ class SensorDlg : public CSlideSon {
   // Builds the skinned window; 0 without a skin storage.
   int SetupSensorWindow();
   void ResetSensorGraph();
-  void PlotClipSamples(const GSample* samples, int count);
+  void PlotClipSamples(std::span<const GSample> samples);
 
   C2DPushGraph graph;
   CStaticEx* background = nullptr;

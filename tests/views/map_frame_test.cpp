@@ -473,7 +473,7 @@ TEST_F(MapFrameTest, ScreenshotsOfTheFramedMap) {
   Pump(200);
   ASSERT_TRUE(WaitForMap());
   MapFeed feed;
-  feed.LoadDrivePath(*frame->m_mapPage, Drive().data(), 25, 750, 30.0);
+  feed.LoadDrivePath(*frame->m_mapPage, Drive(), 750, 30.0);
   feed.OnTick(*frame->m_mapPage, 0);
   Eval("window.__moved=false;g_map.leaflet().once('moveend',function(){window.__moved=true;});1");
   feed.OnTick(*frame->m_mapPage, 12);

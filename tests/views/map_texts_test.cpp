@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 #include <regex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,7 @@ TEST(MapTexts, PointStaysTheSeparatorUnderACommaLocale) {
   std::snprintf(probe, sizeof probe, "%f", 1.5);
   std::string probe_text = probe;
   Fix fixes[] = {Valid(37.5, -127.25)};
-  TrackTexts t = BuildTrackTexts(fixes, 1);
+  TrackTexts t = BuildTrackTexts(fixes);
   std::string move = MoveToScript(37.5, -127.25);
   std::setlocale(LC_ALL, saved.c_str());
 
@@ -86,7 +87,7 @@ TEST(MapTexts, PointStaysTheSeparatorUnderACommaLocale) {
 
 TEST(MapTexts, OneFix) {
   Fix fixes[] = {Valid(37.5, 127.0)};
-  TrackTexts t = BuildTrackTexts(fixes, 1);
+  TrackTexts t = BuildTrackTexts(fixes);
   EXPECT_EQ(t.path, "[new google.maps.LatLng(37.500000, 127.000000)]");
   EXPECT_EQ(t.markers,
             "[{\"title\": \"37.500000/127.000000\",\"lat\": \"37.500000\",\"lng\": "
@@ -106,7 +107,7 @@ TEST(MapTexts, MarkersEveryTenthFixAndTheLast) {
   for (const Case& c : cases) {
     std::vector<Fix> fixes;
     for (int i = 0; i < c.count; ++i) fixes.push_back(Valid(37 + i * 0.001, 127 + i * 0.001));
-    TrackTexts t = BuildTrackTexts(fixes.data(), c.count);
+    TrackTexts t = BuildTrackTexts(fixes);
     EXPECT_EQ(Descs(t.markers), c.descs) << c.count;
     // Every fix is in the path, joined by ", ".
     std::size_t items = 0;
@@ -127,7 +128,7 @@ TEST(MapTexts, InvalidFixesTakeTheLastValidMarkerPosition) {
   fixes[3] = Valid(50, 50);  // not a marker fix: not remembered
   // An RMC-less 'A' fix does not count as valid either.
   fixes[10] = {'A', 0, 60, 60};
-  TrackTexts t = BuildTrackTexts(fixes.data(), 25);
+  TrackTexts t = BuildTrackTexts(fixes);
   EXPECT_EQ(Titles(t.markers),
             (std::vector<std::string>{"0.000000/0.000000", "0.000000/0.000000",
                                       "37.250000/-122.500000", "37.250000/-122.500000"}));
@@ -139,14 +140,14 @@ TEST(MapTexts, InvalidFixesTakeTheLastValidMarkerPosition) {
 
 TEST(MapTexts, NegativeCoordinatesKeepTheirSign) {
   Fix fixes[] = {Valid(-33.8688, -70.6693)};
-  TrackTexts t = BuildTrackTexts(fixes, 1);
+  TrackTexts t = BuildTrackTexts(fixes);
   EXPECT_EQ(t.path, "[new google.maps.LatLng(-33.868800, -70.669300)]");
   EXPECT_NE(t.markers.find("\"title\": \"-33.868800/-70.669300\""), std::string::npos);
   EXPECT_NE(t.markers.find("\"lng\": \"-70.669300\""), std::string::npos);
 }
 
 TEST(MapTexts, NoFixesGiveNoTexts) {
-  TrackTexts t = BuildTrackTexts(static_cast<const Fix*>(nullptr), 0);
+  TrackTexts t = BuildTrackTexts(std::span<const Fix>());
   EXPECT_TRUE(t.path.empty());
   EXPECT_TRUE(t.markers.empty());
 }

@@ -235,7 +235,7 @@ TEST_F(MapWindowTest, HostCallsNeverRunTheEventLoop) {
       {"RunScript", [] { dlg->RunScript("javascript:ShowNotice(true);"); }},
       {"IsMapReady", [] { EXPECT_EQ(dlg->IsMapReady(), 1); }},
       {"MoveTo", [] { dlg->MoveTo(35.68, 139.76); }},
-      {"LoadDrivePath", [&] { feed.LoadDrivePath(*dlg, Drive().data(), 25, 750, 30.0); }},
+      {"LoadDrivePath", [&] { feed.LoadDrivePath(*dlg, Drive(), 750, 30.0); }},
       {"first step", [&] { EXPECT_TRUE(feed.OnTick(*dlg, 0)); }},
       {"later step", [&] { EXPECT_TRUE(feed.OnTick(*dlg, 5)); }},
   };
@@ -282,7 +282,7 @@ TEST_F(MapWindowTest, ClosingWithScriptsInFlightLeavesNothingBehind) {
 TEST_F(MapWindowTest, FeedDrawsTheTrackAndFollowsPlayback) {
   ASSERT_TRUE(WaitForMap());
   MapFeed feed;
-  feed.LoadDrivePath(*dlg, Drive().data(), 25, 750, 30.0);
+  feed.LoadDrivePath(*dlg, Drive(), 750, 30.0);
   ASSERT_EQ(feed.m_mapTrackState, 1);
   EXPECT_TRUE(feed.OnTick(*dlg, 0));
   EXPECT_EQ(feed.m_mapTrackState, 0);
@@ -298,7 +298,7 @@ TEST_F(MapWindowTest, FeedDrawsTheTrackAndFollowsPlayback) {
 TEST_F(MapWindowTest, ClickedPathMarkerSeeksTheView) {
   ASSERT_TRUE(WaitForMap());
   MapFeed feed;
-  feed.LoadDrivePath(*dlg, Drive().data(), 25, 750, 30.0);
+  feed.LoadDrivePath(*dlg, Drive(), 750, 30.0);
   feed.OnTick(*dlg, 0);
   feed.OnTick(*dlg, 12);
   ASSERT_TRUE(PannedToTheCurrentMarker());
@@ -564,7 +564,7 @@ TEST_F(MapWindowTest, ServerWithoutCrossOriginReadsGetsImageLoads) {
 TEST_F(MapWindowTest, ScreenshotShowsTheTrack) {
   ASSERT_TRUE(WaitForMap());
   MapFeed feed;
-  feed.LoadDrivePath(*dlg, Drive().data(), 25, 750, 30.0);
+  feed.LoadDrivePath(*dlg, Drive(), 750, 30.0);
   feed.OnTick(*dlg, 0);
   feed.OnTick(*dlg, 12);
   ASSERT_TRUE(PannedToTheCurrentMarker());

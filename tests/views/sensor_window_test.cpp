@@ -409,7 +409,7 @@ TEST_F(SensorWindowTest, PlottingMapsEverySampleAndResetEmptiesTheLines) {
   const GSample samples[] = {{0.5f, -0.5f, 0.0f}, {2.5f, -3.0f, 1.0f}};
   dlg->graph.cursor_percent = 40;
   dlg->graph.cursor_values = {1, 2, 3};
-  dlg->PlotClipSamples(samples, 2);
+  dlg->PlotClipSamples(samples);
   EXPECT_EQ(dlg->graph.FindLine(0)->values, (std::vector<std::int32_t>{2500000, 4000000}));
   EXPECT_EQ(dlg->graph.FindLine(1)->values, (std::vector<std::int32_t>{1500000, 0}));
   EXPECT_EQ(dlg->graph.FindLine(2)->values, (std::vector<std::int32_t>{2000000, 3000000}));
@@ -417,7 +417,7 @@ TEST_F(SensorWindowTest, PlottingMapsEverySampleAndResetEmptiesTheLines) {
   EXPECT_EQ(dlg->graph.cursor_values, (std::array<float, 3>{0, 0, 0}));
 
   const GSample one[] = {{0.1f, 0.2f, 0.3f}};
-  dlg->PlotClipSamples(one, 1);  // the previous clip's values are gone
+  dlg->PlotClipSamples(one);  // the previous clip's values are gone
   for (std::uint32_t id = 0; id < 3; ++id) EXPECT_EQ(dlg->graph.FindLine(id)->values.size(), 1u);
 
   dlg->graph.cursor_percent = 70;
@@ -425,8 +425,7 @@ TEST_F(SensorWindowTest, PlottingMapsEverySampleAndResetEmptiesTheLines) {
   EXPECT_EQ(dlg->graph.cursor_percent, 0);
   ASSERT_EQ(dlg->graph.lines().size(), 3u);
   for (std::uint32_t id = 0; id < 3; ++id) EXPECT_TRUE(dlg->graph.FindLine(id)->values.empty());
-  dlg->PlotClipSamples(nullptr, 0);
-  dlg->PlotClipSamples(samples, -1);
+  dlg->PlotClipSamples({});
   for (std::uint32_t id = 0; id < 3; ++id) EXPECT_TRUE(dlg->graph.FindLine(id)->values.empty());
 }
 
@@ -523,7 +522,7 @@ TEST(SensorWindowNoPlaceholder, PlottingOnlyFillsTheLines) {
   ASSERT_TRUE(dlg->Create(view.frame));
   EXPECT_EQ(dlg->graph.GetHandle(), nullptr);
   const GSample samples[] = {{0.5f, 0, 0}, {-0.5f, 0, 0}};
-  dlg->PlotClipSamples(samples, 2);
+  dlg->PlotClipSamples(samples);
   EXPECT_EQ(dlg->graph.FindLine(0)->values, (std::vector<std::int32_t>{2500000, 1500000}));
   dlg->Destroy();
   Pump(2);
@@ -534,7 +533,7 @@ TEST(SensorWindowNoPlaceholder, PlottingOnlyFillsTheLines) {
 TEST_F(SensorWindowTest, ScreenshotWithGeneratedCurves) {
   SetUpSkin();
   const std::vector<GSample> samples = GeneratedSamples(1800);  // one minute at 30 fps
-  dlg->PlotClipSamples(samples.data(), static_cast<int>(samples.size()));
+  dlg->PlotClipSamples(samples);
   const int k = 1116;  // 62 % into the clip, in the braking jolt
   dlg->graph.cursor_percent = 62;
   dlg->graph.cursor_values = {samples[k].x, samples[k].y, samples[k].z};
@@ -645,7 +644,7 @@ TEST(SensorWindowDefaultSkin, ScreenshotWithGeneratedCurves) {
   EXPECT_EQ(dlg->close_button->GetToolTip()->GetTip(), "Close");
 
   const std::vector<GSample> samples = GeneratedSamples(1800);
-  dlg->PlotClipSamples(samples.data(), static_cast<int>(samples.size()));
+  dlg->PlotClipSamples(samples);
   const int k = 1116;
   dlg->graph.cursor_percent = 62;
   dlg->graph.cursor_values = {samples[k].x, samples[k].y, samples[k].z};

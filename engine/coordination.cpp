@@ -81,6 +81,20 @@ void player_set_pane_size(int channel, int width, int height) {
       false);
 }
 
+void player_set_fill_window(int fill) {
+  EngineShared& e = engine();
+  e.fill_window.store(fill == 1 ? 1 : 0);
+  engine_call(
+      [] {
+        EngineShared& s = engine();
+        const int f = s.fill_window.load();
+        for (auto* set : {s.renderer, s.secondary_renderer})
+          for (int ch = 0; ch < 2; ++ch)
+            if (IRenderable* r = set[ch].get()) r->SetFillWindow(f);
+      },
+      false);
+}
+
 void player_set_zoom(int mode, VideoState* is, int x1, int y1, int x2, int y2) {
   if (!is || is->display_enabled.load() != 1) return;
   EngineShared& e = engine();
@@ -191,7 +205,7 @@ void player_reset_renderers() {
             break;
           }
           std::fprintf(s.trace_out.load(), "[*%d] hr = 0x%08X\n", n++, static_cast<unsigned>(hr));
-          r->SetFillWindow(1);
+          r->SetFillWindow(s.fill_window.load());
           if (s.pane_width[st.pane].load() > 0)
             r->SetWindowSize(s.pane_width[st.pane].load(), s.pane_height[st.pane].load());
           std::lock_guard<std::mutex> lk(s.upload_lock[st.channel]);

@@ -21,6 +21,9 @@ void player_draw_selection(VideoState* is, int x1, int y1, int x2, int y2);
 void player_reset_renderers();
 // The view forwards every pane resize here (SDL sees no events of foreign windows).
 void player_set_pane_size(int channel, int width, int height);
+// 1 stretches the pictures over their panes, 0 keeps their shape between black bars; kept
+// for renderers made later (a rebuild, the next start of the engine).
+void player_set_fill_window(int fill);
 
 // Waits of the rebuild, shortened by tests only.
 struct ResetTiming {

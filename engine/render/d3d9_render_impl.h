@@ -1,6 +1,7 @@
 #pragma once
 // The video renderer: two CPU video surfaces of the fixed picture size, drawn stretched over
-// one window (or an off-screen target) through SDL2's renderer, with overlays on top.
+// one window (or an off-screen target) through SDL2's renderer, with overlays on top; without
+// fill the picture keeps its shape between black bars.
 //
 // Threads. The thread that calls Initialize owns the device; only it may call Initialize,
 // CreateVideoSurfaces, PresentNext, Redraw, ShowFrame, CaptureDisplay and the destructor
@@ -107,7 +108,7 @@ class D3D9RenderImpl final : public IRenderable {
   HRESULT ScaleIntoWindowTexture(int index, const SDL_Rect& source, std::uint64_t* version);
   HRESULT DrawScene(bool with_picture);
   HRESULT Present(int index, bool remember);
-  SDL_Rect VideoRect(const SourceRect& source) const;
+  SDL_Rect VideoRect(const SourceRect& source, int picture_w, int picture_h) const;
   void ReleaseDevice();
   static int SDLCALL WatchResets(void* self, SDL_Event* event);
 

@@ -357,8 +357,7 @@ HRESULT D3D9RenderImpl::UpdateVideoTexture(int index, std::uint64_t* version) {
       });
 }
 
-SDL_Rect D3D9RenderImpl::VideoRect(const SourceRect& source, int picture_w,
-                                   int picture_h) const {
+SDL_Rect D3D9RenderImpl::VideoRect(const SourceRect& source, int picture_w, int picture_h) const {
   SDL_Rect whole{0, 0, client_width_, client_height_};
   const int sw = source.right - source.left, sh = source.bottom - source.top;
   const int bw = surface_width_.load(std::memory_order_relaxed);

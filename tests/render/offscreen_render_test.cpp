@@ -498,7 +498,7 @@ TEST_F(Offscreen, WithoutFillAPlanarPictureKeepsItsOwnShape) {
   struct Case {
     const char* name;
     int pic_w, pic_h, fill;
-    SourceRect source;  // empty: the whole surface
+    SourceRect source;             // empty: the whole surface
     int left, right, top, bottom;  // where the picture lies in the 128 x 72 window
   };
   const Case cases[] = {

@@ -15,6 +15,11 @@ constexpr int kResetRetryEvents = 2000;
 SourceRect map_pane_rect(int x1, int y1, int x2, int y2, int pane_w, int pane_h, int surface_w,
                          int surface_h);
 
+// The same for a picture that fills only `area` of the pane (its shape kept): points are held
+// to the picture first. An empty area is the whole pane.
+SourceRect map_picture_rect(int x1, int y1, int x2, int y2, const PaneArea& area, int pane_w,
+                            int pane_h, int surface_w, int surface_h);
+
 void player_set_zoom(int mode, VideoState* is, int x1, int y1, int x2, int y2);
 void player_draw_selection(VideoState* is, int x1, int y1, int x2, int y2);
 // Rebuilds the four renderers after a device loss (main view's thread).

@@ -77,6 +77,9 @@ class D3D9RenderImpl final : public IRenderable {
   void ResetFrames() override;
   void SetSourceRect(const SourceRect& rect) override;
   SourceRect GetSourceRect() const override;
+  PaneArea PictureArea() const override {
+    return {video_rect_.x, video_rect_.y, video_rect_.w, video_rect_.h};
+  }
   int SurfaceWidth() const override { return surface_width_.load(std::memory_order_relaxed); }
   int SurfaceHeight() const override { return surface_height_.load(std::memory_order_relaxed); }
   void SetWindowSize(int width, int height) override;

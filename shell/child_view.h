@@ -20,6 +20,7 @@
 #include "library/drives.h"
 #include "platform/message.h"
 #include "platform/screen_saver.h"
+#include "shell/empty_state_rules.h"
 #include "shell/movie_wnd_dlg.h"
 #include "shell/startup.h"
 #include "skin/geometry.h"
@@ -189,6 +190,16 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   bool HandleRearSyncKey(const wxKeyEvent& e);
   void NudgeRearSync(double delta, bool reset);
   void ShowViewMenu(const wxContextMenuEvent& e);
+  // The pictures keep their shape between black bars instead of filling the panes; stored.
+  void SetKeepPictureShape(bool on);
+  bool m_keepPictureShape = false;
+  // What the front pane says while there is nothing to play (how the list came to be empty),
+  // worked out again whenever that may have changed.
+  void UpdateEmptyHint();
+  EmptyCause m_emptyCause = EmptyCause::kStart;
+  bool m_emptyFolder = false;
+  bool m_browseAfterNoCard = false;
+  EmptyHint m_emptyHint;
   int OpenFolder(const std::string& path) override;
   int AddFolderFiles(const std::string& path) override;
   void AddDialogFiles(wxFileDialog* dialog) override;

@@ -325,6 +325,37 @@ TEST(PaneRectTest, DragDirectionDoesNotMatterAndCornersAreEven) {
   EXPECT_EQ(map_pane_rect(1, 1, 2, 2, 0, 0, 100, 100).right, 0);  // no pane size yet
 }
 
+// A picture kept in its shape fills part of the pane: a drag maps through that part, and the
+// bars beside it count as the picture's edge.
+TEST(PaneRectTest, DragOverAKeptPictureMapsThroughItsArea) {
+  struct Case {
+    const char* name;
+    int x1, y1, x2, y2;
+    PaneArea area;
+    SourceRect expected;
+  };
+  // Pane 320x180 over a 1920x1080 surface; a 4:3 picture fills 240x180 of it from x 40.
+  const PaneArea kept{40, 0, 240, 180};
+  const Case cases[] = {
+      {"whole pane without an area", 0, 0, 320, 180, {}, {0, 0, 1920, 1080}},
+      {"filling area as the pane", 10, 20, 110, 70, {0, 0, 320, 180}, {60, 120, 660, 420}},
+      {"inside the kept picture", 40, 0, 160, 90, kept, {0, 0, 960, 540}},
+      {"started in the left bar", 0, 0, 160, 90, kept, {0, 0, 960, 540}},
+      {"ended in the right bar", 160, 90, 320, 180, kept, {960, 540, 1920, 1080}},
+      {"dragged backwards", 280, 180, 160, 90, kept, {960, 540, 1920, 1080}},
+      // Bars above and below a wide picture: 320x90 from y 45.
+      {"wide picture", 0, 45, 160, 90, {0, 45, 320, 90}, {0, 0, 960, 540}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SourceRect r = map_picture_rect(c.x1, c.y1, c.x2, c.y2, c.area, 320, 180, 1920, 1080);
+    EXPECT_EQ(r.left, c.expected.left);
+    EXPECT_EQ(r.top, c.expected.top);
+    EXPECT_EQ(r.right, c.expected.right);
+    EXPECT_EQ(r.bottom, c.expected.bottom);
+  }
+}
+
 TEST_F(ControlTest, ZoomShowsTheRectangleInTheOtherPaneAndSelectionIsOverlayOne) {
   VideoState* front = Open(Clip("ctl_two_cam.avi", 2.0), 0);
   ASSERT_TRUE(WaitFor([&] { return front->probes.pictures_presented.load() > 1; }, 3.0));

@@ -221,8 +221,8 @@ int Exporter::OpenPiece(int k) {
   if (k == 0) {
     use_audio_ = piece_audio_;
     geo_ = ComputeExportGeometry(req_.layout, use_front_ ? front_->width() : 0,
-                                 use_front_ ? front_->height() : 0,
-                                 use_rear_ ? rear_->width() : 0, use_rear_ ? rear_->height() : 0);
+                                 use_front_ ? front_->height() : 0, use_rear_ ? rear_->width() : 0,
+                                 use_rear_ ? rear_->height() : 0);
     if (geo_.width <= 0) return Fail(EXPORT_BAD_INPUT, "The clip's pictures have no size.");
   }
   return EXPORT_DONE;
@@ -240,8 +240,8 @@ int Exporter::OpenResampler() {
   else
     av_channel_layout_copy(&in_layout, &dec->ch_layout);
   SwrContext* swr = nullptr;
-  const int rc = swr_alloc_set_opts2(&swr, &c->ch_layout, c->sample_fmt, c->sample_rate,
-                                     &in_layout, dec->sample_fmt, dec->sample_rate, 0, nullptr);
+  const int rc = swr_alloc_set_opts2(&swr, &c->ch_layout, c->sample_fmt, c->sample_rate, &in_layout,
+                                     dec->sample_fmt, dec->sample_rate, 0, nullptr);
   av_channel_layout_uninit(&in_layout);
   swr_.reset(swr);
   if (rc < 0 || swr_init(swr) < 0) return Fail(EXPORT_FAILED, "The sound cannot be converted.");

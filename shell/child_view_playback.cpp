@@ -131,7 +131,7 @@ int CChildView::PlayItem(int row) {
     if (!HasFocus()) SetFocus();
     if (!m_currentKey.empty() && m_currentKey != key) m_dataDir.ReleaseTelemetry(m_currentKey);
     m_currentKey.clear();
-    ClearMarks();
+    FollowMarks(key);
     ClosePlayback(false);
     player_clear_frames();
 
@@ -256,7 +256,8 @@ void CChildView::Stop(bool keep_row) {
   ShowSpeed(-1);
   m_dataDir.ReleaseTelemetry(m_currentKey);
   m_currentKey.clear();
-  ClearMarks();
+  // At a clip's end the next one follows: the marks wait for it.
+  if (!keep_row) ClearMarks();
   m_currentRecord = nullptr;
   m_gpsTrack = nullptr;
   m_gpsCount = 0;

@@ -200,6 +200,8 @@ int CChildView::PlayItem(int row) {
     m_paused = 0;
     m_endTicks = 0;
     m_currentKey = key;
+    // Marks kept from an earlier clip of the drive show on this clip's slider.
+    ShowMarks();
     DriveClipOpened(key);
     m_playTimer.Start(500);
     KeepScreenSaverAway(true);

@@ -3,6 +3,7 @@
 // generated clips carry on the drive's clock.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -270,6 +271,54 @@ TEST(DriveExport, FiguresComeFromEachClipsOwnTelemetry) {
     EXPECT_LT(to_own * 2, test::MeanDiff(figures[45], test::WithFigures(plain[45], other), box))
         << other[0] << " / " << other[1];
   }
+}
+
+TEST(DriveExport, CancelInALaterClipAndAClipWithoutRearLeaveNoFile) {
+  TempDir dir;
+  DriveFolder folder(dir, 2);
+  fixtures::ClipSpec front_only;
+  front_only.width = kW;
+  front_only.height = kH;
+  front_only.frames = 3 * kFps;
+  front_only.rear = false;
+  front_only.start = fixtures::AddSeconds(fixtures::StartTime{}, 6);
+  const std::string path = dir / fixtures::ClipFileName(front_only.start, "NOR", "0001");
+  ASSERT_TRUE(fixtures::WriteClip(path, front_only));
+  std::string key;
+  ASSERT_GT(folder.lib.ClassifyRecording(path, DUP_EQUAL_PATH, &key), 1);
+  const ClipRecord* third = folder.lib.LoadClip(key);
+  ASSERT_NE(third, nullptr);
+  const std::string out = dir.Mkdir("out");
+
+  ExportRequest r;
+  r.pieces = {{folder.recs[0], 1, 3}, {folder.recs[1], 0, 3}};
+  r.layout = LAYOUT_SIDE_BY_SIDE;
+  r.out_path = out + "/piece.mp4";
+  std::atomic<bool> cancel{false};
+  double seen = 0;
+  std::string why;
+  // 0.7 of the piece lies in the second clip.
+  EXPECT_EQ(ExportVideo(
+                r,
+                [&](double f) {
+                  seen = f;
+                  if (f >= 0.7) cancel.store(true);
+                },
+                &cancel, nullptr, &why),
+            EXPORT_CANCELLED);
+  EXPECT_GE(seen, 0.7);
+  EXPECT_LT(seen, 1.0);
+  EXPECT_TRUE(test::fs::is_empty(out));
+
+  // A rear layout needs the rear camera in every clip of the piece; refused before writing.
+  r.pieces.push_back({third, 0, 1});
+  EXPECT_EQ(ExportVideo(r, nullptr, nullptr, nullptr, &why), EXPORT_NO_REAR);
+  EXPECT_EQ(why, "A clip of the piece has no rear picture; choose the front layout.");
+  EXPECT_TRUE(test::fs::is_empty(out));
+  r.layout = LAYOUT_FRONT;
+  ExportSummary summary;
+  ASSERT_EQ(ExportVideo(r, nullptr, nullptr, &summary, &why), EXPORT_DONE) << why;
+  EXPECT_EQ(summary.frames, 60 + 90 + 30);
 }
 
 }  // namespace

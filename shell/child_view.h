@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "export/drive_piece.h"
 #include "export/piece_marks.h"
 #include "library/data_dir.h"
 #include "library/drive_reader.h"
@@ -225,6 +226,15 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   double ShownSeconds() const;
   double ClipSeconds() const;
   PieceMarks m_marks;
+  // The clips of the drive the marks lie on, in its order, and their places on the recorder's
+  // clock: marks stay while these clips play, so a piece can run across them.
+  std::vector<std::string> m_markKeys;
+  std::vector<PieceClip> m_markClips;
+  // The playing clip's place among them; -1 when none plays.
+  int MarkClip() const;
+  // Before `key` plays: keeps the marks when it belongs to their drive, else starts afresh.
+  void FollowMarks(const std::string& key);
+  void OpenDriveExport(int first, int last);
 
   // MainViewLink.
   wxWindow* ViewWindow() override { return this; }

@@ -160,6 +160,8 @@ DemuxResult demux_loop(VideoState* is) {
         std::fprintf(stderr, "%s: error while seeking\n", ic->url ? ic->url : "");
       } else {
         is->seek_serial.fetch_add(1);
+        // After the serial: pictures of the old place never meet the new target.
+        is->exact_target_pts.store(is->seek_exact_pts.load());
         is->video_drained.store(0);
         if (audio_open(is)) {
           packet_fifo_flush(&is->audio_queue);

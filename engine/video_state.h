@@ -56,6 +56,13 @@ struct VideoState {
   std::atomic<int> seek_settle{0};
   std::atomic<int> seek_flags{0};
   std::atomic<std::int64_t> seek_target_us{0};
+  // An exact seek's picture time (seconds; kNoPts: the key frame is good enough), as asked
+  // for, and taken over by the demuxer with the seek's serial. Pictures decoded before it
+  // after the seek are dropped, the first at or after it is shown.
+  std::atomic<double> seek_exact_pts{kNoPts};
+  std::atomic<double> exact_target_pts{kNoPts};
+  // One picture's time of the video stream (seconds; 0 until known).
+  std::atomic<double> frame_seconds{0};
   std::atomic<int> demux_pause_result{0};
   AVFormatContext* demuxer = nullptr;
   // Read by other threads instead of `demuxer`, which the demux thread closes on exit.

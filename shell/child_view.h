@@ -30,6 +30,7 @@
 
 class wxEventFilter;
 class wxMenu;
+class wxTimer;
 class wxFileDialog;
 
 namespace kavrin {
@@ -46,6 +47,7 @@ class ResStorage;
 class SensorDlg;
 class WindowMessageEvent;
 struct DibBitmap;
+struct PlayerCommand;
 struct VideoState;
 
 // The picture a channel shows; nothing while its renderer is suspended or nothing is shown.
@@ -215,6 +217,24 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   double ClipSeconds() const;
   PieceMarks m_marks;
 
+  // Player keys, the wheel and the keyboard help (child_view_keys.cpp).
+  void InitPlayerKeys();
+  void DoPlayerCommand(const PlayerCommand& c);
+  // Seeks both channels to the picture `seconds` into the clip itself (not a key frame).
+  void SeekExactly(double seconds);
+  void SeekBySeconds(double delta);
+  void PictureBack();
+  void ToggleFullScreen();
+  void SetMuted(bool off);
+  void ShowKeyboardHelp(bool on);
+  bool KeyboardHelpShown() const;
+  // One picture's time of the clip, and the time the key seeks count from.
+  double FrameSeconds() const;
+  double KeySeekBasis() const;
+  // What the engine shows, for KAVRIN_STATE_FILE.
+  std::string StateLine() const;
+  int m_swallowKeyUp = 0;  // the key that closed the help, until it is released
+
   // MainViewLink.
   wxWindow* ViewWindow() override { return this; }
   const int* HighlightIndexField() override { return &m_highlightIndex; }
@@ -334,6 +354,10 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   void ShowMarks();
   // Sees the piece keys of every window of the main frame, whichever has the focus.
   std::shared_ptr<wxEventFilter> m_pieceKeys;
+  std::shared_ptr<wxEventFilter> m_playerKeys;
+  wxWindow* m_keyHelp = nullptr;
+  std::unique_ptr<wxTimer> m_stateProbe;
+  int m_paneWheelRest = 0, m_sliderWheelRest = 0;
   void HandleScroll(int id, int position, int code);
 
   WindowHandle m_handle = 0;

@@ -139,8 +139,8 @@ class KeyboardHelpPanel : public wxWindow {
     }
     title_height_ = title.y + 14;
     const int w = std::max(title.x, key_width_ + kGap + text_width) + 2 * kPad;
-    const int h = title_height_ + static_cast<int>(KeyboardHelpLines().size()) * line_height_ +
-                  2 * kPad;
+    const int h =
+        title_height_ + static_cast<int>(KeyboardHelpLines().size()) * line_height_ + 2 * kPad;
     const wxSize area = view_->GetClientSize();
     SetSize((area.x - w) / 2, std::max(0, (area.y - h) / 2), w, h);
   }
@@ -245,11 +245,10 @@ std::string CChildView::StateLine() const {
   const VideoState* p = m_frontPlayer ? m_frontPlayer : m_rearPlayer;
   const double shown = p ? p->last_shown_pts.load() : kNoPts;
   char line[256];
-  std::snprintf(line, sizeof line,
-                "shown=%.3f total=%.3f volume=%d muted=%d fullscreen=%d help=%d paused=%d",
-                shown == kNoPts ? -1.0 : shown, ClipSeconds(), engine().volume.load(),
-                engine().sound_off.load(), FullscreenChannel(), KeyboardHelpShown() ? 1 : 0,
-                m_paused);
+  std::snprintf(
+      line, sizeof line, "shown=%.3f total=%.3f volume=%d muted=%d fullscreen=%d help=%d paused=%d",
+      shown == kNoPts ? -1.0 : shown, ClipSeconds(), engine().volume.load(),
+      engine().sound_off.load(), FullscreenChannel(), KeyboardHelpShown() ? 1 : 0, m_paused);
   return line;
 }
 

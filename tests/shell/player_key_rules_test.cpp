@@ -110,9 +110,9 @@ TEST(PlayerKeys, SeekTargetsStayWithinTheClip) {
   const struct {
     double shown, delta, total, want;
   } cases[] = {
-      {10, 5, 60, 15},          {10, -5, 60, 5},     {3, -5, 60, 0},
-      {58, 5, 60, 60 - frame},  {10, 60, 60, 60 - frame}, {30, -60, 60, 0},
-      {-1, 5, 60, 5},           {10, 5, -1, 15},     {0, -frame, 60, 0},
+      {10, 5, 60, 15},         {10, -5, 60, 5},          {3, -5, 60, 0},
+      {58, 5, 60, 60 - frame}, {10, 60, 60, 60 - frame}, {30, -60, 60, 0},
+      {-1, 5, 60, 5},          {10, 5, -1, 15},          {0, -frame, 60, 0},
   };
   for (const auto& c : cases)
     EXPECT_NEAR(SeekTarget(c.shown, c.delta, c.total, frame), c.want, 1e-9)

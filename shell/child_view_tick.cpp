@@ -47,7 +47,8 @@ void CChildView::ShowTime() {
 void CChildView::OnPlayTick() {
   if (m_changingPlayback) return;
   if (m_paused == 1 && m_stepRefresh == 0) return;
-  FollowPlayback(true);
+  // Paused at the last picture (End, a step) the clip stays; playing on moves to the next.
+  FollowPlayback(m_paused == 0);
 }
 
 void CChildView::FollowPlayback(bool may_end) {

@@ -17,7 +17,6 @@
 #include "engine/view_window.h"
 #include "shell/child_view.h"
 #include "shell/player_key_rules.h"
-#include "skin/colour.h"
 #include "skin/slider_ctrl_ex.h"
 #include "skin/static_ex.h"
 #include "views/control_bar_rules.h"
@@ -80,7 +79,8 @@ class PlayerKeyFilter : public wxEventFilter {
 
   int FilterEvent(wxEvent& event) override {
     const wxEventType type = event.GetEventType();
-    if (type != wxEVT_KEY_DOWN && type != wxEVT_KEY_UP) return Event_Skip;
+    if (type != wxEVT_CHAR_HOOK && type != wxEVT_KEY_DOWN && type != wxEVT_KEY_UP)
+      return Event_Skip;
     auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
     if (!window || wxGetTopLevelParent(window) != wxGetTopLevelParent(view_)) return Event_Skip;
     auto& key = static_cast<wxKeyEvent&>(event);
@@ -93,6 +93,8 @@ class PlayerKeyFilter : public wxEventFilter {
       }
       return Event_Skip;
     }
+    // Any key closes the help, Escape too, which the view takes before its key-down.
+    if (type == wxEVT_CHAR_HOOK && !view_->KeyboardHelpShown()) return Event_Skip;
     if (view_->KeyboardHelpShown()) {
       const int code = key.GetKeyCode();
       if (code == WXK_SHIFT || code == WXK_CONTROL || code == WXK_ALT) return Event_Skip;
@@ -171,8 +173,8 @@ class KeyboardHelpPanel : public wxWindow {
     dc.SetPen(wxPen(wxColour(70, 70, 70)));
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.DrawRectangle(0, 0, sz.x, sz.y);
-    const COLORREF base = GetBaseColour();
-    const wxColour accent(GetRValue(base), GetGValue(base), GetBValue(base));
+    // The light cyan of the skin's sliders and play button.
+    const wxColour accent(120, 220, 240);
     dc.SetFont(TitleFont());
     dc.SetTextForeground(wxColour(230, 230, 230));
     dc.DrawText(wxString::FromUTF8(view_->String(kKeyboardHelpTitle)), kPad, kPad);

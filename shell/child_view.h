@@ -295,6 +295,10 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   const GpsFix* m_gpsTrack = nullptr;
   int m_gpsCount = 0;
   int m_lastGpsIndex = -1;
+  // The clip's start in GPS time, worked out once for the fixes of m_gpsStartTrack.
+  const GpsFix* m_gpsStartTrack = nullptr;
+  std::string m_gpsStartKey;
+  std::optional<std::int64_t> m_gpsStart;
   MapFeed m_mapFeed;  // m_mapTrackState, m_pendingTrack, m_pendingMarkers
   const GSample* m_gSamples = nullptr;
   int m_gCount = 0;

@@ -32,10 +32,23 @@ void CChildView::ShowTime() {
   if (p && m_currentRecord) {
     const double total = static_cast<double>(p->duration_us.load()) / 1e6;
     const double fraction = player_get_fraction(p);
-    const double at = fraction < 0 ? total : fraction * total;  // -1 once the clip ended
+    double at = fraction < 0 ? total : fraction * total;  // -1 once the clip ended
+    // The picture on the screen, when the front one is known (the decoder runs ahead).
+    if (const double shown = fraction < 0 ? -1 : ShownSeconds(); shown >= 0) at = shown;
     const ClipRecord& r = *m_currentRecord;
+    const ClipStart start{r.year, r.month, r.day, r.hour, r.minute, r.second};
     time = FormatTimeReadout(at, total);
-    clock = RecordingClockText({r.year, r.month, r.day, r.hour, r.minute, r.second}, at);
+    // The receiver's time where the shown second's fix has one, else the name's.
+    if (m_gpsStartTrack != m_gpsTrack || m_gpsStartKey != m_currentKey) {
+      m_gpsStartTrack = m_gpsTrack;
+      m_gpsStartKey = m_currentKey;
+      m_gpsStart = GpsClipStart(m_gpsTrack, m_gpsCount);
+    }
+    const int second = static_cast<int>(at);
+    if (m_gpsStart && second >= 0 && second < m_gpsCount && FixHasTime(m_gpsTrack[second]))
+      clock = GpsClockText(*m_gpsStart, start, at);
+    else
+      clock = RecordingClockText(start, at);
   }
   for (auto [label, text] : {std::pair{m_timeValue, &time}, std::pair{m_clockValue, &clock}}) {
     if (!label || label->GetLabel().utf8_string() == *text) continue;

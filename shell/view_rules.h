@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "library/telemetry.h"
-
 #include "platform/drives.h"
 #include "skin/geometry.h"
 

@@ -156,6 +156,8 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   void ShowSpeed(double v);
   // The time read-outs for the front (else rear) player's position; blank without a clip.
   void ShowTime();
+  // The recording's date and clock time `at` seconds into the clip; empty without a clip.
+  std::string ClockTextAt(double at);
 
   // Card detection.
   void DetectCard();

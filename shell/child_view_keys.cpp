@@ -17,6 +17,7 @@
 #include "engine/view_window.h"
 #include "shell/child_view.h"
 #include "shell/player_key_rules.h"
+#include "shell/view_rules.h"
 #include "skin/slider_ctrl_ex.h"
 #include "skin/static_ex.h"
 #include "views/control_bar_rules.h"
@@ -237,6 +238,19 @@ void CChildView::InitPlayerKeys() {
     pane->Bind(wxEVT_MOUSEWHEEL, wheel(WheelPlace::kPane));
   for (CSliderCtrlEx* s : {m_positionSlider, m_controlBar.position_slider})
     if (s) s->Bind(wxEVT_MOUSEWHEEL, wheel(WheelPlace::kPositionSlider));
+  // The time under the pointer over the position sliders: the clip's and the clock's.
+  for (CSliderCtrlEx* s : {m_positionSlider, m_controlBar.position_slider}) {
+    if (!s) continue;
+    s->hover_text = [this, s](int position) -> std::string {
+      const double total = ClipSeconds();
+      if (total <= 0 || s->range_max <= 0 || (!m_frontPlayer && !m_rearPlayer)) return {};
+      const double at = total * position / s->range_max;
+      const std::string clock = ClockTextAt(at);
+      // The date is beside the slider already; the clock's time of day is enough here.
+      const std::string day_time = clock.size() > 11 ? clock.substr(11) : clock;
+      return day_time.empty() ? FormatClipTime(at) : FormatClipTime(at) + "  " + day_time;
+    };
+  }
   if (const char* path = std::getenv("KAVRIN_STATE_FILE"); path && *path) {
     m_stateProbe = std::make_unique<ViewStateProbe>(this, path);
     m_stateProbe->Start(50);

@@ -26,6 +26,22 @@ void CChildView::ShowSpeed(double v) {
   m_controlBar.ShowSpeed(value);
 }
 
+std::string CChildView::ClockTextAt(double at) {
+  if (!m_currentRecord) return {};
+  const ClipRecord& r = *m_currentRecord;
+  const ClipStart start{r.year, r.month, r.day, r.hour, r.minute, r.second};
+  // The receiver's time where that second's fix has one, else the name's.
+  if (m_gpsStartTrack != m_gpsTrack || m_gpsStartKey != m_currentKey) {
+    m_gpsStartTrack = m_gpsTrack;
+    m_gpsStartKey = m_currentKey;
+    m_gpsStart = GpsClipStart(m_gpsTrack, m_gpsCount);
+  }
+  const int second = at >= 0 && at < 1e9 ? static_cast<int>(at) : -1;
+  if (m_gpsStart && second >= 0 && second < m_gpsCount && FixHasTime(m_gpsTrack[second]))
+    return GpsClockText(*m_gpsStart, start, at);
+  return RecordingClockText(start, at);
+}
+
 void CChildView::ShowTime() {
   VideoState* p = m_frontPlayer ? m_frontPlayer : m_rearPlayer;
   std::string time, clock;
@@ -35,20 +51,8 @@ void CChildView::ShowTime() {
     double at = fraction < 0 ? total : fraction * total;  // -1 once the clip ended
     // The picture on the screen, when the front one is known (the decoder runs ahead).
     if (const double shown = fraction < 0 ? -1 : ShownSeconds(); shown >= 0) at = shown;
-    const ClipRecord& r = *m_currentRecord;
-    const ClipStart start{r.year, r.month, r.day, r.hour, r.minute, r.second};
     time = FormatTimeReadout(at, total);
-    // The receiver's time where the shown second's fix has one, else the name's.
-    if (m_gpsStartTrack != m_gpsTrack || m_gpsStartKey != m_currentKey) {
-      m_gpsStartTrack = m_gpsTrack;
-      m_gpsStartKey = m_currentKey;
-      m_gpsStart = GpsClipStart(m_gpsTrack, m_gpsCount);
-    }
-    const int second = static_cast<int>(at);
-    if (m_gpsStart && second >= 0 && second < m_gpsCount && FixHasTime(m_gpsTrack[second]))
-      clock = GpsClockText(*m_gpsStart, start, at);
-    else
-      clock = RecordingClockText(start, at);
+    clock = ClockTextAt(at);
   }
   for (auto [label, text] : {std::pair{m_timeValue, &time}, std::pair{m_clockValue, &clock}}) {
     if (!label || label->GetLabel().utf8_string() == *text) continue;

@@ -3,7 +3,8 @@
 # player_keys_e2e_test.sh KAVRIN FIXTURES
 # Each seek key moves the shown picture by its amount, measured by the engine's time of the
 # front picture on screen (KAVRIN_STATE_FILE); M mutes, Ctrl+Up/Down and the wheel over the
-# pictures change the volume, the wheel over the position slider seeks; F and F11 switch full
+# pictures change the volume, the wheel over the position slider seeks and a label above it
+# shows the time under the pointer; F and F11 switch full
 # screen; "?" and F1 open the help, Escape or another key close it (Escape in full screen
 # closes only the help). A screenshot of the help is kept.
 set -uo pipefail
@@ -82,9 +83,21 @@ expect_move comma "-$frame"
 expect_move Right "=$(awk -v f="$frame" 'BEGIN { printf "%.6f", 100 - f }')"
 expect_move Home =0
 
+# The pointer over the position slider shows the time under it in a small dark label above.
+slider_x=$((wx + 400)) slider_y=$((wy + 393))
+label_pixels() {  # pixels of the label's background just above the pointer
+  import -window root "$work/now.png" 2>/dev/null || fail "no screenshot"
+  convert "$work/now.png" -crop "60x30+$((slider_x - 30))+$((slider_y - 40))" +repage -fuzz 2% \
+    -fill black +opaque "#121212" -fill white -opaque "#121212" -colorspace gray \
+    -format "%[fx:round(mean*w*h)]" info:
+}
+xdotool mousemove "$((wx + 300))" "$((wy + 200))"
+[ "$(label_pixels)" -lt 50 ] || fail "a label above the slider before the pointer is there"
+xdotool mousemove "$((slider_x - 3))" "$slider_y" sleep 0.2 mousemove "$slider_x" "$slider_y"
+wait_until 30 '[ "$(label_pixels)" -gt 300 ]' || fail "no time label over the slider"
+cp "$work/now.png" "$work/slider_hover.png"
+
 # The wheel over the position slider: ±5 s a notch.
-slider_x=$((wx + 400)) slider_y=$((wy + 395))
-xdotool mousemove "$slider_x" "$slider_y"
 from=$(field shown)
 xdotool click 4
 wait_until 50 'near "$(field shown)" 5' || fail "wheel up over the slider from $from: $(field shown)"
@@ -146,5 +159,5 @@ wait_until 50 '[ "$(field fullscreen)" = 0 ]' || fail "F11 did not go full scree
 key Escape
 wait_until 50 '[ "$(field fullscreen)" = 65535 ]' || fail "Escape did not leave full screen"
 kill -0 "$pid" 2>/dev/null || fail "kavrin ended"
-echo "screenshots: $work/help.png $work/help_fullscreen.png"
+echo "screenshots: $work/help.png $work/help_fullscreen.png $work/slider_hover.png"
 echo PASS

@@ -156,6 +156,10 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   void ShowSpeed(double v);
   // The time read-outs for the front (else rear) player's position; blank without a clip.
   void ShowTime();
+  // The read-out over the full-screen picture; nothing while no pane is full screen.
+  void ShowFullScreenReadout(const std::string& text);
+  std::string m_fullScreenReadout;
+  int m_fullScreenReadoutChannel = -1;
   // The recording's date and clock time `at` seconds into the clip; empty without a clip.
   std::string ClockTextAt(double at);
 

@@ -2,8 +2,11 @@
 // playing position, and the end of a clip moves on to the next row.
 #include <cmath>
 
+#include "engine/engine_events.h"
+#include "engine/engine_shared.h"
 #include "engine/player.h"
 #include "engine/video_state.h"
+#include "engine/view_window.h"
 #include "shell/child_view.h"
 #include "shell/view_rules.h"
 #include "skin/slider_ctrl_ex.h"
@@ -42,6 +45,42 @@ std::string CChildView::ClockTextAt(double at) {
   return RecordingClockText(start, at);
 }
 
+namespace {
+constexpr std::uint16_t kReadoutShadowOverlay = 22, kReadoutTextOverlay = 23;
+}  // namespace
+
+// Full screen hides the bottom panel: the same read-out goes over the bottom left of the
+// picture there, and away again with full screen.
+void CChildView::ShowFullScreenReadout(const std::string& text) {
+  const int channel = FullscreenChannel();
+  const int shown_on = channel == 0 || channel == 1 ? channel : -1;
+  const std::string wanted = shown_on >= 0 ? text : std::string();
+  if (wanted == m_fullScreenReadout && shown_on == m_fullScreenReadoutChannel) return;
+  m_fullScreenReadout = wanted;
+  m_fullScreenReadoutChannel = shown_on;
+  engine_call(
+      [wanted, shown_on] {
+        for (int ch = 0; ch < 2; ++ch) {
+          IRenderable* r = engine().renderer[ch].get();
+          if (!r) continue;
+          r->RemoveOverlay(kReadoutShadowOverlay);
+          r->RemoveOverlay(kReadoutTextOverlay);
+          if (ch != shown_on || wanted.empty()) continue;
+          const int h = std::max(1, r->SurfaceHeight()), w = std::max(1, r->SurfaceWidth());
+          const int font = std::clamp(h / 22, 10, 64), x = font / 2, y = h - font * 2;
+          const int shadow = std::max(1, font / 16);
+          r->AddTextOverlay(kReadoutShadowOverlay, wanted, x + shadow, y + shadow, w, h, font,
+                            0x000000, "", 200);
+          r->AddTextOverlay(kReadoutTextOverlay, wanted, x, y, w, h, font, 0xF0F0F0, "", 255);
+        }
+      },
+      false);
+  if (m_paused == 1) {
+    player_refresh(m_frontPlayer, 0);
+    player_refresh(m_rearPlayer, 0);
+  }
+}
+
 void CChildView::ShowTime() {
   VideoState* p = m_frontPlayer ? m_frontPlayer : m_rearPlayer;
   std::string time, clock;
@@ -54,6 +93,7 @@ void CChildView::ShowTime() {
     time = FormatTimeReadout(at, total);
     clock = ClockTextAt(at);
   }
+  ShowFullScreenReadout(clock.empty() ? time : time + "   " + clock);
   for (auto [label, text] : {std::pair{m_timeValue, &time}, std::pair{m_clockValue, &clock}}) {
     if (!label || label->GetLabel().utf8_string() == *text) continue;
     label->SetLabel(wxString::FromUTF8(*text));

@@ -140,7 +140,16 @@ wait_until 30 '[ "$(field help)" = 0 ]' || fail "another key did not close the h
 # Closing key, not a player key: the picture did not move.
 near "$(field shown)" 0 || fail "the key that closed the help also acted: $(field shown)"
 
-# Full screen: F on, help there, Escape closes only the help, F11 back to the window.
+# Full screen, playing: F on, help there, Escape closes only the help, F11 back to the
+# window and on again; the time read-out shows over the bottom left of the picture there.
+readout_pixels() {  # pixels of the read-out's text colour in a region
+  import -window root "$work/now.png" 2>/dev/null || fail "no screenshot"
+  convert "$work/now.png" -crop "$1" +repage -fuzz 3% \
+    -fill black +opaque "#F0F0F0" -fill white -opaque "#F0F0F0" -colorspace gray \
+    -format "%[fx:round(mean*w*h)]" info:
+}
+key space
+wait_until 50 '[ "$(field paused)" = 0 ]' || fail "Space did not play"
 key f
 wait_until 50 '[ "$(field fullscreen)" = 0 ]' || fail "F did not go full screen"
 eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -156,8 +165,14 @@ key F11
 wait_until 50 '[ "$(field fullscreen)" = 65535 ]' || fail "F11 did not leave full screen"
 key F11
 wait_until 50 '[ "$(field fullscreen)" = 0 ]' || fail "F11 did not go full screen"
+wait_until 50 '[ "$(readout_pixels 600x100+0+800)" -gt 200 ]' ||
+  fail "no time read-out over the full-screen picture"
+cp "$work/now.png" "$work/fullscreen_readout.png"
 key Escape
 wait_until 50 '[ "$(field fullscreen)" = 65535 ]' || fail "Escape did not leave full screen"
+sleep 1
+[ "$(readout_pixels "560x120+$((wx + 5))+$((wy + 220))")" -lt 20 ] ||
+  fail "the full-screen read-out stays over the picture in the window"
 kill -0 "$pid" 2>/dev/null || fail "kavrin ended"
-echo "screenshots: $work/help.png $work/help_fullscreen.png $work/slider_hover.png"
+echo "screenshots: $work/help.png $work/help_fullscreen.png $work/slider_hover.png $work/fullscreen_readout.png"
 echo PASS

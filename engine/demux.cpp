@@ -168,11 +168,11 @@ DemuxResult demux_loop(VideoState* is) {
         if (is->exact_target_pts.load() != kNoPts) {
           // A paused display keeps its waiting picture, and the decoder waits for its slot
           // before it reaches the flush: the old place's pictures go now.
-          SDL_LockMutex(is->pictures_lock);
-          for (int i = 0; i < is->pictures_queued; ++i)
-            is->pictures[(is->read_slot + i) % 2].discard = 1;
-          SDL_CondSignal(is->pictures_cond);
-          SDL_UnlockMutex(is->pictures_lock);
+          SDL_LockMutex(is->pictq.pictures_lock);
+          for (int i = 0; i < is->pictq.pictures_queued; ++i)
+            is->pictq.pictures[(is->pictq.read_slot + i) % 2].discard = 1;
+          SDL_CondSignal(is->pictq.pictures_cond);
+          SDL_UnlockMutex(is->pictq.pictures_lock);
           engine_wake_refresh(ch);
         }
         is->video_drained.store(0);

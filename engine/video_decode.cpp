@@ -239,25 +239,16 @@ void handle_flush(VideoState* is) {
   avcodec_flush_buffers(is->video_codec);
   is->video_drained.store(0);
   is->flush_serial = is->seek_serial.load();
-<<<<<<< HEAD
-  SDL_LockMutex(is->pictq.pictures_lock);
-  is->pictq.pictures[0].discard = 1;
-  is->pictq.pictures[1].discard = 1;
-  while (is->pictq.pictures_queued != 0 && !queue_aborted(is))
-    SDL_CondWait(is->pictq.pictures_cond, is->pictq.pictures_lock);
-=======
   // A picture stamped 0 takes the running time (queue_picture): after a seek that is the
   // seek's place, not the old one, or the first picture would carry the old place's time.
   is->next_pts.store(static_cast<double>(is->seek_target_us.load()) / 1000000.0);
-  SDL_LockMutex(is->pictures_lock);
-  is->pictures[0].discard = 1;
-  is->pictures[1].discard = 1;
+  SDL_LockMutex(is->pictq.pictures_lock);
+  is->pictq.pictures[0].discard = 1;
+  is->pictq.pictures[1].discard = 1;
   // A paused display would not look at its queue again by itself.
-  if (is->pictures_queued != 0) engine_wake_refresh(is->channel);
-  while (is->pictures_queued != 0 && !queue_aborted(is))
-    SDL_CondWait(is->pictures_cond, is->pictures_lock);
-  is->shown_pos = -1;
->>>>>>> h24k
+  if (is->pictq.pictures_queued != 0) engine_wake_refresh(is->channel);
+  while (is->pictq.pictures_queued != 0 && !queue_aborted(is))
+    SDL_CondWait(is->pictq.pictures_cond, is->pictq.pictures_lock);
   is->last_shown_pts.store(kNoPts);
   is->last_gap = 0;
   is->due_time.store(engine_now_s());

@@ -113,6 +113,13 @@ DibBitmap DibFromPixels(const std::uint8_t* pixels, int width, int height, int s
 
 DefogDlg::DefogDlg() { wxEvtHandler::AddFilter(this); }
 
+DefogDlg::DefogDlg(const SkinContext& look, wxWindow* view_window) : DefogDlg() {
+  skin = look.skin;
+  strings = look.strings;
+  language = look.language;
+  view = view_window;
+}
+
 DefogDlg::~DefogDlg() {
   wxEvtHandler::RemoveFilter(this);
   for (Pane& p : panes) p.filter_timer.Stop();
@@ -150,7 +157,8 @@ bool DefogDlg::Create(wxWindow* parent) {
     e.Veto();
     Hide();
   });
-  // Dialog initialisation: fit both panes, then the skin (not set yet at this point).
+  // Dialog initialisation: fit both panes, then the skin when it came with the constructor
+  // (else SetupDefogWindow follows once it is set).
   FitPane(0);
   FitPane(1);
   SetupDefogWindow();

@@ -13,6 +13,7 @@
 #include "defog/defog_filter.h"
 #include "defog/defog_view_rules.h"
 #include "skin/base_wnd.h"
+#include "skin/skin_context.h"
 
 namespace kavrin {
 
@@ -68,6 +69,8 @@ class DefogDlg : public wxDialog, public BackgroundOwner, public wxEventFilter {
   };
 
   DefogDlg();
+  // With the look it is built in and the view it reports to (menu commands, the tip's owner).
+  DefogDlg(const SkinContext& look, wxWindow* view_window);
   ~DefogDlg() override;
 
   // Template 162: a pop-up, centred on the screen, hidden; the panes at their template places.

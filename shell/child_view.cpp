@@ -66,16 +66,16 @@ CChildView::~CChildView() {
     m_playTimer.Stop();
     m_screenSaverTimer.Stop();
     m_screenSaverInhibitor.Release();
-    player_close(m_frontPlayer);
-    player_close(m_rearPlayer);
-    m_frontPlayer = m_rearPlayer = nullptr;
+    player_close(m_playback.front);
+    player_close(m_playback.rear);
+    m_playback.front = m_playback.rear = nullptr;
     player_engine_shutdown();
     engine().post_message.store(nullptr);
     if (CBaseWnd::MainView() == this) CBaseWnd::SetMainView(nullptr);
-    if (m_playlist) m_playlist->Destroy();
-    if (m_sensor) m_sensor->Destroy();
-    if (m_mapFrame) m_mapFrame->Destroy();
-    if (m_defog) m_defog->Destroy();
+    if (m_satellites.playlist) m_satellites.playlist->Destroy();
+    if (m_satellites.sensor) m_satellites.sensor->Destroy();
+    if (m_satellites.map_frame) m_satellites.map_frame->Destroy();
+    if (m_satellites.defog) m_satellites.defog->Destroy();
   }
   UnregisterWindow(m_handle);
 }
@@ -140,43 +140,31 @@ bool CChildView::Create(wxWindow* parent, wxWindowID id) {
   m_controlBar.BuildControls(volume, speed);
   BuildControls(volume, speed);
   m_controlBar.SetViewSliders(m_positionSlider, m_volumeSlider, m_speedSlider);
-  if (m_mapFrame && m_mapFrame->m_mapPage) {
-    m_mapFrame->m_mapPage->m_view = m_handle;
-    m_mapFrame->m_mapPage->m_viewPositionSlider = HandleOfWindow(m_positionSlider)
-                                                      ? HandleOfWindow(m_positionSlider)
-                                                      : RegisterWindow(m_positionSlider);
+  if (m_satellites.map_frame && m_satellites.map_frame->m_mapPage) {
+    m_satellites.map_frame->m_mapPage->m_view = m_handle;
+    m_satellites.map_frame->m_mapPage->m_viewPositionSlider =
+        HandleOfWindow(m_positionSlider) ? HandleOfWindow(m_positionSlider)
+                                         : RegisterWindow(m_positionSlider);
   }
   InitDriveRoute();
   InitRearSync();
 
-  m_defog = new DefogDlg;
-  m_defog->Create(this);
-  m_defog->skin = m_skin.get();
-  m_defog->strings = shell_shared.resource_library;
-  m_defog->language = m_languageId;
-  m_defog->view = this;
-  m_defog->SetupDefogWindow();
+  m_satellites.defog = new DefogDlg(Look(), this);
+  m_satellites.defog->Create(this);
 
-  m_playlist = new PlaylistDlg;
-  m_playlist->Create(this);
-  m_playlist->view = this;
-  m_playlist->storage = m_skin.get();
-  m_playlist->library = shell_shared.resource_library;
-  m_playlist->language_id = m_languageId;
-  m_playlist->BuildControls();
-  m_playlist->mode = 3;
-  m_playlist->alignment = ALIGN_CENTRE;
-  m_playlist->slide_delay = 0;
-  m_playlist->slide_counter = 0;
-  m_playlist->Show();
+  m_satellites.playlist = new PlaylistDlg(Look(), this);
+  m_satellites.playlist->Create(this);
+  m_satellites.playlist->BuildControls();
+  m_satellites.playlist->DockBelowOwner(ALIGN_CENTRE);
+  m_satellites.playlist->Show();
   if (m_playlistButton) m_playlistButton->Hide();
   InstallLoadingDropHandlers(nullptr, this);
 
   m_dataDir.language_id = m_languageId;
   ShowSpeed(-1);
-  if (m_sensor) m_sensor->Hide();
-  if (m_mapFrame) m_mapFrame->Hide();
-  m_playlist->Hide();
+  if (m_satellites.sensor) m_satellites.sensor->Hide();
+  if (m_satellites.map_frame) m_satellites.map_frame->Hide();
+  m_satellites.playlist->Hide();
 
   Bind(wxEVT_BUTTON, &CChildView::OnButton, this, kFirstButtonCommand, kLastButtonCommand);
   Bind(wxEVT_MENU, &CChildView::OnMenu, this, ID_KIND_NORMAL, ID_PRINT_SNAPSHOT);
@@ -209,29 +197,21 @@ bool CChildView::Create(wxWindow* parent, wxWindowID id) {
 }
 
 void CChildView::BuildSecondaryWindows() {
-  m_sensor = new SensorDlg;
-  m_sensor->skin = m_skin.get();
-  m_sensor->library = shell_shared.resource_library;
-  m_sensor->language = m_languageId;
-  m_sensor->Create(this);
-  m_sensor->SetupSensorWindow();
-  m_sensor->mode = 3;
-  m_sensor->alignment = ALIGN_LEFT;
-  m_sensor->slide_delay = 0;
-  m_sensor->slide_counter = 0;
-  m_sensor->Show();
+  m_satellites.sensor = new SensorDlg(Look());
+  m_satellites.sensor->Create(this);
+  m_satellites.sensor->SetupSensorWindow();
+  m_satellites.sensor->DockBelowOwner(ALIGN_LEFT);
+  m_satellites.sensor->Show();
 
-  m_mapFrame =
-      new MapBGDlg(shell_shared.resource_library, ReadMapTileSettings(RegistryStore::User()));
-  m_mapFrame->m_skin = m_skin.get();
-  m_mapFrame->m_language = m_languageId;
-  m_mapFrame->Create(this);
-  m_mapFrame->SetupMapFrame();
-  m_mapFrame->mode = 3;
-  m_mapFrame->alignment = ALIGN_RIGHT;
-  m_mapFrame->slide_delay = 0;
-  m_mapFrame->slide_counter = 0;
-  m_mapFrame->Show();
+  m_satellites.map_frame = new MapBGDlg(Look(), ReadMapTileSettings(RegistryStore::User()));
+  m_satellites.map_frame->Create(this);
+  m_satellites.map_frame->SetupMapFrame();
+  m_satellites.map_frame->DockBelowOwner(ALIGN_RIGHT);
+  m_satellites.map_frame->Show();
+}
+
+SkinContext CChildView::Look() const {
+  return {m_skin.get(), shell_shared.resource_library, m_languageId};
 }
 
 std::string CChildView::String(int id) const {
@@ -285,7 +265,7 @@ void CChildView::BuildControls(int volume, int speed) {
   using namespace skin_id;
   const Rect main = m_skin->GetComponentRect(kMainWindow);
   const int W = main.width(), H = main.height();
-  const int map_h = m_mapFrame ? m_mapFrame->GetSize().y : 0;
+  const int map_h = m_satellites.map_frame ? m_satellites.map_frame->GetSize().y : 0;
   m_placeX = W < shell_shared.screen_width ? (shell_shared.screen_width - W) / 2 : 0;
   m_placeY = H < shell_shared.screen_height ? (shell_shared.screen_height - H - map_h) / 2 : 0;
   m_placeY = std::max(0, m_placeY);
@@ -295,15 +275,15 @@ void CChildView::BuildControls(int volume, int speed) {
   GetParent()->SetSize(m_placeX, m_placeY, W, H);
   SetSize(0, 0, W, H);
 
-  m_skinFront = m_skin->GetComponentRect(kFrontPane);
-  m_skinRear = m_skin->GetComponentRect(kRearPane);
-  m_frontPane.SetSize(ToWx(m_skinFront));
-  m_rearPane.SetSize(ToWx(m_skinRear));
-  m_skinTitle = m_skin->GetComponentRect(kTitleBar);
-  m_skinLeft = m_skin->GetComponentRect(kLeftBorder);
-  m_skinDivider = m_skin->GetComponentRect(kDivider);
-  m_skinRight = m_skin->GetComponentRect(kRightBorder);
-  m_skinBottom = m_skin->GetComponentRect(kBottomPanel);
+  m_skinRects.front = m_skin->GetComponentRect(kFrontPane);
+  m_skinRects.rear = m_skin->GetComponentRect(kRearPane);
+  m_frontPane.SetSize(ToWx(m_skinRects.front));
+  m_rearPane.SetSize(ToWx(m_skinRects.rear));
+  m_skinRects.title = m_skin->GetComponentRect(kTitleBar);
+  m_skinRects.left = m_skin->GetComponentRect(kLeftBorder);
+  m_skinRects.divider = m_skin->GetComponentRect(kDivider);
+  m_skinRects.right = m_skin->GetComponentRect(kRightBorder);
+  m_skinRects.bottom = m_skin->GetComponentRect(kBottomPanel);
 
   const Rect origin{};
   // GTK stacks sibling windows in creation order, so the full-height divider and borders come
@@ -312,7 +292,7 @@ void CChildView::BuildControls(int volume, int speed) {
   m_divider = MakeStatic(IDC_DIVIDER, kDivider, this, origin, 0x100000, STATIC_TILE_VERTICAL);
   m_rightBorder = MakeStatic(IDC_RIGHT_BORDER, kRightBorder, this, origin, 2, STATIC_TILE_VERTICAL);
   m_bottomPanel = MakeStatic(IDC_BOTTOM_PANEL, kBottomPanel, this, origin, 0xB, STATIC_THREE_PIECE);
-  const Rect& bp = m_skinBottom;
+  const Rect& bp = m_skinRects.bottom;
   m_previousButton = MakeButton(IDC_PREVIOUS, kPrevious, m_bottomPanel, bp);
   m_playButton = MakeButton(IDC_PLAY, kPlay, m_bottomPanel, bp);
   m_pauseButton = MakeButton(IDC_PAUSE, kPause, m_bottomPanel, bp);
@@ -334,9 +314,9 @@ void CChildView::BuildControls(int volume, int speed) {
   m_mph = MakeStatic(IDC_MPH, kMph, m_bottomPanel, bp, 0, 0);
   m_speedFactor = MakeStatic(IDC_SPEED_FACTOR, kSpeedFactor, m_bottomPanel, bp, 0, STATIC_TEXT);
   m_titleBar = MakeStatic(IDC_TITLE_BAR, kTitleBar, this, origin, 7, STATIC_THREE_PIECE);
-  m_closeButton = MakeButton(IDC_CLOSE, kClose, m_titleBar, m_skinTitle);
-  m_minimiseButton = MakeButton(IDC_MINIMISE, kMinimise, m_titleBar, m_skinTitle);
-  m_aboutButton = MakeButton(IDC_ABOUT, kAbout, m_titleBar, m_skinTitle);
+  m_closeButton = MakeButton(IDC_CLOSE, kClose, m_titleBar, m_skinRects.title);
+  m_minimiseButton = MakeButton(IDC_MINIMISE, kMinimise, m_titleBar, m_skinRects.title);
+  m_aboutButton = MakeButton(IDC_ABOUT, kAbout, m_titleBar, m_skinRects.title);
   RegisterWindow(m_positionSlider);
   RegisterWindow(m_volumeSlider);
   RegisterWindow(m_speedSlider);
@@ -396,7 +376,8 @@ void CChildView::AddToolTip(wxWindow* control, int string_id) {
 
 void CChildView::PlaceControl(wxWindow* w, std::uint32_t component, int dx) {
   if (!w) return;
-  const Rect r = m_skin->GetComponentRect(component, m_skinBottom.left, m_skinBottom.top);
+  const Rect r =
+      m_skin->GetComponentRect(component, m_skinRects.bottom.left, m_skinRects.bottom.top);
   w->SetSize(r.left + dx, r.top, r.width(), r.height());
 }
 
@@ -410,13 +391,13 @@ void CChildView::Relayout() {
   in.width = client.x;
   in.height = client.y;
   in.skin_width = shell_shared.skin_width;
-  in.front_pane = m_skinFront;
-  in.rear_pane = m_skinRear;
-  in.left_border = m_skinLeft;
-  in.divider = m_skinDivider;
-  in.right_border = m_skinRight;
-  in.bottom_panel = m_skinBottom;
-  in.title_bar = m_skinTitle;
+  in.front_pane = m_skinRects.front;
+  in.rear_pane = m_skinRects.rear;
+  in.left_border = m_skinRects.left;
+  in.divider = m_skinRects.divider;
+  in.right_border = m_skinRects.right;
+  in.bottom_panel = m_skinRects.bottom;
+  in.title_bar = m_skinRects.title;
   const LayoutResult out = ComputeLayout(in);
 
   m_bottomPanel->SetSize(ToWx(out.bottom_panel));
@@ -460,13 +441,15 @@ void CChildView::Relayout() {
     m_clockValue->SetSize(between({m_captureButton, m_defogButton, m_mapButton, m_sensorButton},
                                   {m_stopButton, m_previousButton}));
   if (m_playlistButton) {
-    const Rect r = m_skin->GetComponentRect(kPlaylist, m_skinBottom.left, m_skinBottom.top);
+    const Rect r =
+        m_skin->GetComponentRect(kPlaylist, m_skinRects.bottom.left, m_skinRects.bottom.top);
     m_playlistButton->SetSize(ToWx(CentredButtonRect(r, out.bottom_panel.width())));
   }
   if (m_positionSlider) {
-    const Rect r = m_skin->GetComponentRect(kPosition, m_skinBottom.left, m_skinBottom.top);
+    const Rect r =
+        m_skin->GetComponentRect(kPosition, m_skinRects.bottom.left, m_skinRects.bottom.top);
     m_positionSlider->SetSize(
-        ToWx(PositionSliderRect(r, m_skinBottom.width(), out.bottom_panel.width())));
+        ToWx(PositionSliderRect(r, m_skinRects.bottom.width(), out.bottom_panel.width())));
   }
   m_leftBorder->SetSize(ToWx(out.left_border));
   m_rightBorder->SetSize(ToWx(out.right_border));
@@ -474,7 +457,8 @@ void CChildView::Relayout() {
   const std::pair<wxWindow*, std::uint32_t> title[] = {
       {m_closeButton, kClose}, {m_minimiseButton, kMinimise}, {m_aboutButton, kAbout}};
   for (const auto& [w, component] : title) {
-    const Rect r = m_skin->GetComponentRect(component, m_skinTitle.left, m_skinTitle.top);
+    const Rect r =
+        m_skin->GetComponentRect(component, m_skinRects.title.left, m_skinRects.title.top);
     w->SetSize(r.left + out.title_dx, r.top, r.width(), r.height());
   }
   Refresh(false);
@@ -487,9 +471,15 @@ void CChildView::OnSize(wxSizeEvent& e) {
 
 void CChildView::OnPaint(wxPaintEvent&) { wxPaintDC dc(this); }
 
+void CChildView::ShowControlBar() {
+  m_controlBar.Show();
+  m_controlBar.Raise();
+}
+
 void CChildView::FollowOwnerWindows() {
-  for (CSlideSon* w : {static_cast<CSlideSon*>(m_sensor), static_cast<CSlideSon*>(m_mapFrame),
-                       static_cast<CSlideSon*>(m_playlist)})
+  for (CSlideSon* w : {static_cast<CSlideSon*>(m_satellites.sensor),
+                       static_cast<CSlideSon*>(m_satellites.map_frame),
+                       static_cast<CSlideSon*>(m_satellites.playlist)})
     if (w && w->IsShown()) w->FollowOwner();
 }
 
@@ -513,11 +503,11 @@ void CChildView::OnHandleUp() {
   DragLimits limits;
   limits.skin_width = shell_shared.skin_width;
   limits.skin_height = shell_shared.skin_height;
-  limits.left_w = m_skinLeft.width();
-  limits.divider_w = m_skinDivider.width();
-  limits.right_w = m_skinRight.width();
-  limits.pane_top = m_skinFront.top;
-  limits.bottom_h = m_skinBottom.height();
+  limits.left_w = m_skinRects.left.width();
+  limits.divider_w = m_skinRects.divider.width();
+  limits.right_w = m_skinRects.right.width();
+  limits.pane_top = m_skinRects.front.top;
+  limits.bottom_h = m_skinRects.bottom.height();
   const Rect r = FinishDrag(m_dragRect, shell_shared.drag_edge, limits);
   GetParent()->SetSize(ToWx(r));
   m_dragRect = Rect{};
@@ -544,7 +534,7 @@ void CChildView::OnWindowMessage(WindowMessageEvent& e) {
     case WM_ADD_FILE_PATH: {
       const std::string path = e.lparam() ? reinterpret_cast<const char*>(e.lparam()) : "";
       EnterBusy();
-      m_dataDir.AddRecording(path, m_playlist);
+      m_dataDir.AddRecording(path, m_satellites.playlist);
       RefreshPlaylist();
       LeaveBusy();
       TellWriteProtected();
@@ -562,20 +552,20 @@ void CChildView::OnWindowMessage(WindowMessageEvent& e) {
     case WM_READ_ERROR:
       // Both channels read the same file and both report its failure: the first one
       // stops playback and is told, the other finds nothing left to stop.
-      if (!m_frontPlayer && !m_rearPlayer) break;
+      if (!m_playback.front && !m_playback.rear) break;
       Stop(false);
       if (e.wparam() == 1) ShowMessageBox(String(IDS_CANNOT_PLAY));
       break;
     case WM_GRAPH_SEEK:
-      if ((m_frontPlayer || m_rearPlayer) && m_positionSlider) {
+      if ((m_playback.front || m_playback.rear) && m_positionSlider) {
         const int max = m_positionSlider->range_max;
         const int pos = static_cast<int>(static_cast<double>(e.lparam()) / 100.0 * max / 100.0);
         HandleScroll(IDC_POSITION, pos, TB_ENDTRACK);
       }
       break;
     case WM_TOGGLE_PLAY:
-      if (m_frontPlayer || m_rearPlayer) {
-        if (m_paused == 1)
+      if (m_playback.front || m_playback.rear) {
+        if (m_playback.paused == 1)
           Play();
         else
           Pause();
@@ -628,15 +618,15 @@ void CChildView::OnTimer(wxTimerEvent& e) {
       break;
     case TIMER_SENSOR_PLACE:
       m_sensorTimer.Stop();
-      if (m_sensor) m_sensor->SlideIn();
+      if (m_satellites.sensor) m_satellites.sensor->SlideIn();
       break;
     case TIMER_MAP_PLACE:
       m_mapTimer.Stop();
-      if (m_mapFrame) m_mapFrame->SlideIn();
+      if (m_satellites.map_frame) m_satellites.map_frame->SlideIn();
       break;
     case TIMER_PLAYLIST_PLACE:
       m_playlistTimer.Stop();
-      if (m_playlist) m_playlist->SlideIn();
+      if (m_satellites.playlist) m_satellites.playlist->SlideIn();
       if (m_playlistButton) m_playlistButton->Hide();
       break;
     case TIMER_SCREEN_SAVER:

@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "export/drive_piece.h"
 #include "export/piece_marks.h"
@@ -26,6 +28,7 @@
 #include "shell/startup.h"
 #include "skin/geometry.h"
 #include "skin/rubber_band.h"
+#include "skin/skin_context.h"
 #include "views/main_view_link.h"
 #include "views/map_feed.h"
 #include "views/playback_control_dialog.h"
@@ -110,6 +113,40 @@ enum : int {
   TIMER_SCREEN_SAVER = 0x20000012,
 };
 
+// What is playing and where: both players, the row and the clip, and the clip's telemetry
+// as the tick follows it.
+struct ViewPlayback {
+  VideoState* front = nullptr;
+  VideoState* rear = nullptr;
+  int paused = 1;
+  int current_index = -1;    // the row being played
+  int highlight_index = -1;  // the row the list draws as playing
+  std::string current_key;
+  ClipRecord* current_record = nullptr;
+  const GpsFix* gps_track = nullptr;
+  int gps_count = 0;
+  int last_gps_index = -1;
+  const GSample* g_samples = nullptr;
+  int g_count = 0;
+  int g_loaded = 0;
+  int slider_pos = 0;
+  int end_ticks = 0;
+  int step_refresh = 0;
+};
+
+// The skin's rectangles of the main window's parts, kept for the re-layout and the border drag.
+struct SkinRects {
+  Rect front, rear, title, left, divider, right, bottom;
+};
+
+// The windows beside the main window; made by the view, destroyed with it.
+struct SatelliteWindows {
+  MapBGDlg* map_frame = nullptr;
+  SensorDlg* sensor = nullptr;
+  DefogDlg* defog = nullptr;
+  PlaylistDlg* playlist = nullptr;
+};
+
 class CChildView : public wxWindow, public MainViewLink, public PlaybackControlTarget {
  public:
   CChildView();
@@ -125,7 +162,8 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   void FollowOwnerWindows();
 
   // What the command line names (a folder, or recordings); empty when nothing was given.
-  CommandLineOpen m_commandLineOpen;
+  void SetCommandLineOpen(CommandLineOpen open) { m_commandLineOpen = std::move(open); }
+  const CommandLineOpen& commandLineOpen() const { return m_commandLineOpen; }
   // Opens the folder as the card, lists the files and plays the first one (or the first row).
   // Used at start and when a later start hands its paths over.
   void OpenCommandLine(const CommandLineOpen& open);
@@ -160,8 +198,6 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   void ShowTime();
   // The read-out over the full-screen picture; nothing while no pane is full screen.
   void ShowFullScreenReadout(const std::string& text);
-  std::string m_fullScreenReadout;
-  int m_fullScreenReadoutChannel = -1;
   // The recording's date and clock time `at` seconds into the clip; empty without a clip.
   std::string ClockTextAt(double at);
 
@@ -201,14 +237,9 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   void ShowViewMenu(const wxContextMenuEvent& e);
   // The pictures keep their shape between black bars instead of filling the panes; stored.
   void SetKeepPictureShape(bool on);
-  bool m_keepPictureShape = false;
   // What the front pane says while there is nothing to play (how the list came to be empty),
   // worked out again whenever that may have changed.
   void UpdateEmptyHint();
-  EmptyCause m_emptyCause = EmptyCause::kStart;
-  bool m_emptyFolder = false;
-  bool m_browseAfterNoCard = false;
-  EmptyHint m_emptyHint;
   int OpenFolder(const std::string& path) override;
   int AddFolderFiles(const std::string& path) override;
   void AddDialogFiles(wxFileDialog* dialog) override;
@@ -233,11 +264,6 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   // Seconds of the front picture shown, and of the whole clip; -1 without a clip.
   double ShownSeconds() const;
   double ClipSeconds() const;
-  PieceMarks m_marks;
-  // The clips of the drive the marks lie on, in its order, and their places on the recorder's
-  // clock: marks stay while these clips play, so a piece can run across them.
-  std::vector<std::string> m_markKeys;
-  std::vector<PieceClip> m_markClips;
   // The playing clip's place among them; -1 when none plays.
   int MarkClip() const;
   // Before `key` plays: keeps the marks when it belongs to their drive, else starts afresh.
@@ -264,7 +290,7 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
 
   // MainViewLink.
   wxWindow* ViewWindow() override { return this; }
-  int HighlightedRow() const override { return m_highlightIndex; }
+  int HighlightedRow() const override { return m_playback.highlight_index; }
   bool AnyPaneFullScreen() override;
   void ShowPlaylistButton() override;
 
@@ -276,6 +302,24 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   void EnterBusy();
   void LeaveBusy();
   int PlaylistRowCount() const;
+
+  // What the video panes ask: the player of a channel (0 front, 1 rear; nothing while none
+  // plays), the pane of a channel, the empty front pane's hint, and the control bar over a
+  // full-screen pane.
+  VideoState* Player(int channel) const {
+    return channel == 0 ? m_playback.front : channel == 1 ? m_playback.rear : nullptr;
+  }
+  MovieWndDlg& Pane(int channel) { return channel == 0 ? m_frontPane : m_rearPane; }
+  const EmptyHint& emptyHint() const { return m_emptyHint; }
+  void ShowControlBar();
+
+  // True while a clip is being opened or closed. Anything that would start, stop or move
+  // playback meanwhile (a message box's event loop, a message from the engine) is dropped.
+  bool ChangingPlayback() const { return m_changingPlayback; }
+
+ private:
+  // The tests look inside through this one door (tests/shell/child_view_test_access.h).
+  friend struct ChildViewTestAccess;
 
   // Members, in construction order.
   PlaybackControlDialog m_controlBar;
@@ -293,9 +337,7 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   DriveReader m_driveReader;   // joined with the members, before the window it reports to goes
   std::unique_ptr<ResStorage> m_skin;
   MovieWndDlg m_frontPane, m_rearPane;
-  MapBGDlg* m_mapFrame = nullptr;
-  SensorDlg* m_sensor = nullptr;
-  DefogDlg* m_defog = nullptr;
+  SatelliteWindows m_satellites;
   // Controls of the main window (owned by their parents).
   CStaticEx *m_titleBar = nullptr, *m_leftBorder = nullptr, *m_divider = nullptr,
             *m_rightBorder = nullptr, *m_bottomPanel = nullptr, *m_volumeBox = nullptr,
@@ -308,31 +350,15 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
             *m_captureButton = nullptr, *m_defogButton = nullptr, *m_mapButton = nullptr,
             *m_sensorButton = nullptr, *m_playlistButton = nullptr;
   CSliderCtrlEx *m_volumeSlider = nullptr, *m_speedSlider = nullptr, *m_positionSlider = nullptr;
-  PlaylistDlg* m_playlist = nullptr;
 
   // View state.
-  VideoState* m_frontPlayer = nullptr;
-  VideoState* m_rearPlayer = nullptr;
-  int m_paused = 1;
-  int m_currentIndex = -1;
-  int m_highlightIndex = -1;
-  std::string m_currentKey;
-  ClipRecord* m_currentRecord = nullptr;
+  ViewPlayback m_playback;
   std::uint16_t m_languageId = 1042;
-  const GpsFix* m_gpsTrack = nullptr;
-  int m_gpsCount = 0;
-  int m_lastGpsIndex = -1;
   // The clip's start in GPS time, worked out once for the fixes of m_gpsStartTrack.
   const GpsFix* m_gpsStartTrack = nullptr;
   std::string m_gpsStartKey;
   std::optional<std::int64_t> m_gpsStart;
   MapFeed m_mapFeed;  // m_mapTrackState, m_pendingTrack, m_pendingMarkers
-  const GSample* m_gSamples = nullptr;
-  int m_gCount = 0;
-  int m_gLoaded = 0;
-  int m_sliderPos = 0;
-  int m_endTicks = 0;
-  int m_stepRefresh = 0;
   int m_windowsDeferred = 0;
   Rect m_savedWindowRect;
   int m_placeX = 0, m_placeY = 0;
@@ -341,17 +367,28 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   std::string m_browsePath;
   wxTimer m_playTimer, m_screenSaverTimer, m_sensorTimer, m_mapTimer, m_playlistTimer;
 
-  // Skin rectangles kept for the re-layout.
-  Rect m_skinFront, m_skinRear, m_skinTitle, m_skinLeft, m_skinDivider, m_skinRight, m_skinBottom;
+  SkinRects m_skinRects;
 
-  // True while a clip is being opened or closed. Anything that would start, stop or move
-  // playback meanwhile (a message box's event loop, a message from the engine) is dropped.
-  bool ChangingPlayback() const { return m_changingPlayback; }
-
-  // Waits of the playback operations; tests may shorten them.
+  CommandLineOpen m_commandLineOpen;
+  // The read-out over the full-screen picture, and the channel it is drawn on.
+  std::string m_fullScreenReadout;
+  int m_fullScreenReadoutChannel = -1;
+  bool m_keepPictureShape = false;
+  // Why the list is empty, and what the front pane says about it.
+  EmptyCause m_emptyCause = EmptyCause::kStart;
+  bool m_emptyFolder = false;
+  bool m_browseAfterNoCard = false;
+  EmptyHint m_emptyHint;
+  PieceMarks m_marks;
+  // The clips of the drive the marks lie on, in its order, and their places on the recorder's
+  // clock: marks stay while these clips play, so a piece can run across them.
+  std::vector<std::string> m_markKeys;
+  std::vector<PieceClip> m_markClips;
+  // Waits of the playback operations.
   int resume_wait_ms = 50, seek_resume_wait_ms = 100, seek_pause_wait_ms = 50;
 
- private:
+  // The skin, strings and language the satellite windows are made with.
+  SkinContext Look() const;
   void BuildSecondaryWindows();
   CButtonEx* MakeButton(int id, std::uint32_t component, wxWindow* parent, const Rect& parent_rect);
   CStaticEx* MakeStatic(int id, std::uint32_t component, wxWindow* parent, const Rect& parent_rect,

@@ -37,7 +37,7 @@ namespace kavrin {
 
 void CChildView::OnButton(wxCommandEvent& e) {
   // The defog window is modal in effect.
-  if (m_defog && m_defog->IsShown()) return;
+  if (m_satellites.defog && m_satellites.defog->IsShown()) return;
   switch (e.GetId()) {
     case IDC_CLOSE:
       KeepScreenSaverAway(false);
@@ -47,11 +47,11 @@ void CChildView::OnButton(wxCommandEvent& e) {
       if (auto* frame = dynamic_cast<wxTopLevelWindow*>(GetParent())) frame->Iconize(true);
       break;
     case IDC_SENSOR:
-      ToggleSlideWindow(m_sensor, skin_id::kSensorWindow, TIMER_SENSOR_PLACE);
+      ToggleSlideWindow(m_satellites.sensor, skin_id::kSensorWindow, TIMER_SENSOR_PLACE);
       break;
     case IDC_PLAYLIST:
-      if (m_playlist && !m_playlist->IsShown())
-        ToggleSlideWindow(m_playlist, skin_id::kPlaylistWindow, TIMER_PLAYLIST_PLACE);
+      if (m_satellites.playlist && !m_satellites.playlist->IsShown())
+        ToggleSlideWindow(m_satellites.playlist, skin_id::kPlaylistWindow, TIMER_PLAYLIST_PLACE);
       break;
     case IDC_PREVIOUS:
       PlayPrevious();
@@ -75,7 +75,7 @@ void CChildView::OnButton(wxCommandEvent& e) {
       ShowCaptureMenu();
       break;
     case IDC_MAP:
-      ToggleSlideWindow(m_mapFrame, skin_id::kMapFrame, TIMER_MAP_PLACE);
+      ToggleSlideWindow(m_satellites.map_frame, skin_id::kMapFrame, TIMER_MAP_PLACE);
       break;
     case IDC_DEFOG:
       OpenDefog();
@@ -142,8 +142,8 @@ void CChildView::ToggleSlideWindow(wxWindow* window, std::uint32_t component, in
 }
 
 void CChildView::ShowKind(int mask) {
-  if (!m_playlist || !m_playlist->list) return;
-  m_playlist->list->DeleteAllItems();
+  if (!m_satellites.playlist || !m_satellites.playlist->list) return;
+  m_satellites.playlist->list->DeleteAllItems();
   FillPlaylistRows(mask);
   ReselectCurrent();
 }
@@ -151,14 +151,14 @@ void CChildView::ShowKind(int mask) {
 void CChildView::ReselectCurrent() {
   // The playing row moves with the list (filters, deletes, additions): next, previous and
   // the end of a clip count from it. A clip the list no longer shows has no row.
-  m_highlightIndex = -1;
-  if (!m_currentKey.empty()) m_currentIndex = -1;
-  if (!m_playlist || !m_playlist->list) return;
-  const int rows = m_playlist->list->GetItemCount();
-  for (int r = 0; r < rows && !m_currentKey.empty(); ++r) {
-    const std::string* key = m_playlist->ItemKey(r);
-    if (key && *key == m_currentKey) {
-      m_highlightIndex = m_currentIndex = r;
+  m_playback.highlight_index = -1;
+  if (!m_playback.current_key.empty()) m_playback.current_index = -1;
+  if (!m_satellites.playlist || !m_satellites.playlist->list) return;
+  const int rows = m_satellites.playlist->list->GetItemCount();
+  for (int r = 0; r < rows && !m_playback.current_key.empty(); ++r) {
+    const std::string* key = m_satellites.playlist->ItemKey(r);
+    if (key && *key == m_playback.current_key) {
+      m_playback.highlight_index = m_playback.current_index = r;
       SelectRow(r);
       break;
     }
@@ -169,13 +169,14 @@ void CChildView::ReselectCurrent() {
 void CChildView::RefreshPlaylist() {
   ShowKind(KIND_ALL);
   const KindCounts c = m_dataDir.CountKinds();
-  if (m_playlist) m_playlist->SetKindCounts(c.normal, c.event, c.manual, c.parking);
+  if (m_satellites.playlist)
+    m_satellites.playlist->SetKindCounts(c.normal, c.event, c.manual, c.parking);
   UpdateEmptyHint();
 }
 
 void CChildView::UpdateEmptyHint() {
   const EmptyHint hint = EmptyStateHint(m_emptyCause, m_emptyFolder, PlaylistRowCount(),
-                                        m_frontPlayer || m_rearPlayer);
+                                        m_playback.front || m_playback.rear);
   if (hint == m_emptyHint) return;
   m_emptyHint = hint;
   DebugOutput("CChildView: empty hint " + std::to_string(hint.reason) + " " +
@@ -208,7 +209,7 @@ int CChildView::OpenFolder(const std::string& path) {
 
 int CChildView::AddFolderFiles(const std::string& path) {
   if (path.empty()) return 0;
-  m_dataDir.AddFolderEntries(path, m_playlist);
+  m_dataDir.AddFolderEntries(path, m_satellites.playlist);
   return 1;
 }
 
@@ -216,7 +217,7 @@ void CChildView::AddDialogFiles(wxFileDialog* dialog) {
   if (!dialog) return;
   wxArrayString paths;
   dialog->GetPaths(paths);
-  for (const wxString& p : paths) m_dataDir.AddRecording(p.utf8_string(), m_playlist);
+  for (const wxString& p : paths) m_dataDir.AddRecording(p.utf8_string(), m_satellites.playlist);
   RefreshPlaylist();
   TellWriteProtected();
 }
@@ -250,9 +251,10 @@ void CChildView::ShowDeferredWindows() {
 
 void CChildView::ShowSecondaryWindows() {
   // Docked below the main window, as their buttons bring them.
-  const std::pair<CSlideSon*, std::uint32_t> windows[] = {{m_sensor, skin_id::kSensorWindow},
-                                                          {m_mapFrame, skin_id::kMapFrame},
-                                                          {m_playlist, skin_id::kPlaylistWindow}};
+  const std::pair<CSlideSon*, std::uint32_t> windows[] = {
+      {m_satellites.sensor, skin_id::kSensorWindow},
+      {m_satellites.map_frame, skin_id::kMapFrame},
+      {m_satellites.playlist, skin_id::kPlaylistWindow}};
   for (const auto& [son, component] : windows) {
     if (!son) continue;
     son->PlaceAt(m_skin->GetComponentWxRect(component));
@@ -263,7 +265,8 @@ void CChildView::ShowSecondaryWindows() {
     son->Move(docked + wxPoint(0, 1));
     son->Move(docked);
   }
-  if (m_playlistButton && m_playlist && m_playlist->IsShown()) m_playlistButton->Hide();
+  if (m_playlistButton && m_satellites.playlist && m_satellites.playlist->IsShown())
+    m_playlistButton->Hide();
 }
 
 void CChildView::BrowseForFolder() {
@@ -298,8 +301,8 @@ void CChildView::OpenVideoFiles() {
 }
 
 int CChildView::DeleteSelectedItems() {
-  if (!m_playlist || !m_playlist->list) return 1;
-  CSkinListCtrl* list = m_playlist->list;
+  if (!m_satellites.playlist || !m_satellites.playlist->list) return 1;
+  CSkinListCtrl* list = m_satellites.playlist->list;
   const int count = list->GetSelectedCount();
   if (count == 0) return 1;
   if (count > 1) {
@@ -311,9 +314,10 @@ int CChildView::DeleteSelectedItems() {
   }
   EnterBusy();
   for (int r = list->GetNextSelected(-1); r >= 0; r = list->GetNextSelected(-1)) {
-    const std::string* key_ref = m_playlist->ItemKey(r);
+    const std::string* key_ref = m_satellites.playlist->ItemKey(r);
     const std::string key = key_ref ? *key_ref : std::string();
-    if (!key.empty() && key == m_currentKey && (m_frontPlayer || m_rearPlayer)) Stop(false);
+    if (!key.empty() && key == m_playback.current_key && (m_playback.front || m_playback.rear))
+      Stop(false);
     // The row goes first: it refers to the key the library frees.
     list->DeleteItem(r);
     if (!key.empty()) m_dataDir.RemoveClip(key);
@@ -325,24 +329,24 @@ int CChildView::DeleteSelectedItems() {
 }
 
 void CChildView::OpenDefog() {
-  if (!m_frontPlayer && !m_rearPlayer) {
+  if (!m_playback.front && !m_playback.rear) {
     ShowMessageBox(String(IDS_DEFOG_NO_CLIP));
     return;
   }
   SetFullScreen(false, FullscreenChannel());
   Pause();
-  if (!m_defog) return;
-  std::optional<DibBitmap> front = CaptureBitmap(m_frontPlayer);
-  std::optional<DibBitmap> rear = CaptureBitmap(m_rearPlayer);
-  m_defog->SetPictures(std::move(front), std::move(rear));
-  m_defog->initial_name = SnapshotInitialName();
-  m_defog->Refresh();
-  m_defog->Show();
-  m_defog->Raise();
+  if (!m_satellites.defog) return;
+  std::optional<DibBitmap> front = CaptureBitmap(m_playback.front);
+  std::optional<DibBitmap> rear = CaptureBitmap(m_playback.rear);
+  m_satellites.defog->SetPictures(std::move(front), std::move(rear));
+  m_satellites.defog->initial_name = SnapshotInitialName();
+  m_satellites.defog->Refresh();
+  m_satellites.defog->Show();
+  m_satellites.defog->Raise();
 }
 
 void CChildView::ShowCaptureMenu() {
-  if (!m_frontPlayer && !m_rearPlayer) return;
+  if (!m_playback.front && !m_playback.rear) return;
   wxMenu menu;
   menu.Append(MenuItemId(ID_SAVE_SNAPSHOT), wxString::FromUTF8(String(IDS_CAPTURE_SAVE)));
   menu.Append(MenuItemId(ID_PRINT_SNAPSHOT), wxString::FromUTF8(String(IDS_CAPTURE_PRINT)));
@@ -378,8 +382,8 @@ void CChildView::OpenCommandLine(const CommandLineOpen& open) {
   auto row_of = [this](const std::string& file) {
     std::error_code ec;
     const auto wanted = std::filesystem::weakly_canonical(file, ec);
-    for (int r = 0; m_playlist && r < PlaylistRowCount(); ++r) {
-      const std::string* key = m_playlist->ItemKey(r);
+    for (int r = 0; m_satellites.playlist && r < PlaylistRowCount(); ++r) {
+      const std::string* key = m_satellites.playlist->ItemKey(r);
       const std::string* path = key ? m_dataDir.GetClipPath(*key) : nullptr;
       if (path && std::filesystem::weakly_canonical(*path, ec) == wanted) return r;
     }
@@ -387,7 +391,7 @@ void CChildView::OpenCommandLine(const CommandLineOpen& open) {
   };
   bool added = false;
   for (const std::string& file : open.files)
-    if (row_of(file) < 0) added |= m_dataDir.AddRecording(file, m_playlist) == 1;
+    if (row_of(file) < 0) added |= m_dataDir.AddRecording(file, m_satellites.playlist) == 1;
   if (added) RefreshPlaylist();
   int row = open.files.empty() ? 0 : row_of(open.files.front());
   if (row < 0 && PlaylistRowCount() > 0) row = 0;
@@ -418,7 +422,8 @@ void CChildView::DetectCard() {
 // Full screen
 
 void CChildView::HideSecondaryWindows() {
-  wxWindow* const windows[4] = {m_mapFrame, m_sensor, m_defog, m_playlist};
+  wxWindow* const windows[4] = {m_satellites.map_frame, m_satellites.sensor, m_satellites.defog,
+                                m_satellites.playlist};
   for (int i = 0; i < 4; ++i) {
     m_secondaryShown[i] = windows[i] && windows[i]->IsShown();
     if (windows[i]) windows[i]->Hide();
@@ -426,10 +431,11 @@ void CChildView::HideSecondaryWindows() {
 }
 
 void CChildView::RestoreSecondaryWindows() {
-  wxWindow* const windows[4] = {m_mapFrame, m_sensor, m_defog, m_playlist};
+  wxWindow* const windows[4] = {m_satellites.map_frame, m_satellites.sensor, m_satellites.defog,
+                                m_satellites.playlist};
   for (int i = 0; i < 4; ++i)
     if (windows[i] && m_secondaryShown[i]) windows[i]->Show();
-  if (m_defog && m_secondaryShown[2]) m_defog->Raise();
+  if (m_satellites.defog && m_secondaryShown[2]) m_satellites.defog->Raise();
 }
 
 wxRect CChildView::FullScreenPaneArea() const {
@@ -457,8 +463,8 @@ int CChildView::SetFullScreen(bool on, int channel) {
 
   MovieWndDlg& P = channel == 0 ? m_frontPane : m_rearPane;
   MovieWndDlg& Q = channel == 0 ? m_rearPane : m_frontPane;
-  VideoState* p = channel == 0 ? m_frontPlayer : m_rearPlayer;
-  VideoState* q = channel == 0 ? m_rearPlayer : m_frontPlayer;
+  VideoState* p = channel == 0 ? m_playback.front : m_playback.rear;
+  VideoState* q = channel == 0 ? m_playback.rear : m_playback.front;
   wxWindow* frame = GetParent();
   P.m_fullScreen = on ? 1 : 0;
   auto restore_frame = [&] {

@@ -16,9 +16,9 @@ constexpr int kRouteRetryMs = 250;
 }
 
 void CChildView::FillPlaylistRows(int mask) {
-  if (!m_playlist) return;
-  m_playlist->row_drive.clear();
-  m_playlist->header_rows.clear();
+  if (!m_satellites.playlist) return;
+  m_satellites.playlist->row_drive.clear();
+  m_satellites.playlist->header_rows.clear();
   // The grouping comes from the names alone; fixes are read when a drive is looked at.
   m_driveReader.Stop();
   m_drives = BuildDriveBook(m_dataDir, false);
@@ -26,28 +26,28 @@ void CChildView::FillPlaylistRows(int mask) {
   m_driveWants.clear();
   m_driveReading = false;
   m_routeDrive = m_focusedDrive = -1;
-  if (!m_playlist->drive_view) {
-    m_dataDir.FillPlaylist(m_playlist, mask);
+  if (!m_satellites.playlist->drive_view) {
+    m_dataDir.FillPlaylist(m_satellites.playlist, mask);
   } else {
-    FillDrivePlaylist(m_dataDir, m_drives, m_playlist, mask, &m_playlist->row_drive,
-                      &m_playlist->header_rows);
+    FillDrivePlaylist(m_dataDir, m_drives, m_satellites.playlist, mask,
+                      &m_satellites.playlist->row_drive, &m_satellites.playlist->header_rows);
   }
-  if (!m_currentKey.empty()) DriveClipOpened(m_currentKey);
+  if (!m_playback.current_key.empty()) DriveClipOpened(m_playback.current_key);
   // The headers' distances, drive after drive.
-  if (m_playlist->drive_view)
+  if (m_satellites.playlist->drive_view)
     for (int d = 0; d < static_cast<int>(m_drives.drives.size()); ++d) RequestDrive(d, WANT_HEADER);
 }
 
 void CChildView::DriveViewChanged() { RefreshPlaylist(); }
 
 void CChildView::ShowDrive(int drive) {
-  if (!m_playlist) return;
+  if (!m_satellites.playlist) return;
   m_focusedDrive = drive;
   if (drive < 0 || drive >= static_cast<int>(m_drives.drives.size())) {
     m_focusedDrive = -1;
-    m_playlist->ShowFigures({});
+    m_satellites.playlist->ShowFigures({});
     // The map goes back to the drive of the clip playing.
-    if (!m_currentKey.empty()) DriveClipOpened(m_currentKey);
+    if (!m_playback.current_key.empty()) DriveClipOpened(m_playback.current_key);
     return;
   }
   m_routeDrive = drive;
@@ -110,22 +110,23 @@ void CChildView::DriveRead(int generation, int drive, DriveReader::Result& fixes
 
 void CChildView::ApplyDrive(int drive, int wants) {
   const Drive& d = m_drives.drives[drive];
-  if ((wants & WANT_HEADER) && m_playlist && m_playlist->list) {
+  if ((wants & WANT_HEADER) && m_satellites.playlist && m_satellites.playlist->list) {
     for (int r = 0; r < PlaylistRowCount(); ++r)
-      if (m_playlist->IsDriveRow(r) && m_playlist->DriveOfRow(r) == drive) {
-        m_playlist->SetItemText(r, 3, DriveLengthText(m_dataDir, d));
-        m_playlist->list->Refresh(false);
+      if (m_satellites.playlist->IsDriveRow(r) && m_satellites.playlist->DriveOfRow(r) == drive) {
+        m_satellites.playlist->SetItemText(r, 3, DriveLengthText(m_dataDir, d));
+        m_satellites.playlist->list->Refresh(false);
       }
   }
-  if ((wants & WANT_FIGURES) && m_focusedDrive == drive && m_playlist)
-    m_playlist->ShowFigures(DriveFiguresText(m_dataDir, d));
+  if ((wants & WANT_FIGURES) && m_focusedDrive == drive && m_satellites.playlist)
+    m_satellites.playlist->ShowFigures(DriveFiguresText(m_dataDir, d));
   if ((wants & WANT_ROUTE) && m_routeDrive == drive) ShowDriveOnMap(drive, wants & WANT_FIT);
 }
 
 int CChildView::PlayableRow(int row, int direction) const {
   // A drive's header row plays the drive: its first clip (or, going back, the clip before).
-  if (!m_playlist || !m_playlist->IsDriveRow(row)) return row;
-  while (row >= 0 && row < PlaylistRowCount() && m_playlist->IsDriveRow(row)) row += direction;
+  if (!m_satellites.playlist || !m_satellites.playlist->IsDriveRow(row)) return row;
+  while (row >= 0 && row < PlaylistRowCount() && m_satellites.playlist->IsDriveRow(row))
+    row += direction;
   return row >= 0 && row < PlaylistRowCount() ? row : -1;
 }
 
@@ -133,8 +134,8 @@ void CChildView::InitDriveRoute() {
   m_routeTimer.SetOwner(this);
   Bind(
       wxEVT_TIMER, [this](wxTimerEvent&) { SendDriveRoute(); }, m_routeTimer.GetId());
-  if (m_mapFrame && m_mapFrame->m_mapPage)
-    m_mapFrame->m_mapPage->on_route_click = [this](double lat, double lng) {
+  if (m_satellites.map_frame && m_satellites.map_frame->m_mapPage)
+    m_satellites.map_frame->m_mapPage->on_route_click = [this](double lat, double lng) {
       // Not from inside the browser's message handler: opening a clip runs a while.
       CallAfter([this, lat, lng] { RouteClicked(lat, lng); });
     };
@@ -156,7 +157,7 @@ void CChildView::ShowDriveOnMap(int drive, bool fit) {
 }
 
 void CChildView::SendDriveRoute() {
-  MapDlg* map = m_mapFrame ? m_mapFrame->m_mapPage : nullptr;
+  MapDlg* map = m_satellites.map_frame ? m_satellites.map_frame->m_mapPage : nullptr;
   if (!map || m_routeScript.empty()) {
     m_routeTimer.Stop();
     return;
@@ -183,7 +184,7 @@ void CChildView::DriveClipOpened(const std::string& key) {
     m_routeDrive = drive;
     RequestDrive(drive, WANT_ROUTE);
   } else if (m_routeScript.empty()) {
-    if (MapDlg* map = m_mapFrame ? m_mapFrame->m_mapPage : nullptr)
+    if (MapDlg* map = m_satellites.map_frame ? m_satellites.map_frame->m_mapPage : nullptr)
       map->RunScript(HighlightClipScript(m_routeClip));
   }
 }
@@ -200,16 +201,16 @@ void CChildView::RouteClicked(double latitude, double longitude) {
   const std::string key = m_drives.clips[d.clips[p.clip]].key;
   const int fix = p.index;
   auto seek = [this, fix] {
-    MapDlg* map = m_mapFrame ? m_mapFrame->m_mapPage : nullptr;
+    MapDlg* map = m_satellites.map_frame ? m_satellites.map_frame->m_mapPage : nullptr;
     const double per_fix = map && map->m_positionsPerFix > 0 ? map->m_positionsPerFix : 1;
     const int max = m_positionSlider ? m_positionSlider->range_max : 0;
     SeekToSlider(std::min(max, static_cast<int>(fix * per_fix)));
   };
-  if (key != m_currentKey || (!m_frontPlayer && !m_rearPlayer)) {
+  if (key != m_playback.current_key || (!m_playback.front && !m_playback.rear)) {
     // Open the clip the place belongs to; its row may be hidden by the kind filter.
     int row = -1;
     for (int r = 0; r < PlaylistRowCount() && row < 0; ++r) {
-      const std::string* k = m_playlist ? m_playlist->ItemKey(r) : nullptr;
+      const std::string* k = m_satellites.playlist ? m_satellites.playlist->ItemKey(r) : nullptr;
       if (k && *k == key) row = r;
     }
     if (row < 0 || !PlayItem(row)) return;

@@ -57,27 +57,28 @@ class PieceKeyFilter : public wxEventFilter {
 void CChildView::BindPieceCommands() { m_pieceKeys = std::make_shared<PieceKeyFilter>(this); }
 
 double CChildView::ClipSeconds() const {
-  if (!m_currentRecord || m_currentRecord->video_stream_count < 1) return -1;
-  if (m_frontPlayer && m_frontPlayer->duration_us.load() > 0)
-    return m_frontPlayer->duration_us.load() / 1e6;
-  const VideoStreamEntry& s = m_currentRecord->video_streams[0];
-  const int frames = s.frame_count > 0 ? s.frame_count : m_currentRecord->telemetry.total_frames;
+  if (!m_playback.current_record || m_playback.current_record->video_stream_count < 1) return -1;
+  if (m_playback.front && m_playback.front->duration_us.load() > 0)
+    return m_playback.front->duration_us.load() / 1e6;
+  const VideoStreamEntry& s = m_playback.current_record->video_streams[0];
+  const int frames =
+      s.frame_count > 0 ? s.frame_count : m_playback.current_record->telemetry.total_frames;
   if (s.frame_rate <= 0 || frames <= 0) return -1;
   return static_cast<double>(frames) / s.frame_rate;
 }
 
 double CChildView::ShownSeconds() const {
-  if (!m_frontPlayer || !m_currentRecord) return -1;
+  if (!m_playback.front || !m_playback.current_record) return -1;
   // The picture on the screen, not the one being decoded ahead of it.
-  const double shown = m_frontPlayer->last_shown_pts.load();
+  const double shown = m_playback.front->last_shown_pts.load();
   if (shown >= 0) return shown;
-  const double f = player_get_fraction(m_frontPlayer);
+  const double f = player_get_fraction(m_playback.front);
   return f >= 0 ? f * std::max(0.0, ClipSeconds()) : -1;
 }
 
 int CChildView::MarkClip() const {
-  if (m_currentKey.empty()) return -1;
-  const auto it = std::find(m_markKeys.begin(), m_markKeys.end(), m_currentKey);
+  if (m_playback.current_key.empty()) return -1;
+  const auto it = std::find(m_markKeys.begin(), m_markKeys.end(), m_playback.current_key);
   return it == m_markKeys.end() ? -1 : static_cast<int>(it - m_markKeys.begin());
 }
 
@@ -163,7 +164,7 @@ bool CChildView::HandlePieceChoice(int chosen) {
 
 void CChildView::OpenExport() {
   const double duration = ClipSeconds();
-  if (!m_currentRecord || duration <= 0) {
+  if (!m_playback.current_record || duration <= 0) {
     ShowMessageBox(String(IDS_EXPORT_NO_CLIP), wxOK, this);
     return;
   }
@@ -178,10 +179,10 @@ void CChildView::OpenExport() {
     return;
   }
   const double from = m_marks.PieceFrom();
-  double to = m_marks.PieceTo(duration, m_currentRecord->video_streams[0].frame_rate);
+  double to = m_marks.PieceTo(duration, m_playback.current_record->video_streams[0].frame_rate);
   if (to <= from) to = duration;
-  const double offset = m_rearPlayer ? ReadRearCamSync() : 0;
-  ExportVideoDlg dialog(this, *m_currentRecord, from, to, offset,
+  const double offset = m_playback.rear ? ReadRearCamSync() : 0;
+  ExportVideoDlg dialog(this, *m_playback.current_record, from, to, offset,
                         [this](int id) { return String(id); });
   dialog.ShowModal();
 }
@@ -189,7 +190,7 @@ void CChildView::OpenExport() {
 void CChildView::OpenDriveExport(int first, int last) {
   const int count = static_cast<int>(m_markClips.size());
   if (first < 0 || last < first || last >= count) return;
-  const double rate = m_currentRecord->video_streams[0].frame_rate;
+  const double rate = m_playback.current_record->video_streams[0].frame_rate;
   const double from = m_marks.has_start() ? m_marks.start() : 0;
   const double to = m_marks.PieceTo(m_markClips[last].duration, rate);
   const auto stretches =
@@ -198,9 +199,10 @@ void CChildView::OpenDriveExport(int first, int last) {
   std::vector<std::string> loaded;  // telemetry read for the window only
   for (const PieceStretch& s : stretches) {
     const std::string& key = m_markKeys[s.clip];
-    const ClipRecord* rec = key == m_currentKey ? m_currentRecord : m_dataDir.LoadClip(key);
+    const ClipRecord* rec =
+        key == m_playback.current_key ? m_playback.current_record : m_dataDir.LoadClip(key);
     if (!rec) break;
-    if (key != m_currentKey) loaded.push_back(key);
+    if (key != m_playback.current_key) loaded.push_back(key);
     pieces.push_back({rec, s.from, s.to});
   }
   if (pieces.size() != stretches.size() || pieces.empty()) {

@@ -243,7 +243,7 @@ void CChildView::InitPlayerKeys() {
     if (!s) continue;
     s->hover_text = [this, s](int position) -> std::string {
       const double total = ClipSeconds();
-      if (total <= 0 || s->range_max <= 0 || (!m_frontPlayer && !m_rearPlayer)) return {};
+      if (total <= 0 || s->range_max <= 0 || (!m_playback.front && !m_playback.rear)) return {};
       const double at = total * position / s->range_max;
       const std::string clock = ClockTextAt(at);
       // The date is beside the slider already; the clock's time of day is enough here.
@@ -258,13 +258,14 @@ void CChildView::InitPlayerKeys() {
 }
 
 std::string CChildView::StateLine() const {
-  const VideoState* p = m_frontPlayer ? m_frontPlayer : m_rearPlayer;
+  const VideoState* p = m_playback.front ? m_playback.front : m_playback.rear;
   const double shown = p ? p->last_shown_pts.load() : kNoPts;
   char line[256];
-  std::snprintf(
-      line, sizeof line, "shown=%.3f total=%.3f volume=%d muted=%d fullscreen=%d help=%d paused=%d",
-      shown == kNoPts ? -1.0 : shown, ClipSeconds(), engine().volume.load(),
-      engine().sound_off.load(), FullscreenChannel(), KeyboardHelpShown() ? 1 : 0, m_paused);
+  std::snprintf(line, sizeof line,
+                "shown=%.3f total=%.3f volume=%d muted=%d fullscreen=%d help=%d paused=%d",
+                shown == kNoPts ? -1.0 : shown, ClipSeconds(), engine().volume.load(),
+                engine().sound_off.load(), FullscreenChannel(), KeyboardHelpShown() ? 1 : 0,
+                m_playback.paused);
   return line;
 }
 
@@ -296,8 +297,8 @@ void CChildView::DoPlayerCommand(const PlayerCommand& c) {
       PictureBack();
       return;
     case PlayerAction::kPictureForward:
-      if (!m_frontPlayer && !m_rearPlayer) return;
-      if (m_paused == 0) Pause();
+      if (!m_playback.front && !m_playback.rear) return;
+      if (m_playback.paused == 0) Pause();
       StepFrame();
       return;
     case PlayerAction::kHelp:
@@ -307,42 +308,42 @@ void CChildView::DoPlayerCommand(const PlayerCommand& c) {
 }
 
 double CChildView::FrameSeconds() const {
-  const double d = player_frame_seconds(m_frontPlayer ? m_frontPlayer : m_rearPlayer);
+  const double d = player_frame_seconds(m_playback.front ? m_playback.front : m_playback.rear);
   return d > 0 ? d : 1.0 / 30;
 }
 
 double CChildView::KeySeekBasis() const {
   const double shown = ShownSeconds();
   if (shown >= 0) return shown;
-  if (!m_rearPlayer) return -1;
-  const double rear = m_rearPlayer->last_shown_pts.load();
+  if (!m_playback.rear) return -1;
+  const double rear = m_playback.rear->last_shown_pts.load();
   return rear == kNoPts ? -1 : rear + engine().rear_offset.load();
 }
 
 void CChildView::SeekBySeconds(double delta) {
-  if (!m_frontPlayer && !m_rearPlayer) return;
+  if (!m_playback.front && !m_playback.rear) return;
   SeekExactly(SeekTarget(KeySeekBasis(), delta, ClipSeconds(), FrameSeconds()));
 }
 
 void CChildView::SeekExactly(double seconds) {
-  if (!m_frontPlayer && !m_rearPlayer) return;
+  if (!m_playback.front && !m_playback.rear) return;
   const auto us = static_cast<std::int64_t>(std::llround(std::max(0.0, seconds) * 1e6));
-  player_seek_exact_us(m_frontPlayer, us);
-  player_seek_exact_us(m_rearPlayer, us);
+  player_seek_exact_us(m_playback.front, us);
+  player_seek_exact_us(m_playback.rear, us);
   const double total = ClipSeconds();
   const int max = m_positionSlider ? m_positionSlider->range_max : 0;
   if (total > 0 && max > 0)
     SetPositionSliders(static_cast<int>(std::trunc(std::min(1.0, seconds / total) * max)));
   // A paused seek shows its picture without playing on; the paused tick then follows it
   // (sliders, read-outs, map), as after a single step.
-  if (m_paused == 1) m_stepRefresh = 2;
-  m_lastGpsIndex = -1;
+  if (m_playback.paused == 1) m_playback.step_refresh = 2;
+  m_playback.last_gps_index = -1;
   m_mapFeed.m_lastGpsIndex = -1;
 }
 
 void CChildView::PictureBack() {
-  if (!m_frontPlayer && !m_rearPlayer) return;
-  if (m_paused == 0) Pause();
+  if (!m_playback.front && !m_playback.rear) return;
+  if (m_playback.paused == 0) Pause();
   const double shown = KeySeekBasis();
   if (shown <= 0) return;
   // The picture before the shown one, found by an exact seek: decoding runs forward only.
@@ -357,9 +358,9 @@ void CChildView::ToggleFullScreen() {
   }
   // The front picture, or the rear one when the clip has no front picture; as a double
   // click on that pane would.
-  if (m_frontPlayer && m_frontPlayer->display_enabled.load())
+  if (m_playback.front && m_playback.front->display_enabled.load())
     SetFullScreen(true, 0);
-  else if (m_rearPlayer && m_rearPlayer->display_enabled.load())
+  else if (m_playback.rear && m_playback.rear->display_enabled.load())
     SetFullScreen(true, 1);
 }
 

@@ -66,7 +66,9 @@ void CChildView::LeaveBusy() {
 }
 
 int CChildView::PlaylistRowCount() const {
-  return m_playlist && m_playlist->list ? m_playlist->list->GetItemCount() : 0;
+  return m_satellites.playlist && m_satellites.playlist->list
+             ? m_satellites.playlist->list->GetItemCount()
+             : 0;
 }
 
 void CChildView::ShowPlayButton(bool play) {
@@ -88,16 +90,18 @@ void CChildView::SetPositionRange(int max) {
     s->SetRange(0, max);
     s->SetPos(0);
   }
-  if (m_mapFrame && m_mapFrame->m_mapPage) m_mapFrame->m_mapPage->m_trackLength = max;
+  if (m_satellites.map_frame && m_satellites.map_frame->m_mapPage)
+    m_satellites.map_frame->m_mapPage->m_trackLength = max;
 }
 
 void CChildView::RepaintPlaylist() {
-  if (m_playlist && m_playlist->list) m_playlist->list->Refresh(false);
+  if (m_satellites.playlist && m_satellites.playlist->list)
+    m_satellites.playlist->list->Refresh(false);
 }
 
 void CChildView::SelectRow(int row) {
-  if (!m_playlist || !m_playlist->list) return;
-  CSkinListCtrl* list = m_playlist->list;
+  if (!m_satellites.playlist || !m_satellites.playlist->list) return;
+  CSkinListCtrl* list = m_satellites.playlist->list;
   for (int r = list->GetNextSelected(-1); r >= 0; r = list->GetNextSelected(r))
     list->Select(r, false);
   list->Select(row, true);
@@ -109,7 +113,8 @@ int CChildView::PlayItem(int row) {
   if (row < 0) return 0;
   PlaybackChange change(m_changingPlayback);
   if (!change) return 0;
-  const std::string* key_ref = m_playlist ? m_playlist->ItemKey(row) : nullptr;
+  const std::string* key_ref =
+      m_satellites.playlist ? m_satellites.playlist->ItemKey(row) : nullptr;
   bool ok = false;
   bool message = false;
   // Returns through one exit, so the busy pointer always ends.
@@ -130,36 +135,39 @@ int CChildView::PlayItem(int row) {
     }
     EnterBusy();
     if (!HasFocus()) SetFocus();
-    if (!m_currentKey.empty() && m_currentKey != key) m_dataDir.ReleaseTelemetry(m_currentKey);
-    m_currentKey.clear();
+    if (!m_playback.current_key.empty() && m_playback.current_key != key)
+      m_dataDir.ReleaseTelemetry(m_playback.current_key);
+    m_playback.current_key.clear();
     FollowMarks(key);
     ClosePlayback(false);
     player_clear_frames();
 
-    m_currentRecord = m_dataDir.LoadClip(key);
-    if (!m_currentRecord) break;
+    m_playback.current_record = m_dataDir.LoadClip(key);
+    if (!m_playback.current_record) break;
     const int frames = m_dataDir.GetFrameCount(key);
     SetPositionRange(frames);
 
-    if (m_sensor) m_sensor->ResetSensorGraph();
-    m_gLoaded = 0;
-    m_gSamples = m_dataDir.GetGSamples(key, &m_gCount);
-    if (m_gSamples && m_gCount > 0 && m_sensor) {
-      m_sensor->PlotClipSamples({m_gSamples, static_cast<std::size_t>(m_gCount)});
-      m_gLoaded = 1;
+    if (m_satellites.sensor) m_satellites.sensor->ResetSensorGraph();
+    m_playback.g_loaded = 0;
+    m_playback.g_samples = m_dataDir.GetGSamples(key, &m_playback.g_count);
+    if (m_playback.g_samples && m_playback.g_count > 0 && m_satellites.sensor) {
+      m_satellites.sensor->PlotClipSamples(
+          {m_playback.g_samples, static_cast<std::size_t>(m_playback.g_count)});
+      m_playback.g_loaded = 1;
     }
 
-    m_gpsCount = 0;
-    m_lastGpsIndex = -1;
-    m_gpsTrack = m_dataDir.GetGpsFixes(key, &m_gpsCount);
-    if (m_gpsCount <= 0) m_gpsTrack = nullptr;
+    m_playback.gps_count = 0;
+    m_playback.last_gps_index = -1;
+    m_playback.gps_track = m_dataDir.GetGpsFixes(key, &m_playback.gps_count);
+    if (m_playback.gps_count <= 0) m_playback.gps_track = nullptr;
     VideoStreamEntry streams[2];
     const int stream_count = m_dataDir.GetVideoStreams(key, streams);
-    if (m_mapFrame && m_mapFrame->m_mapPage) {
+    if (m_satellites.map_frame && m_satellites.map_frame->m_mapPage) {
       const double rate = streams[0].frame_rate > 0 ? streams[0].frame_rate : 0;
-      const std::span<const GpsFix> track(m_gpsTrack,
-                                          m_gpsTrack ? static_cast<std::size_t>(m_gpsCount) : 0);
-      m_mapFeed.LoadDrivePath(*m_mapFrame->m_mapPage, track, frames, rate);
+      const std::span<const GpsFix> track(
+          m_playback.gps_track,
+          m_playback.gps_track ? static_cast<std::size_t>(m_playback.gps_count) : 0);
+      m_mapFeed.LoadDrivePath(*m_satellites.map_frame->m_mapPage, track, frames, rate);
     }
     m_mapFeed.m_lastGpsIndex = -1;
     ShowSpeed(-1);
@@ -172,37 +180,37 @@ int CChildView::PlayItem(int row) {
     const std::string folder = slash == std::string::npos ? "." : path->substr(0, slash);
     const std::string name = slash == std::string::npos ? *path : path->substr(slash + 1);
 
-    if (m_currentRecord->container == CONTAINER_AVI) {
+    if (m_playback.current_record->container == CONTAINER_AVI) {
       if (stream_count == 2) {
-        m_rearPlayer =
+        m_playback.rear =
             player_open(folder, name, 1, 1, streams[1].stream_index, streams[1].frame_count);
-        if (m_rearPlayer) m_rearPlayer->display_enabled.store(1);
+        if (m_playback.rear) m_playback.rear->display_enabled.store(1);
       }
       if (stream_count >= 1) {
-        m_frontPlayer =
+        m_playback.front =
             player_open(folder, name, 0, 0, streams[0].stream_index, streams[0].frame_count);
-        if (m_frontPlayer) m_frontPlayer->display_enabled.store(1);
+        if (m_playback.front) m_playback.front->display_enabled.store(1);
       }
     }
-    if (!m_frontPlayer && !m_rearPlayer) {
+    if (!m_playback.front && !m_playback.rear) {
       message = true;
       break;
     }
     const int fs_channel = FullscreenChannel();
-    if (m_frontPlayer && m_rearPlayer) {
+    if (m_playback.front && m_playback.rear) {
       engine().rear_offset.store(ReadRearCamSync());
     } else {
       engine().rear_offset.store(0.0);
-      if (!m_frontPlayer && fs_channel == 0) SetFullScreen(false, 0);
-      if (!m_rearPlayer && fs_channel == 1) SetFullScreen(false, 1);
+      if (!m_playback.front && fs_channel == 0) SetFullScreen(false, 0);
+      if (!m_playback.rear && fs_channel == 1) SetFullScreen(false, 1);
     }
 
-    m_currentIndex = m_highlightIndex = row;
+    m_playback.current_index = m_playback.highlight_index = row;
     SelectRow(row);
     if (m_volumeSlider) engine().volume.store(m_volumeSlider->GetPos());
-    m_paused = 0;
-    m_endTicks = 0;
-    m_currentKey = key;
+    m_playback.paused = 0;
+    m_playback.end_ticks = 0;
+    m_playback.current_key = key;
     // Marks kept from an earlier clip of the drive show on this clip's slider.
     ShowMarks();
     DriveClipOpened(key);
@@ -223,16 +231,17 @@ int CChildView::PlayItem(int row) {
 
 void CChildView::Play() {
   if (m_changingPlayback) return;
-  if (!m_frontPlayer && !m_rearPlayer) {
-    if (m_playlist && m_playlist->list && m_playlist->list->GetSelectedCount() == 1)
-      PlayItem(m_playlist->list->GetNextSelected(-1));
+  if (!m_playback.front && !m_playback.rear) {
+    if (m_satellites.playlist && m_satellites.playlist->list &&
+        m_satellites.playlist->list->GetSelectedCount() == 1)
+      PlayItem(m_satellites.playlist->list->GetNextSelected(-1));
     return;
   }
-  player_resume(m_frontPlayer);
-  player_resume(m_rearPlayer);
+  player_resume(m_playback.front);
+  player_resume(m_playback.rear);
   Wait(resume_wait_ms);
   ShowPlayButton(false);
-  m_paused = 0;
+  m_playback.paused = 0;
   KeepScreenSaverAway(true);
   // The resume sets the engine's speed back to 1.
   SetSpeedPosition(-1);
@@ -240,11 +249,11 @@ void CChildView::Play() {
 
 void CChildView::Pause() {
   if (m_changingPlayback) return;
-  if (!m_frontPlayer && !m_rearPlayer) return;
+  if (!m_playback.front && !m_playback.rear) return;
   ShowPlayButton(true);
-  player_pause(m_frontPlayer);
-  player_pause(m_rearPlayer);
-  m_paused = 1;
+  player_pause(m_playback.front);
+  player_pause(m_playback.rear);
+  m_playback.paused = 1;
   // A paused picture may give way to the screen saver.
   KeepScreenSaverAway(false);
   // The paused tick does nothing: the time shown is the paused picture's from here.
@@ -253,19 +262,19 @@ void CChildView::Pause() {
 
 void CChildView::Stop(bool keep_row) {
   if (m_changingPlayback) return;
-  if (!m_frontPlayer && !m_rearPlayer) return;
+  if (!m_playback.front && !m_playback.rear) return;
   PlaybackChange change(m_changingPlayback);
-  m_paused = 1;
-  if (!keep_row) m_currentIndex = m_highlightIndex = -1;
+  m_playback.paused = 1;
+  if (!keep_row) m_playback.current_index = m_playback.highlight_index = -1;
   ClosePlayback(true);
   ShowSpeed(-1);
-  m_dataDir.ReleaseTelemetry(m_currentKey);
-  m_currentKey.clear();
+  m_dataDir.ReleaseTelemetry(m_playback.current_key);
+  m_playback.current_key.clear();
   // At a clip's end the next one follows: the marks wait for it.
   if (!keep_row) ClearMarks();
-  m_currentRecord = nullptr;
-  m_gpsTrack = nullptr;
-  m_gpsCount = 0;
+  m_playback.current_record = nullptr;
+  m_playback.gps_track = nullptr;
+  m_playback.gps_count = 0;
   ShowTime();
 }
 
@@ -277,51 +286,51 @@ int CChildView::ClosePlayback(bool show_play) {
   KeepScreenSaverAway(false);
   if (m_playTimer.IsRunning()) {
     m_playTimer.Stop();
-    player_close(m_frontPlayer);
-    player_close(m_rearPlayer);
-    m_frontPlayer = m_rearPlayer = nullptr;
+    player_close(m_playback.front);
+    player_close(m_playback.rear);
+    m_playback.front = m_playback.rear = nullptr;
     if (show_play) ShowPlayButton(true);
   }
-  if (m_mapFrame && m_mapFrame->m_mapPage)
-    m_mapFrame->m_mapPage->RunScript("javascript:ShowNotice(true);");
-  if (m_sensor) m_sensor->ResetSensorGraph();
+  if (m_satellites.map_frame && m_satellites.map_frame->m_mapPage)
+    m_satellites.map_frame->m_mapPage->RunScript("javascript:ShowNotice(true);");
+  if (m_satellites.sensor) m_satellites.sensor->ResetSensorGraph();
   m_frontPane.Refresh();
   m_rearPane.Refresh();
   SetPositionSliders(0);
   RepaintPlaylist();
-  m_gSamples = nullptr;
-  m_gCount = 0;
-  m_gLoaded = 0;
+  m_playback.g_samples = nullptr;
+  m_playback.g_count = 0;
+  m_playback.g_loaded = 0;
   return 1;
 }
 
 void CChildView::PlayPrevious() {
   if (m_changingPlayback) return;
-  if (!m_frontPlayer && !m_rearPlayer) return;
-  if (m_currentIndex <= 0 || m_currentIndex >= PlaylistRowCount()) return;
-  if (PlayableRow(m_currentIndex - 1, -1) < 0) return;
-  if (!PlayItem(PlayableRow(m_currentIndex - 1, -1))) {
-    m_currentIndex = m_highlightIndex = -1;
+  if (!m_playback.front && !m_playback.rear) return;
+  if (m_playback.current_index <= 0 || m_playback.current_index >= PlaylistRowCount()) return;
+  if (PlayableRow(m_playback.current_index - 1, -1) < 0) return;
+  if (!PlayItem(PlayableRow(m_playback.current_index - 1, -1))) {
+    m_playback.current_index = m_playback.highlight_index = -1;
     RepaintPlaylist();
   }
 }
 
 void CChildView::PlayNext() {
   if (m_changingPlayback) return;
-  if (m_currentIndex < 0 || m_currentIndex >= PlaylistRowCount() - 1) return;
-  if (!PlayItem(m_currentIndex + 1)) {
-    m_currentIndex = m_highlightIndex = -1;
+  if (m_playback.current_index < 0 || m_playback.current_index >= PlaylistRowCount() - 1) return;
+  if (!PlayItem(m_playback.current_index + 1)) {
+    m_playback.current_index = m_playback.highlight_index = -1;
     RepaintPlaylist();
   }
 }
 
 void CChildView::StepFrame() {
   if (m_changingPlayback) return;
-  if (!m_frontPlayer && !m_rearPlayer) return;
+  if (!m_playback.front && !m_playback.rear) return;
   ShowPlayButton(true);
-  player_step(m_frontPlayer);
-  player_step(m_rearPlayer);
-  m_stepRefresh = 2;
+  player_step(m_playback.front);
+  player_step(m_playback.rear);
+  m_playback.step_refresh = 2;
   KeepScreenSaverAway(false);
 }
 
@@ -332,9 +341,9 @@ void CChildView::SetSpeedPosition(int p) {
   m_speedSlider->SetPos(p);
   if (m_controlBar.speed_slider) m_controlBar.speed_slider->SetPos(p);
   const int n = SpeedRate(p);
-  if (m_paused == 0) {
-    player_set_speed(m_frontPlayer, std::abs(n), n > 0);
-    player_set_speed(m_rearPlayer, std::abs(n), n > 0);
+  if (m_playback.paused == 0) {
+    player_set_speed(m_playback.front, std::abs(n), n > 0);
+    player_set_speed(m_playback.rear, std::abs(n), n > 0);
   }
   const wxString label = wxString::FromUTF8(FormatSpeedLabel(p));
   for (CStaticEx* s : {m_speedFactor, m_controlBar.speed_label}) {
@@ -355,48 +364,48 @@ void CChildView::SetVolume(int p) {
 
 void CChildView::SeekToSlider(int pos) {
   if (m_changingPlayback) return;
-  if (!m_frontPlayer && !m_rearPlayer) {
+  if (!m_playback.front && !m_playback.rear) {
     SetPositionSliders(0);
-    if (m_sensor) {
-      m_sensor->graph.cursor_percent = 0;
-      m_sensor->graph.Refresh(false);
+    if (m_satellites.sensor) {
+      m_satellites.sensor->graph.cursor_percent = 0;
+      m_satellites.sensor->graph.Refresh(false);
     }
     return;
   }
   const int max = m_positionSlider ? m_positionSlider->range_max : 0;
   const double x = max > 0 ? static_cast<unsigned>(pos) / static_cast<double>(max) : 0.0;
   SetPositionSliders(pos);
-  if (m_sensor) {
-    m_sensor->graph.cursor_percent = static_cast<int>(x * 100);
-    m_sensor->graph.Refresh(false);
+  if (m_satellites.sensor) {
+    m_satellites.sensor->graph.cursor_percent = static_cast<int>(x * 100);
+    m_satellites.sensor->graph.Refresh(false);
   }
   SeekFraction(x);
-  if (m_paused == 1) {
+  if (m_playback.paused == 1) {
     // The paused picture moves to the new place.
-    player_resume(m_frontPlayer);
-    player_resume(m_rearPlayer);
+    player_resume(m_playback.front);
+    player_resume(m_playback.rear);
     Wait(seek_resume_wait_ms);
-    player_pause(m_frontPlayer);
-    player_pause(m_rearPlayer);
+    player_pause(m_playback.front);
+    player_pause(m_playback.rear);
     Wait(seek_pause_wait_ms);
     // The paused tick does nothing, so the speed, the map and the acceleration values
     // follow the new picture here, once.
-    m_lastGpsIndex = -1;
+    m_playback.last_gps_index = -1;
     m_mapFeed.m_lastGpsIndex = -1;
     FollowPlayback(false);
   }
-  m_stepRefresh = 0;
+  m_playback.step_refresh = 0;
 }
 
 void CChildView::SeekFraction(double x) {
-  if (m_frontPlayer) player_seek_to_fraction(m_frontPlayer, x);
-  if (!m_rearPlayer) return;
-  VideoState* basis = m_frontPlayer ? m_frontPlayer : m_rearPlayer;
+  if (m_playback.front) player_seek_to_fraction(m_playback.front, x);
+  if (!m_playback.rear) return;
+  VideoState* basis = m_playback.front ? m_playback.front : m_playback.rear;
   std::int64_t target = -1;
   if (basis->has_demuxer.load())
     target =
         static_cast<std::int64_t>(std::trunc(static_cast<double>(basis->duration_us.load()) * x));
-  player_seek_to_us(m_rearPlayer, target);
+  player_seek_to_us(m_playback.rear, target);
 }
 
 void CChildView::KeepScreenSaverAway(bool on) {

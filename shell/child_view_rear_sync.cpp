@@ -80,7 +80,7 @@ bool CChildView::HandleRearSyncKey(const wxKeyEvent& e) {
 }
 
 void CChildView::NudgeRearSync(double delta, bool reset) {
-  const bool both = m_frontPlayer && m_rearPlayer;
+  const bool both = m_playback.front && m_playback.rear;
   const double before = both ? engine().rear_offset.load() : ReadRearCamSync();
   const double after = reset ? 0.0 : NudgedRearOffset(before, delta);
   WriteRearCamSync(after);
@@ -89,15 +89,15 @@ void CChildView::NudgeRearSync(double delta, bool reset) {
     // A step of a second or more would take the rear that long to catch up by pacing: it
     // moves to its new place at once instead.
     if (std::fabs(after - before) >= 0.5) {
-      const double front = get_video_clock(m_frontPlayer);
+      const double front = get_video_clock(m_playback.front);
       if (std::isfinite(front) && front > 0)
-        player_seek_to_us(m_rearPlayer, static_cast<std::int64_t>(front * 1000000.0));
+        player_seek_to_us(m_playback.rear, static_cast<std::int64_t>(front * 1000000.0));
     }
   }
   const std::string format = String(kSyncText);
   ShowSyncOverlay(FillPlain(format, {RearOffsetText(after)}, "Rear camera %s s"));
-  player_refresh(m_frontPlayer, 0);
-  player_refresh(m_rearPlayer, 0);
+  player_refresh(m_playback.front, 0);
+  player_refresh(m_playback.rear, 0);
   m_syncOverlayTimer.StartOnce(kSyncShownMs);
 }
 
@@ -107,8 +107,8 @@ void CChildView::InitRearSync() {
       wxEVT_TIMER,
       [this](wxTimerEvent&) {
         HideSyncOverlay();
-        player_refresh(m_frontPlayer, 0);
-        player_refresh(m_rearPlayer, 0);
+        player_refresh(m_playback.front, 0);
+        player_refresh(m_playback.rear, 0);
       },
       m_syncOverlayTimer.GetId());
   Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& e) { ShowViewMenu(e); });
@@ -144,8 +144,8 @@ void CChildView::SetKeepPictureShape(bool on) {
   WriteSetting(kKeepPictureShapeSetting, on ? 1 : 0);
   player_set_fill_window(on ? 0 : 1);
   // A paused picture is drawn again in its new place.
-  player_refresh(m_frontPlayer, 0);
-  player_refresh(m_rearPlayer, 0);
+  player_refresh(m_playback.front, 0);
+  player_refresh(m_playback.rear, 0);
 }
 
 }  // namespace kavrin

@@ -30,28 +30,29 @@ wxImage CaptureImage(VideoState* player) {
 }  // namespace
 
 std::string CChildView::SnapshotInitialName() const {
-  const std::string* path = m_currentKey.empty() ? nullptr : m_dataDir.GetClipPath(m_currentKey);
-  VideoState* player = m_frontPlayer ? m_frontPlayer : m_rearPlayer;
+  const std::string* path =
+      m_playback.current_key.empty() ? nullptr : m_dataDir.GetClipPath(m_playback.current_key);
+  VideoState* player = m_playback.front ? m_playback.front : m_playback.rear;
   const double seconds = player ? static_cast<double>(player_get_position_seconds(player)) : 0;
   return ::kavrin::SnapshotInitialName(path ? *path : std::string(), seconds);
 }
 
 void CChildView::SaveSnapshot() {
-  if (!m_frontPlayer && !m_rearPlayer) return;
+  if (!m_playback.front && !m_playback.rear) return;
   Pause();
-  const wxImage front = CaptureImage(m_frontPlayer);
-  const wxImage rear = CaptureImage(m_rearPlayer);
+  const wxImage front = CaptureImage(m_playback.front);
+  const wxImage rear = CaptureImage(m_playback.rear);
   // Asked before replacing the file of any channel that is saved.
-  SaveSnapshotPictures(this, m_frontPlayer ? &front : nullptr, m_rearPlayer ? &rear : nullptr,
+  SaveSnapshotPictures(this, m_playback.front ? &front : nullptr, m_playback.rear ? &rear : nullptr,
                        SnapshotInitialName(),
                        {String(IDS_ASK_OVERWRITE), String(IDS_NAME_TOO_LONG)});
 }
 
 void CChildView::PrintSnapshot() {
-  if (!m_frontPlayer && !m_rearPlayer) return;
-  if (m_paused == 0) Pause();
-  const wxImage front = CaptureImage(m_frontPlayer);
-  const wxImage rear = CaptureImage(m_rearPlayer);
+  if (!m_playback.front && !m_playback.rear) return;
+  if (m_playback.paused == 0) Pause();
+  const wxImage front = CaptureImage(m_playback.front);
+  const wxImage rear = CaptureImage(m_playback.rear);
   if (front.IsOk())
     PrintPictures(this, front, rear.IsOk() ? &rear : nullptr);
   else if (rear.IsOk())

@@ -20,9 +20,10 @@
 namespace kavrin {
 
 void CChildView::ShowSpeed(double v) {
-  const int value = m_currentRecord ? SpeedValueFor(v, true, m_currentRecord->container,
-                                                    m_currentRecord->header_telemetry)
-                                    : -1;
+  const int value = m_playback.current_record
+                        ? SpeedValueFor(v, true, m_playback.current_record->container,
+                                        m_playback.current_record->header_telemetry)
+                        : -1;
   if (m_speedValue) {
     m_speedValue->SetLabel(wxString::FromUTF8(FormatSpeedReadout(value)));
     m_speedValue->Refresh(false);
@@ -31,17 +32,18 @@ void CChildView::ShowSpeed(double v) {
 }
 
 std::string CChildView::ClockTextAt(double at) {
-  if (!m_currentRecord) return {};
-  const ClipRecord& r = *m_currentRecord;
+  if (!m_playback.current_record) return {};
+  const ClipRecord& r = *m_playback.current_record;
   const ClipStart start{r.year, r.month, r.day, r.hour, r.minute, r.second};
   // The receiver's time where that second's fix has one, else the name's.
-  if (m_gpsStartTrack != m_gpsTrack || m_gpsStartKey != m_currentKey) {
-    m_gpsStartTrack = m_gpsTrack;
-    m_gpsStartKey = m_currentKey;
-    m_gpsStart = GpsClipStart(m_gpsTrack, m_gpsCount);
+  if (m_gpsStartTrack != m_playback.gps_track || m_gpsStartKey != m_playback.current_key) {
+    m_gpsStartTrack = m_playback.gps_track;
+    m_gpsStartKey = m_playback.current_key;
+    m_gpsStart = GpsClipStart(m_playback.gps_track, m_playback.gps_count);
   }
   const int second = at >= 0 && at < 1e9 ? static_cast<int>(at) : -1;
-  if (m_gpsStart && second >= 0 && second < m_gpsCount && FixHasTime(m_gpsTrack[second]))
+  if (m_gpsStart && second >= 0 && second < m_playback.gps_count &&
+      FixHasTime(m_playback.gps_track[second]))
     return GpsClockText(*m_gpsStart, start, at);
   return RecordingClockText(start, at);
 }
@@ -76,16 +78,16 @@ void CChildView::ShowFullScreenReadout(const std::string& text) {
         }
       },
       false);
-  if (m_paused == 1) {
-    player_refresh(m_frontPlayer, 0);
-    player_refresh(m_rearPlayer, 0);
+  if (m_playback.paused == 1) {
+    player_refresh(m_playback.front, 0);
+    player_refresh(m_playback.rear, 0);
   }
 }
 
 void CChildView::ShowTime() {
-  VideoState* p = m_frontPlayer ? m_frontPlayer : m_rearPlayer;
+  VideoState* p = m_playback.front ? m_playback.front : m_playback.rear;
   std::string time, clock;
-  if (p && m_currentRecord) {
+  if (p && m_playback.current_record) {
     const double total = static_cast<double>(p->duration_us.load()) / 1e6;
     const double fraction = player_get_fraction(p);
     double at = fraction < 0 ? total : fraction * total;  // -1 once the clip ended
@@ -104,54 +106,56 @@ void CChildView::ShowTime() {
 
 void CChildView::OnPlayTick() {
   if (m_changingPlayback) return;
-  if (m_paused == 1 && m_stepRefresh == 0) return;
+  if (m_playback.paused == 1 && m_playback.step_refresh == 0) return;
   // Paused at the last picture (End, a step) the clip stays; playing on moves to the next.
-  FollowPlayback(m_paused == 0);
+  FollowPlayback(m_playback.paused == 0);
 }
 
 void CChildView::FollowPlayback(bool may_end) {
   ShowTime();
   const int max = m_positionSlider ? m_positionSlider->range_max : 0;
   double d = 0;
-  if (m_frontPlayer) {
-    d = player_get_fraction(m_frontPlayer);
+  if (m_playback.front) {
+    d = player_get_fraction(m_playback.front);
     if (d >= 0) {
-      m_sliderPos = static_cast<int>(std::trunc(d * max));
-      SetPositionSliders(m_sliderPos);
-      MapDlg* map = m_mapFrame ? m_mapFrame->m_mapPage : nullptr;
-      if (m_gpsTrack) {
-        const int i = static_cast<int>(player_get_position_seconds(m_frontPlayer));
-        if (i != m_lastGpsIndex) {
-          m_lastGpsIndex = i;
-          if (i >= 0 && i < m_gpsCount) {
+      m_playback.slider_pos = static_cast<int>(std::trunc(d * max));
+      SetPositionSliders(m_playback.slider_pos);
+      MapDlg* map = m_satellites.map_frame ? m_satellites.map_frame->m_mapPage : nullptr;
+      if (m_playback.gps_track) {
+        const int i = static_cast<int>(player_get_position_seconds(m_playback.front));
+        if (i != m_playback.last_gps_index) {
+          m_playback.last_gps_index = i;
+          if (i >= 0 && i < m_playback.gps_count) {
             if (map) m_mapFeed.MapFeedStep(*map, i);
-            ShowSpeed(FixSpeed(m_gpsTrack[i].status, m_gpsTrack[i].speed));
+            ShowSpeed(FixSpeed(m_playback.gps_track[i].status, m_playback.gps_track[i].speed));
           }
         }
       } else if (map) {
         m_mapFeed.MapFeedStep(*map, std::nullopt);
       }
-      if (m_gLoaded == 1 && m_sensor) {
+      if (m_playback.g_loaded == 1 && m_satellites.sensor) {
         const int p = static_cast<int>(std::trunc(d * 100));
         if (p > 0) {
-          m_sensor->graph.cursor_percent = p;
-          const int k = m_currentRecord && m_currentRecord->header_telemetry == 1
-                            ? static_cast<int>(std::trunc(m_gCount * d))
-                            : m_sliderPos;
-          if (m_gSamples && k >= 0 && k < m_gCount)
-            m_sensor->graph.cursor_values = {m_gSamples[k].x, m_gSamples[k].y, m_gSamples[k].z};
+          m_satellites.sensor->graph.cursor_percent = p;
+          const int k =
+              m_playback.current_record && m_playback.current_record->header_telemetry == 1
+                  ? static_cast<int>(std::trunc(m_playback.g_count * d))
+                  : m_playback.slider_pos;
+          if (m_playback.g_samples && k >= 0 && k < m_playback.g_count)
+            m_satellites.sensor->graph.cursor_values = {
+                m_playback.g_samples[k].x, m_playback.g_samples[k].y, m_playback.g_samples[k].z};
           else
-            m_sensor->graph.cursor_values = {0.f, 0.f, 0.f};
-          m_sensor->graph.Refresh(false);
+            m_satellites.sensor->graph.cursor_values = {0.f, 0.f, 0.f};
+          m_satellites.sensor->graph.Refresh(false);
         }
       }
       return;
     }
-  } else if (m_rearPlayer) {
-    d = player_get_fraction(m_rearPlayer);
+  } else if (m_playback.rear) {
+    d = player_get_fraction(m_playback.rear);
     if (d >= 0) {
-      m_sliderPos = static_cast<int>(std::trunc(d * max));
-      SetPositionSliders(m_sliderPos);
+      m_playback.slider_pos = static_cast<int>(std::trunc(d * max));
+      SetPositionSliders(m_playback.slider_pos);
       return;
     }
   } else {
@@ -159,9 +163,9 @@ void CChildView::FollowPlayback(bool may_end) {
   }
   // The end of the clip: the end position once, then on to the next row.
   if (!may_end) return;
-  if (m_endTicks == 0) {
+  if (m_playback.end_ticks == 0) {
     SetPositionSliders(max);
-    ++m_endTicks;
+    ++m_playback.end_ticks;
     return;
   }
   Stop(true);

@@ -39,7 +39,7 @@ class CMainFrame::SpaceKeyFilter : public wxEventFilter {
 };
 
 CMainFrame::CMainFrame(CommandLineOpen command_line) {
-  m_wndView.m_commandLineOpen = std::move(command_line);
+  m_wndView.SetCommandLineOpen(std::move(command_line));
 }
 
 CMainFrame::~CMainFrame() {

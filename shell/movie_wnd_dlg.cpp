@@ -87,17 +87,17 @@ NativeWindow MovieWndDlg::NativeId() {
 
 VideoState* MovieWndDlg::Player() const {
   if (!m_view) return nullptr;
-  return m_channel == 0 ? m_view->m_frontPlayer : m_channel == 1 ? m_view->m_rearPlayer : nullptr;
+  return m_view->Player(m_channel);
 }
 
 VideoState* MovieWndDlg::OtherPlayer() const {
   if (!m_view) return nullptr;
-  return m_channel == 0 ? m_view->m_rearPlayer : m_channel == 1 ? m_view->m_frontPlayer : nullptr;
+  return m_channel == 0 || m_channel == 1 ? m_view->Player(1 - m_channel) : nullptr;
 }
 
 MovieWndDlg* MovieWndDlg::OtherPane() const {
   if (!m_view) return nullptr;
-  return m_channel == 0 ? &m_view->m_rearPane : &m_view->m_frontPane;
+  return &m_view->Pane(m_channel == 0 ? 1 : 0);
 }
 
 void MovieWndDlg::OnPaint(wxPaintEvent&) {
@@ -108,17 +108,17 @@ void MovieWndDlg::OnPaint(wxPaintEvent&) {
   }
   dc.SetBackground(*wxBLACK_BRUSH);
   dc.Clear();
-  if (m_channel == 0 && m_view && m_view->m_emptyHint.shown()) DrawEmptyHint(dc);
+  if (m_channel == 0 && m_view && m_view->emptyHint().shown()) DrawEmptyHint(dc);
 }
 
 bool MovieWndDlg::ShowsEmptyHint() const {
-  return m_channel == 0 && m_view && !Player() && m_view->m_emptyHint.shown();
+  return m_channel == 0 && m_view && !Player() && m_view->emptyHint().shown();
 }
 
 // Why the list is empty, and below it what to do in the skin's accent, centred; each line
 // shrinks until it fits the pane.
 void MovieWndDlg::DrawEmptyHint(wxDC& dc) {
-  const EmptyHint& hint = m_view->m_emptyHint;
+  const EmptyHint& hint = m_view->emptyHint();
   const wxSize client = GetClientSize();
   const int base = std::clamp(client.y / 16, 11, 28);
   struct Line {
@@ -189,7 +189,7 @@ void MovieWndDlg::OnKey(wxKeyEvent& e) {
 void MovieWndDlg::DoubleClick() {
   if (!m_view) return;
   VideoState* p = Player();
-  const bool any_player = m_view->m_frontPlayer || m_view->m_rearPlayer;
+  const bool any_player = m_view->Player(0) || m_view->Player(1);
   if ((p && p->display_enabled.load()) || (m_fullScreen == 1 && !any_player)) {
     m_fullScreen = !m_fullScreen;
     m_view->SetFullScreen(m_fullScreen != 0, m_channel);
@@ -223,8 +223,7 @@ void MovieWndDlg::MouseMove(const wxPoint& p) {
   const int channel = FullscreenChannel();
   if (m_fullScreen && channel == m_channel && m_view) {
     if (p.y >= shell_shared.fullscreen_height - 70) {
-      m_view->m_controlBar.Show();
-      m_view->m_controlBar.Raise();
+      m_view->ShowControlBar();
     }
     return;
   }
@@ -262,9 +261,9 @@ void MovieWndDlg::RightDown(int button_flags) {
   m_dragging = 0;
   if (MovieWndDlg* other = OtherPane()) other->Refresh();
   if (VideoState* other = OtherPlayer()) other->display_enabled.store(1);
-  if (m_channel == 1 && button_flags != 0 && zoom_done == 0 && m_view && m_view->m_rearPlayer) {
+  if (m_channel == 1 && button_flags != 0 && zoom_done == 0 && m_view && m_view->Player(1)) {
     m_mirrored = !m_mirrored;
-    player_set_mirror(m_view->m_rearPlayer, m_mirrored);
+    player_set_mirror(m_view->Player(1), m_mirrored);
   } else if (zoom_channel == m_channel) {
     zoom_done = 0;
   }

@@ -19,6 +19,13 @@ class CSlideSon : public wxDialog {
   virtual void FollowOwner();
   virtual void PlaceAt(const wxRect& rect);
   void SlideIn();
+  // Docked below the owner at `align` (ALIGN_*), placed at once rather than slid in.
+  void DockBelowOwner(int align) {
+    mode = kDockMode;
+    alignment = align;
+    slide_delay = 0;
+    slide_counter = 0;
+  }
 
   // Drag bookkeeping, also fed by a move handle's forwarded mouse messages.
   void BeginDrag();

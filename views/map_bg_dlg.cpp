@@ -32,6 +32,12 @@ wxRect ToWx(const Rect& r) { return wxRect(r.left, r.top, r.width(), r.height())
 MapBGDlg::MapBGDlg(const ResourceLibrary* library, MapTileSettings tiles)
     : m_language(LANG_ENGLISH), library_(library), tiles_(std::move(tiles)) {}
 
+MapBGDlg::MapBGDlg(const SkinContext& look, MapTileSettings tiles)
+    : MapBGDlg(look.strings, std::move(tiles)) {
+  m_language = look.language;
+  m_skin = look.skin;
+}
+
 MapBGDlg::~MapBGDlg() {
   if (filtered_window_) gdk_window_remove_filter(filtered_window_, &MapBGDlg::OnServerEvent, this);
   if (key_handler_) {

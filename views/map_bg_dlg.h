@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "skin/rubber_band.h"
+#include "skin/skin_context.h"
 #include "skin/slide_son.h"
 #include "views/map_frame_geometry.h"
 #include "views/map_settings.h"
@@ -44,6 +45,8 @@ class MapBGDlg : public CSlideSon {
 
   // `library` (strings, and the page's resources) must outlive the window; may be null.
   MapBGDlg(const ResourceLibrary* library, MapTileSettings tiles);
+  // With the whole look: the skin and its language too.
+  MapBGDlg(const SkinContext& look, MapTileSettings tiles);
   ~MapBGDlg() override;
 
   // Creates the window hidden from template 184 and the map page inside it.

@@ -32,6 +32,13 @@ Rect FromWx(const wxRect& r) { return Rect{r.x, r.y, r.x + r.width, r.y + r.heig
 
 PlaylistDlg::PlaylistDlg() { alignment = ALIGN_CENTRE; }
 
+PlaylistDlg::PlaylistDlg(const SkinContext& look, MainViewLink* main_view) : PlaylistDlg() {
+  view = main_view;
+  storage = look.skin;
+  library = look.strings;
+  language_id = look.language;
+}
+
 PlaylistDlg::~PlaylistDlg() = default;
 
 bool PlaylistDlg::Create(wxWindow* parent) {

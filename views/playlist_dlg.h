@@ -13,6 +13,7 @@
 #include "skin/geometry.h"
 #include "skin/rubber_band.h"
 #include "skin/skin_components.h"
+#include "skin/skin_context.h"
 #include "skin/skin_list_ctrl.h"
 #include "skin/slide_son.h"
 #include "skin/static_ex.h"
@@ -37,6 +38,8 @@ constexpr int ID_OPEN_FILES = 32778;
 class PlaylistDlg : public CSlideSon, public ClipListControl {
  public:
   PlaylistDlg();
+  // With the look it is built in and the main view its rows and buttons act on.
+  PlaylistDlg(const SkinContext& look, MainViewLink* main_view);
   ~PlaylistDlg() override;
 
   // Creates the window hidden; BuildControls follows once view, storage and language are set.

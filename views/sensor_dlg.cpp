@@ -43,6 +43,9 @@ int VirtualKeyOf(const wxKeyEvent& e) {
 }  // namespace
 
 SensorDlg::SensorDlg() = default;
+
+SensorDlg::SensorDlg(const SkinContext& look)
+    : language(look.language), skin(look.skin), library(look.strings) {}
 SensorDlg::~SensorDlg() = default;
 
 bool SensorDlg::Create(wxWindow* parent) {

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "library/telemetry.h"
+#include "skin/skin_context.h"
 #include "skin/slide_son.h"
 #include "views/push_graph.h"
 
@@ -39,6 +40,8 @@ class SensorDlg : public CSlideSon {
   static constexpr int kCloseTipString = 198;
 
   SensorDlg();
+  // With the look it is built in.
+  explicit SensorDlg(const SkinContext& look);
   ~SensorDlg() override;
 
   // Creates the hidden window from template 161 with `parent` (the view) as parent and

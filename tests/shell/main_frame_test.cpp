@@ -66,7 +66,7 @@ TEST_F(MainFrame, CreationPublishesTheViewAndTheTitle) {
   ASSERT_NE(view, 0);
   EXPECT_EQ(kavrin::ViewWindow(), view);
   EXPECT_EQ(kavrin::WindowFromHandle(view), &frame->view());
-  EXPECT_EQ(frame->view().m_commandLineOpen.folder, "/some/folder");
+  EXPECT_EQ(frame->view().commandLineOpen().folder, "/some/folder");
   EXPECT_EQ(frame->view().GetParent(), frame);
   EXPECT_FALSE(frame->HasFlag(wxCAPTION));
   EXPECT_FALSE(frame->HasFlag(wxRESIZE_BORDER));

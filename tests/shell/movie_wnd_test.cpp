@@ -14,6 +14,7 @@
 #include "shell/child_view.h"
 #include "shell/movie_wnd_dlg.h"
 #include "shell/shell_shared.h"
+#include "tests/shell/child_view_test_access.h"
 
 namespace kavrin {
 namespace {
@@ -39,7 +40,7 @@ class Panes : public ::testing::Test {
     view_ = new CChildView;
     ASSERT_TRUE(view_->Create(frame_, wxID_ANY));  // bare: no resource library
     for (int ch = 0; ch < 2; ++ch) {
-      MovieWndDlg& pane = ch == 0 ? view_->m_frontPane : view_->m_rearPane;
+      MovieWndDlg& pane = view_->Pane(ch);
       ASSERT_TRUE(pane.Create(view_));
       pane.m_view = view_;
       pane.m_channel = ch;
@@ -52,7 +53,8 @@ class Panes : public ::testing::Test {
   }
   void TearDown() override {
     if (!view_) return;
-    view_->m_frontPlayer = view_->m_rearPlayer = nullptr;
+    ViewPlayback& playback = ChildViewTestAccess::Playback(*view_);
+    playback.front = playback.rear = nullptr;
     frame_->Destroy();
     wxTheApp->ProcessIdle();
   }
@@ -62,7 +64,8 @@ class Panes : public ::testing::Test {
     p = std::make_unique<VideoState>();
     p->channel = channel;
     p->display_enabled.store(1);
-    (channel == 0 ? view_->m_frontPlayer : view_->m_rearPlayer) = p.get();
+    ViewPlayback& playback = ChildViewTestAccess::Playback(*view_);
+    (channel == 0 ? playback.front : playback.rear) = p.get();
     return p.get();
   }
   static bool started_, core_;
@@ -76,15 +79,15 @@ bool Panes::core_ = false;
 TEST_F(Panes, RightClickMirrorsOnlyTheRearPicture) {
   Player(0);
   VideoState* rear = Player(1);
-  view_->m_frontPane.RightDown(1);
+  view_->Pane(0).RightDown(1);
   EXPECT_EQ(engine().mirror[1].load(), 0);
-  EXPECT_EQ(view_->m_frontPane.m_mirrored, 0);
-  view_->m_rearPane.RightDown(1);
+  EXPECT_EQ(view_->Pane(0).m_mirrored, 0);
+  view_->Pane(1).RightDown(1);
   EXPECT_EQ(engine().mirror[1].load(), 1);
-  view_->m_rearPane.RightDown(1);
+  view_->Pane(1).RightDown(1);
   EXPECT_EQ(engine().mirror[1].load(), 0);
   // A reset without button flags (a too small drag) never mirrors.
-  view_->m_rearPane.RightDown(0);
+  view_->Pane(1).RightDown(0);
   EXPECT_EQ(engine().mirror[1].load(), 0);
   EXPECT_EQ(rear->display_enabled.load(), 1);
 }
@@ -92,7 +95,7 @@ TEST_F(Panes, RightClickMirrorsOnlyTheRearPicture) {
 TEST_F(Panes, FirstRightClickAfterMagnifyingOnlyRemovesTheMagnification) {
   VideoState* front = Player(0);
   VideoState* rear = Player(1);
-  MovieWndDlg& pane = view_->m_rearPane;
+  MovieWndDlg& pane = view_->Pane(1);
   pane.LeftDown(wxPoint(20, 20));
   EXPECT_EQ(pane.m_dragging, 1);
   pane.LeftUp(wxPoint(120, 90));
@@ -114,7 +117,7 @@ TEST_F(Panes, FirstRightClickAfterMagnifyingOnlyRemovesTheMagnification) {
 TEST_F(Panes, SmallOrOutsideDragsResetInsteadOfMagnifying) {
   Player(0);
   VideoState* rear = Player(1);
-  MovieWndDlg& pane = view_->m_rearPane;
+  MovieWndDlg& pane = view_->Pane(1);
   const wxPoint ends[] = {wxPoint(21, 80), wxPoint(90, 20), wxPoint(400, 80), wxPoint(0, 80)};
   for (const wxPoint& end : ends) {
     pane.LeftDown(wxPoint(20, 20));
@@ -126,7 +129,7 @@ TEST_F(Panes, SmallOrOutsideDragsResetInsteadOfMagnifying) {
 }
 
 TEST_F(Panes, WithoutAPlayerNothingMagnifiesOrGoesFullScreen) {
-  MovieWndDlg& pane = view_->m_frontPane;
+  MovieWndDlg& pane = view_->Pane(0);
   pane.LeftDown(wxPoint(20, 20));
   EXPECT_EQ(pane.m_dragging, 0);
   pane.DoubleClick();

@@ -38,6 +38,7 @@
 #include "skin/slider_ctrl_ex.h"
 #include "skin/static_ex.h"
 #include "tests/fixtures/recorder_files.h"
+#include "tests/shell/child_view_test_access.h"
 #include "tests/support/test_tmp.h"
 #include "views/control_bar_rules.h"
 #include "views/map_bridge.h"
@@ -97,7 +98,7 @@ class View : public ::testing::Test {
     }
     frame_->Show();
     // The first clip starts once the folder is loaded.
-    if (!RunUntil([] { return view().m_frontPlayer != nullptr; }, 20000))
+    if (!RunUntil([] { return play().front != nullptr; }, 20000))
       setup_error_ = "the first clip did not start";
   }
   static void TearDownTestSuite() {
@@ -112,10 +113,13 @@ class View : public ::testing::Test {
     if (!setup_error_.empty()) GTEST_FAIL() << setup_error_;
   }
 
+  using Inside = ChildViewTestAccess;
   static CChildView& view() { return frame_->view(); }
-  static CSkinListCtrl& list() { return *view().m_playlist->list; }
+  static ViewPlayback& play() { return Inside::Playback(view()); }
+  static const SatelliteWindows& satellites() { return Inside::Satellites(view()); }
+  static CSkinListCtrl& list() { return *satellites().playlist->list; }
   static std::string Key(int row) {
-    const std::string* key = view().m_playlist->ItemKey(row);
+    const std::string* key = satellites().playlist->ItemKey(row);
     return key ? *key : std::string();
   }
   static bool RunUntil(const std::function<bool()>& done, int timeout_ms) {
@@ -145,41 +149,41 @@ TEST_F(View, PlayingRowFollowsEveryChangeOfTheList) {
   view().ShowKind(KIND_ALL);
   ASSERT_EQ(list().GetItemCount(), 6);
   ASSERT_EQ(view().PlayItem(2), 1);
-  const std::string playing = view().m_currentKey;
+  const std::string playing = play().current_key;
   ASSERT_EQ(Key(2), playing);
 
   // Only the event recordings: the playing clip is the first row now.
   view().ShowKind(KIND_EVENT);
   ASSERT_EQ(list().GetItemCount(), 2);
-  EXPECT_EQ(view().m_currentIndex, 0);
-  EXPECT_EQ(view().m_highlightIndex, 0);
+  EXPECT_EQ(play().current_index, 0);
+  EXPECT_EQ(view().HighlightedRow(), 0);
   view().PlayPrevious();  // nothing before the first row
-  EXPECT_EQ(view().m_currentKey, playing);
+  EXPECT_EQ(play().current_key, playing);
   view().PlayNext();
-  EXPECT_EQ(view().m_currentKey, Key(1));
-  EXPECT_EQ(view().m_currentIndex, 1);
+  EXPECT_EQ(play().current_key, Key(1));
+  EXPECT_EQ(play().current_index, 1);
   view().PlayPrevious();
-  EXPECT_EQ(view().m_currentKey, playing);
+  EXPECT_EQ(play().current_key, playing);
 
   // A filter without the playing clip leaves no playing row to move from.
   view().ShowKind(KIND_NORMAL);
-  EXPECT_EQ(view().m_currentIndex, -1);
-  EXPECT_EQ(view().m_highlightIndex, -1);
+  EXPECT_EQ(play().current_index, -1);
+  EXPECT_EQ(view().HighlightedRow(), -1);
   view().PlayNext();
-  EXPECT_EQ(view().m_currentKey, playing);
+  EXPECT_EQ(play().current_key, playing);
 
   // Back to all rows, then a row above the playing one is deleted.
   view().ShowKind(KIND_ALL);
-  EXPECT_EQ(view().m_currentIndex, 2);
+  EXPECT_EQ(play().current_index, 2);
   for (int r = list().GetNextSelected(-1); r >= 0; r = list().GetNextSelected(r))
     list().Select(r, false);
   list().Select(0, true);
   EXPECT_EQ(view().DeleteSelectedItems(), 0);
   ASSERT_EQ(list().GetItemCount(), 5);
-  EXPECT_EQ(view().m_currentIndex, 1);
-  EXPECT_EQ(Key(view().m_currentIndex), playing);
+  EXPECT_EQ(play().current_index, 1);
+  EXPECT_EQ(Key(play().current_index), playing);
   view().PlayNext();
-  EXPECT_EQ(view().m_currentKey, Key(2));
+  EXPECT_EQ(play().current_key, Key(2));
 }
 
 // The chosen speed reaches both players when a clip opens and after every way back to
@@ -192,15 +196,15 @@ TEST_F(View, ChosenSpeedReachesBothPlayers) {
   for (const auto& c : speeds) {
     view().SetSpeedPosition(c.position);
     ASSERT_EQ(view().PlayItem(0), 1);
-    ASSERT_NE(view().m_rearPlayer, nullptr);
-    EXPECT_DOUBLE_EQ(view().m_frontPlayer->speed.load(), c.speed) << "opened at " << c.position;
-    EXPECT_DOUBLE_EQ(view().m_rearPlayer->speed.load(), c.speed) << "opened at " << c.position;
+    ASSERT_NE(play().rear, nullptr);
+    EXPECT_DOUBLE_EQ(play().front->speed.load(), c.speed) << "opened at " << c.position;
+    EXPECT_DOUBLE_EQ(play().rear->speed.load(), c.speed) << "opened at " << c.position;
     view().Pause();
     view().SeekToSlider(10);
     view().StepFrame();
     view().Play();
-    EXPECT_DOUBLE_EQ(view().m_frontPlayer->speed.load(), c.speed) << "resumed at " << c.position;
-    EXPECT_DOUBLE_EQ(view().m_rearPlayer->speed.load(), c.speed) << "resumed at " << c.position;
+    EXPECT_DOUBLE_EQ(play().front->speed.load(), c.speed) << "resumed at " << c.position;
+    EXPECT_DOUBLE_EQ(play().rear->speed.load(), c.speed) << "resumed at " << c.position;
   }
   view().SetSpeedPosition(3);
 }
@@ -213,8 +217,8 @@ TEST_F(View, OneReadErrorIsToldOnce) {
   SendWindowMessage(view().handle(), WM_READ_ERROR, 1, 0);
   SendWindowMessage(view().handle(), WM_READ_ERROR, 1, 0);
   const std::string told = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(view().m_frontPlayer, nullptr);
-  EXPECT_EQ(view().m_currentIndex, -1);
+  EXPECT_EQ(play().front, nullptr);
+  EXPECT_EQ(play().current_index, -1);
   std::size_t count = 0;
   for (std::size_t at = told.find(text); at != std::string::npos; at = told.find(text, at + 1))
     ++count;
@@ -225,7 +229,7 @@ TEST_F(View, OneReadErrorIsToldOnce) {
 // (a clip of more than 65,535 pictures) arrive whole.
 TEST_F(View, SeekMessageCarriesPositionsPastSixteenBits) {
   ASSERT_EQ(view().PlayItem(0), 1);
-  CSliderCtrlEx& slider = *view().m_positionSlider;
+  CSliderCtrlEx& slider = *Inside::PositionSlider(view());
   slider.SetRange(0, 200000);
   const WindowHandle source = HandleOfWindow(&slider);
   ASSERT_NE(source, 0);
@@ -241,28 +245,27 @@ TEST_F(View, SeekMessageCarriesPositionsPastSixteenBits) {
 // acceleration values go with it although the paused tick does nothing.
 TEST_F(View, SeekWhilePausedMovesEveryDisplay) {
   ASSERT_EQ(view().PlayItem(0), 1);
-  ASSERT_NE(view().m_gpsTrack, nullptr);
-  ASSERT_EQ(view().m_gLoaded, 1);
-  ASSERT_TRUE(
-      RunUntil([] { return player_get_position_seconds(view().m_frontPlayer) >= 1; }, 10000));
+  ASSERT_NE(play().gps_track, nullptr);
+  ASSERT_EQ(play().g_loaded, 1);
+  ASSERT_TRUE(RunUntil([] { return player_get_position_seconds(play().front) >= 1; }, 10000));
   Pump(600);  // a tick has shown the first second
   view().Pause();
-  const int before = view().m_lastGpsIndex;
-  view().SeekToSlider(view().m_positionSlider->range_max * 3 / 4);
-  const int second = static_cast<int>(player_get_position_seconds(view().m_frontPlayer));
+  const int before = play().last_gps_index;
+  view().SeekToSlider(Inside::PositionSlider(view())->range_max * 3 / 4);
+  const int second = static_cast<int>(player_get_position_seconds(play().front));
   ASSERT_GT(second, before + 10) << "the picture did not move";
-  EXPECT_EQ(view().m_lastGpsIndex, second);
-  const ClipRecord* record = view().m_currentRecord;
-  const int shown = SpeedValueFor(view().m_gpsTrack[second].speed, true, record->container,
+  EXPECT_EQ(play().last_gps_index, second);
+  const ClipRecord* record = play().current_record;
+  const int shown = SpeedValueFor(play().gps_track[second].speed, true, record->container,
                                   record->header_telemetry);
-  EXPECT_EQ(view().m_speedValue->GetLabel().utf8_string(), FormatSpeedReadout(shown));
+  EXPECT_EQ(Inside::SpeedValue(view())->GetLabel().utf8_string(), FormatSpeedReadout(shown));
   const int k = record->header_telemetry == 1
-                    ? static_cast<int>(view().m_gCount * player_get_fraction(view().m_frontPlayer))
-                    : view().m_sliderPos;
-  ASSERT_LT(k, view().m_gCount);
-  EXPECT_EQ(view().m_sensor->graph.cursor_values[0], view().m_gSamples[k].x);
-  EXPECT_EQ(view().m_sensor->graph.cursor_values[2], view().m_gSamples[k].z);
-  EXPECT_EQ(view().m_paused, 1);
+                    ? static_cast<int>(play().g_count * player_get_fraction(play().front))
+                    : play().slider_pos;
+  ASSERT_LT(k, play().g_count);
+  EXPECT_EQ(satellites().sensor->graph.cursor_values[0], play().g_samples[k].x);
+  EXPECT_EQ(satellites().sensor->graph.cursor_values[2], play().g_samples[k].z);
+  EXPECT_EQ(play().paused, 1);
   view().Stop(false);
 }
 
@@ -304,11 +307,11 @@ TEST_F(View, AboutBoxShowsEveryTextWhole) {
 // The counts line under the playlist speaks the skin's language.
 TEST_F(View, CountsLineSpeaksTheSkinsLanguage) {
   view().RefreshPlaylist();
-  const std::string format = library_->LoadString(242, view().m_languageId);
-  ASSERT_FALSE(format.empty()) << view().m_languageId;
-  const std::string shown = view().m_playlist->counts->GetLabel().utf8_string();
-  EXPECT_EQ(shown, KindCountsText(view().m_dataDir.CountKinds(), format));
-  if (view().m_languageId != 1042) {
+  const std::string format = library_->LoadString(242, Inside::Language(view()));
+  ASSERT_FALSE(format.empty()) << Inside::Language(view());
+  const std::string shown = satellites().playlist->counts->GetLabel().utf8_string();
+  EXPECT_EQ(shown, KindCountsText(Inside::DataDir(view()).CountKinds(), format));
+  if (Inside::Language(view()) != 1042) {
     EXPECT_EQ(shown.find("상시"), std::string::npos) << shown;
   }
 }
@@ -317,8 +320,8 @@ TEST_F(View, CountsLineSpeaksTheSkinsLanguage) {
 // let go, it follows playback again.
 TEST_F(View, HeldPositionThumbStaysWhereItIsHeld) {
   ASSERT_EQ(view().PlayItem(0), 1);
-  ASSERT_TRUE(RunUntil([] { return player_get_fraction(view().m_frontPlayer) > 0.02; }, 10000));
-  CSliderCtrlEx& slider = *view().m_positionSlider;
+  ASSERT_TRUE(RunUntil([] { return player_get_fraction(play().front) > 0.02; }, 10000));
+  CSliderCtrlEx& slider = *Inside::PositionSlider(view());
   const int held = slider.range_max * 9 / 10;
   slider.pressed = 1;
   slider.SetPos(held);
@@ -327,7 +330,7 @@ TEST_F(View, HeldPositionThumbStaysWhereItIsHeld) {
   slider.pressed = 0;
   view().OnPlayTick();
   EXPECT_LT(slider.GetPos(), held);
-  EXPECT_EQ(slider.GetPos(), view().m_sliderPos);
+  EXPECT_EQ(slider.GetPos(), play().slider_pos);
   view().Stop(false);
 }
 
@@ -335,7 +338,7 @@ TEST_F(View, HeldPositionThumbStaysWhereItIsHeld) {
 // button is drawn without its hover image (the menu kept the pointer's leaving from it).
 TEST_F(View, CaptureButtonForgetsItsHoverAfterTheMenu) {
   ASSERT_EQ(view().PlayItem(0), 1);
-  CButtonEx& button = *view().m_captureButton;
+  CButtonEx& button = *Inside::CaptureButton(view());
   const wxPoint centre = button.GetScreenRect().GetPosition() + button.GetSize() / 2;
   const std::string move =
       "xdotool mousemove " + std::to_string(centre.x) + " " + std::to_string(centre.y);
@@ -360,8 +363,8 @@ TEST_F(View, ButtonsForgetTheirHoverAfterTheirMenuOrDialog) {
     const char* name;
     CButtonEx* button;
   };
-  const Case cases[] = {{"playlist add", view().m_playlist->add_button},
-                        {"about", view().m_aboutButton}};
+  const Case cases[] = {{"playlist add", satellites().playlist->add_button},
+                        {"about", Inside::AboutButton(view())}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_NE(c.button, nullptr);
@@ -395,44 +398,48 @@ TEST_F(View, ButtonsForgetTheirHoverAfterTheirMenuOrDialog) {
 // after a click on the position slider while paused.
 TEST_F(View, TimeReadoutsFollowThePicture) {
   ASSERT_EQ(view().PlayItem(0), 1);
-  ASSERT_TRUE(
-      RunUntil([] { return player_get_position_seconds(view().m_frontPlayer) >= 2; }, 10000));
+  // Two seconds on the screen, not only decoded.
+  ASSERT_TRUE(RunUntil([] { return play().front->last_shown_pts.load() >= 2; }, 10000));
   view().Pause();
   Pump(300);
-  ASSERT_NE(view().m_timeValue, nullptr);
-  ASSERT_NE(view().m_clockValue, nullptr);
-  const ClipRecord& r = *view().m_currentRecord;
+  ASSERT_NE(Inside::TimeValue(view()), nullptr);
+  ASSERT_NE(Inside::ClockValue(view()), nullptr);
+  const ClipRecord& r = *play().current_record;
   auto expect_shown = [&](const char* when) {
-    VideoState* p = view().m_frontPlayer;
+    VideoState* p = play().front;
     const double total = static_cast<double>(p->duration_us.load()) / 1e6;
-    const double at = player_get_fraction(p) * total;
-    EXPECT_EQ(view().m_timeValue->GetLabel().utf8_string(), FormatTimeReadout(at, total)) << when;
-    EXPECT_EQ(view().m_clockValue->GetLabel().utf8_string(),
+    // The picture on the screen; the decoder runs ahead of it.
+    const double shown = p->last_shown_pts.load();
+    const double at = shown >= 0 ? shown : player_get_fraction(p) * total;
+    EXPECT_EQ(Inside::TimeValue(view())->GetLabel().utf8_string(), FormatTimeReadout(at, total))
+        << when;
+    EXPECT_EQ(Inside::ClockValue(view())->GetLabel().utf8_string(),
               RecordingClockText({r.year, r.month, r.day, r.hour, r.minute, r.second}, at))
         << when;
-    EXPECT_TRUE(view().m_timeValue->IsShownOnScreen()) << when;
+    EXPECT_TRUE(Inside::TimeValue(view())->IsShownOnScreen()) << when;
     return at;
   };
-  ASSERT_TRUE(RunUntil([] { return !view().m_timeValue->GetLabel().empty(); }, 2000));
+  ASSERT_TRUE(RunUntil([] { return !Inside::TimeValue(view())->GetLabel().empty(); }, 2000));
   const double early = expect_shown("playing");
   EXPECT_GE(early, 2);
   // The total is the clip's own length, as the list has it.
   const double length = static_cast<double>(r.telemetry.total_frames) / r.telemetry.frame_rate;
-  EXPECT_EQ(view().m_timeValue->GetLabel().utf8_string().substr(5), " / " + FormatClipTime(length));
+  EXPECT_EQ(Inside::TimeValue(view())->GetLabel().utf8_string().substr(5),
+            " / " + FormatClipTime(length));
   // A click three quarters along the position slider.
-  CSliderCtrlEx& slider = *view().m_positionSlider;
+  CSliderCtrlEx& slider = *Inside::PositionSlider(view());
   const wxRect s = slider.GetScreenRect();
   const std::string click = "xdotool mousemove " + std::to_string(s.x + s.width * 3 / 4) + " " +
                             std::to_string(s.y + s.height / 2) + " click 1 mousemove 5 5";
   ASSERT_EQ(std::system(click.c_str()), 0);
-  ASSERT_TRUE(RunUntil(
-      [&] { return player_get_position_seconds(view().m_frontPlayer) >= length * 0.6; }, 5000));
+  ASSERT_TRUE(
+      RunUntil([&] { return player_get_position_seconds(play().front) >= length * 0.6; }, 5000));
   Pump(300);
   const double late = expect_shown("after the click");
   EXPECT_NEAR(late, length * 0.75, 3);
   view().Stop(false);
-  EXPECT_EQ(view().m_timeValue->GetLabel(), "");
-  EXPECT_EQ(view().m_clockValue->GetLabel(), "");
+  EXPECT_EQ(Inside::TimeValue(view())->GetLabel(), "");
+  EXPECT_EQ(Inside::ClockValue(view())->GetLabel(), "");
 }
 
 // The playlist's delete button with more than one row chosen asks first, with the number of
@@ -443,7 +450,7 @@ TEST_F(View, RemovingRowsAsksFirstAndTheFilesStay) {
   view().ShowKind(KIND_ALL);
   const int rows = list().GetItemCount();
   ASSERT_GE(rows, 4);
-  CButtonEx& button = *view().m_playlist->delete_button;
+  CButtonEx& button = *satellites().playlist->delete_button;
   const wxPoint centre = button.GetScreenRect().GetPosition() + button.GetSize() / 2;
   const std::string click = "xdotool mousemove " + std::to_string(centre.x) + " " +
                             std::to_string(centre.y) + " click 1 mousemove 5 5";
@@ -467,7 +474,7 @@ TEST_F(View, RemovingRowsAsksFirstAndTheFilesStay) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     std::vector<std::string> files;
-    for (int r : c.chosen) files.push_back(view().m_dataDir.clips().at(Key(r))->front_path);
+    for (int r : c.chosen) files.push_back(Inside::DataDir(view()).clips().at(Key(r))->front_path);
     choose(c.chosen);
     setenv("KAVRIN_MESSAGE_BOXES", c.answer, 1);
     testing::internal::CaptureStderr();
@@ -521,11 +528,10 @@ double TurnedDifference(const Grab& a, const Grab& b, bool turned) {
 // with no new picture decoded in between.
 TEST_F(View, RearMirrorWhilePausedTurnsThePictureOnScreen) {
   ASSERT_EQ(view().PlayItem(0), 1);
-  ASSERT_TRUE(
-      RunUntil([] { return player_get_position_seconds(view().m_rearPlayer) >= 1; }, 10000));
+  ASSERT_TRUE(RunUntil([] { return player_get_position_seconds(play().rear) >= 1; }, 10000));
   view().Pause();
   Pump(400);
-  MovieWndDlg& pane = view().m_rearPane;
+  MovieWndDlg& pane = view().Pane(1);
   const wxRect rect = pane.GetScreenRect();
   const Grab before = GrabScreen(rect);
   ASSERT_FALSE(before.luma.empty());
@@ -534,7 +540,7 @@ TEST_F(View, RearMirrorWhilePausedTurnsThePictureOnScreen) {
   ASSERT_LT(TurnedDifference(before, GrabScreen(rect), false), 1) << "the paused picture moves";
   const std::string click = "xdotool mousemove " + std::to_string(rect.x + rect.width / 2) + " " +
                             std::to_string(rect.y + rect.height / 2) + " click 3";
-  const int shown = view().m_rearPlayer->probes.pictures_presented.load();
+  const int shown = play().rear->probes.pictures_presented.load();
   for (bool turned : {true, false}) {
     ASSERT_EQ(std::system(click.c_str()), 0);
     ASSERT_TRUE(RunUntil([&] { return engine().mirror[1].load() == (turned ? 1 : 0); }, 3000))
@@ -544,7 +550,7 @@ TEST_F(View, RearMirrorWhilePausedTurnsThePictureOnScreen) {
         << (turned ? "turned" : "turned back") << ": "
         << TurnedDifference(before, GrabScreen(rect), turned);
   }
-  EXPECT_EQ(view().m_rearPlayer->probes.pictures_presented.load(), shown) << "a new picture came";
+  EXPECT_EQ(play().rear->probes.pictures_presented.load(), shown) << "a new picture came";
   view().Stop(false);
 }
 

@@ -134,18 +134,15 @@ bool CChildView::Create(wxWindow* parent, wxWindowID id) {
   const int speed = ReadSetting("Speed", kDefaultSpeed);
   m_keepPictureShape = ReadSetting(kKeepPictureShapeSetting, 0) == 1;
   player_set_fill_window(m_keepPictureShape ? 0 : 1);
-  m_controlBar.Create(PlaybackControlDialog::kTemplateId, this);
-  m_controlBar.skin = m_skin.get();
-  m_controlBar.target = this;
+  // The view is the bar's command target: it implements PlaybackControlTarget.
+  m_controlBar.Create(PlaybackControlDialog::kTemplateId, this, m_skin.get());
   m_controlBar.BuildControls(volume, speed);
   BuildControls(volume, speed);
   m_controlBar.SetViewSliders(m_positionSlider, m_volumeSlider, m_speedSlider);
-  if (m_satellites.map_frame && m_satellites.map_frame->m_mapPage) {
-    m_satellites.map_frame->m_mapPage->m_view = m_handle;
-    m_satellites.map_frame->m_mapPage->m_viewPositionSlider =
-        HandleOfWindow(m_positionSlider) ? HandleOfWindow(m_positionSlider)
-                                         : RegisterWindow(m_positionSlider);
-  }
+  if (m_satellites.map_frame)
+    m_satellites.map_frame->ConnectView(m_handle, HandleOfWindow(m_positionSlider)
+                                                      ? HandleOfWindow(m_positionSlider)
+                                                      : RegisterWindow(m_positionSlider));
   InitDriveRoute();
   InitRearSync();
 

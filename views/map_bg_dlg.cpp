@@ -38,6 +38,10 @@ MapBGDlg::MapBGDlg(const SkinContext& look, MapTileSettings tiles)
   m_skin = look.skin;
 }
 
+void MapBGDlg::ConnectView(WindowHandle view, WindowHandle position_slider) {
+  if (m_mapPage) m_mapPage->ConnectView(view, position_slider);
+}
+
 MapBGDlg::~MapBGDlg() {
   if (filtered_window_) gdk_window_remove_filter(filtered_window_, &MapBGDlg::OnServerEvent, this);
   if (key_handler_) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "platform/message.h"
 #include "skin/rubber_band.h"
 #include "skin/skin_context.h"
 #include "skin/slide_son.h"
@@ -55,6 +56,8 @@ class MapBGDlg : public CSlideSon {
 
   // Builds the pieces, the button and the tip from the skin; 0 without a skin storage.
   int SetupMapFrame();
+  // Where a clicked marker's seek goes: the view and its position slider (to the map page).
+  void ConnectView(WindowHandle view, WindowHandle position_slider);
   // Places pieces, button and map page for the current client size.
   void LayoutMapFrame();
   void FollowOwner() override;

@@ -45,6 +45,10 @@ class MapBridge : public MapHost {
   void OnBeforeNavigate(std::string_view address);
 
   // The view and its position slider; a zero view means no seek.
+  void ConnectView(WindowHandle view, WindowHandle position_slider) {
+    m_view = view;
+    m_viewPositionSlider = position_slider;
+  }
   WindowHandle m_view = 0;
   WindowHandle m_viewPositionSlider = 0;
   // Range of the view's position slider for the current clip.

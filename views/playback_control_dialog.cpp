@@ -57,6 +57,12 @@ PlaybackControlDialog::~PlaybackControlDialog() {
   hide_timer.Stop();
 }
 
+bool PlaybackControlDialog::Create(int template_id, wxWindow* owner_window,
+                                   const ResStorage* bar_skin) {
+  skin = bar_skin;
+  return Create(template_id, owner_window);
+}
+
 bool PlaybackControlDialog::Create(int template_id, wxWindow* owner_window) {
   if (template_id != kTemplateId) return false;
   owner = owner_window;

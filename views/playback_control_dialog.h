@@ -70,6 +70,8 @@ class PlaybackControlDialog : public wxDialog, public wxEventFilter {
   // Creates the bar hidden. `owner` is the main view: it receives the forwarded slider
   // moves, and it is the command target when it implements PlaybackControlTarget.
   bool Create(int template_id, wxWindow* owner);
+  // The same, with the skin BuildControls builds from.
+  bool Create(int template_id, wxWindow* owner, const ResStorage* bar_skin);
   // Creates the controls from the skin; 0 when no skin is set. Once built, later calls
   // only return 1.
   int BuildControls(int volume, int speed_step);

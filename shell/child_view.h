@@ -277,6 +277,7 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   void SeekExactly(double seconds);
   void SeekBySeconds(double delta);
   void PictureBack();
+  void PictureForward();
   void ToggleFullScreen();
   void SetMuted(bool off);
   void ShowKeyboardHelp(bool on);

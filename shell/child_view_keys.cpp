@@ -297,9 +297,7 @@ void CChildView::DoPlayerCommand(const PlayerCommand& c) {
       PictureBack();
       return;
     case PlayerAction::kPictureForward:
-      if (!m_playback.front && !m_playback.rear) return;
-      if (m_playback.paused == 0) Pause();
-      StepFrame();
+      PictureForward();
       return;
     case PlayerAction::kHelp:
       ShowKeyboardHelp(!KeyboardHelpShown());
@@ -348,6 +346,16 @@ void CChildView::PictureBack() {
   if (shown <= 0) return;
   // The picture before the shown one, found by an exact seek: decoding runs forward only.
   SeekExactly(std::max(0.0, shown - FrameSeconds()));
+}
+
+void CChildView::PictureForward() {
+  if (!m_playback.front && !m_playback.rear) return;
+  if (m_playback.paused == 0) Pause();
+  const double shown = KeySeekBasis();
+  if (shown < 0) return;
+  // Also an exact seek rather than a single step: the step shows whatever picture the
+  // decoder had ready, which after a seek may lie further on.
+  SeekExactly(SeekTarget(shown, FrameSeconds(), ClipSeconds(), FrameSeconds()));
 }
 
 void CChildView::ToggleFullScreen() {

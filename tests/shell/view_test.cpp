@@ -398,8 +398,7 @@ TEST_F(View, ButtonsForgetTheirHoverAfterTheirMenuOrDialog) {
 // after a click on the position slider while paused.
 TEST_F(View, TimeReadoutsFollowThePicture) {
   ASSERT_EQ(view().PlayItem(0), 1);
-  // Two seconds on the screen, not only decoded.
-  ASSERT_TRUE(RunUntil([] { return play().front->last_shown_pts.load() >= 2; }, 10000));
+  ASSERT_TRUE(RunUntil([] { return view().ShownSeconds() >= 2; }, 10000));
   view().Pause();
   Pump(300);
   ASSERT_NE(Inside::TimeValue(view()), nullptr);
@@ -408,9 +407,8 @@ TEST_F(View, TimeReadoutsFollowThePicture) {
   auto expect_shown = [&](const char* when) {
     VideoState* p = play().front;
     const double total = static_cast<double>(p->duration_us.load()) / 1e6;
-    // The picture on the screen; the decoder runs ahead of it.
-    const double shown = p->last_shown_pts.load();
-    const double at = shown >= 0 ? shown : player_get_fraction(p) * total;
+    // The picture on the screen, not the one the decoder has ready behind it.
+    const double at = view().ShownSeconds();
     EXPECT_EQ(Inside::TimeValue(view())->GetLabel().utf8_string(), FormatTimeReadout(at, total))
         << when;
     EXPECT_EQ(Inside::ClockValue(view())->GetLabel().utf8_string(),

@@ -13,7 +13,7 @@ bool master_is_audio(const VideoState* is) {
 }
 
 double get_audio_clock(const VideoState* is) {
-  if (is->paused.load()) return is->audio_clock_time.load();
+  if (is->paused.load() || is->audio_suspended.load()) return is->audio_clock_time.load();
   return engine_now_s() + is->audio_clock_offset.load();
 }
 

@@ -88,6 +88,9 @@ struct VideoState {
   int src_rate = 0, dev_rate = 0;
   SwrContext* resampler = nullptr;
   std::atomic<double> audio_clock_time{0}, audio_clock_offset{0};
+  // The sound device is closed while this player stands paused; its clock stands still
+  // until the device is open again.
+  std::atomic<int> audio_suspended{0};
   AVFrame* audio_frame = nullptr;
   // Held while the audio stream closes, so a speed change never reads a closed stream.
   std::mutex audio_close_mutex;

@@ -220,6 +220,9 @@ void CChildView::BuildSecondaryWindows() {
       new MapBGDlg(shell_shared.resource_library, ReadMapTileSettings(RegistryStore::User()));
   m_mapFrame->m_skin = m_skin.get();
   m_mapFrame->m_language = m_languageId;
+  // The browser is made while the card's loading window waits before its work, not on the
+  // way to the first picture.
+  m_mapFrame->m_browserLater = true;
   m_mapFrame->Create(this);
   m_mapFrame->SetupMapFrame();
   m_mapFrame->mode = 3;

@@ -185,7 +185,7 @@ TEST_F(CmdDefog, PictureCodecsLoadOnlyForPictureCommands) {
   EXPECT_EQ(loaded.out.find("libopencv_imgcodecs"), std::string::npos) << loaded.out;
 
   const fs::path copy = dir_ / "kavrin-cli";
-  fs::copy_file(KAVRIN_CLI_PATH, copy);
+  fs::copy_file(KAVRIN_CLI_PATH, copy, fs::copy_options::overwrite_existing);
   const std::string installed = std::string(KAVRIN_PICTURE_MODULE_DIR) + "/kavrin_picture_files.so";
   if (fs::exists(installed)) GTEST_SKIP() << "an installed module would be found: " << installed;
   const CliRun defog =

@@ -1,5 +1,7 @@
 // The display step: decides when each queued picture is shown, on the engine event thread.
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/coordination.h"
 #include "engine/player.h"
@@ -215,7 +217,9 @@ void video_refresh(VideoState* is) {
     is->step_picture.store(0);
     show_picture(is, false);
     publish_shown(is, before);
-    is->probes.pictures_presented.fetch_add(1);
+    // The start-up bench times the first picture of each channel from this line.
+    if (is->probes.pictures_presented.fetch_add(1) == 0 && std::getenv("KAVRIN_DEBUG"))
+      std::fprintf(stderr, "first picture shown, channel %d\n", is->channel);
     if (is->probes.present_log) is->probes.present_log->push_back({s->pts, engine_now_s(), before});
     advance_read_slot(is);
     return;

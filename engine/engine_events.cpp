@@ -69,6 +69,7 @@ int SDLCALL event_thread_main(void*) {
     // pushed behind that sentinel (and already counted in `seen`) comes only with a second
     // poll; without it the wait below would sit on a pending event.
     if (!SDL_PollEvent(&ev) && !SDL_PollEvent(&ev)) {
+      audio_idle_check();
       engine_wait_for_push(seen, kEventWaitMs);
       continue;
     }

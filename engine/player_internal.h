@@ -31,6 +31,9 @@ void SDLCALL audio_callback(void* userdata, Uint8* stream, int len);
 // Byte size of the audio device buffer as SDL reported it.
 int audio_decode_frame(VideoState* is, double* pts);
 void audio_close_device(VideoState* is);
+// Closes the sound device once its player has stood paused a while and opens it again when
+// the player goes on. Runs on the engine's event thread.
+void audio_idle_check();
 
 // Mixing volume for one callback chunk: 0 within the last 3 % of the clip.
 int audio_mix_volume(const VideoState* is, float* fraction);

@@ -100,8 +100,10 @@ bool CChildView::Create(wxWindow* parent, wxWindowID id) {
   m_rearPane.m_channel = 1;
   engine().view_window.store(m_handle);
   engine().post_message.store(&PostWindowMessage);
-  player_engine_init(m_frontPane.NativeId(), m_rearPane.NativeId());
+  // The engine starts from the skin's loading window's event loop: before the skin loads,
+  // inside the wait the window keeps before its work rather than ahead of it.
   m_started = true;
+  CallAfter([this] { player_engine_init(m_frontPane.NativeId(), m_rearPane.NativeId()); });
 
   m_skin = std::make_unique<ResStorage>(shell_shared.resource_library);
   {
@@ -222,6 +224,9 @@ void CChildView::BuildSecondaryWindows() {
       new MapBGDlg(shell_shared.resource_library, ReadMapTileSettings(RegistryStore::User()));
   m_mapFrame->m_skin = m_skin.get();
   m_mapFrame->m_language = m_languageId;
+  // The browser is made while the card's loading window waits before its work, not on the
+  // way to the first picture.
+  m_mapFrame->m_browserLater = true;
   m_mapFrame->Create(this);
   m_mapFrame->SetupMapFrame();
   m_mapFrame->mode = 3;

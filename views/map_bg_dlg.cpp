@@ -86,7 +86,7 @@ GdkFilterReturn MapBGDlg::OnServerEvent(GdkXEvent* xevent, GdkEvent*, gpointer s
 }
 
 bool MapBGDlg::OnInitDialog() {
-  m_mapPage = new MapDlg(this, library_, tiles_);
+  m_mapPage = new MapDlg(this, library_, tiles_, wxID_ANY, m_browserLater);
   return true;
 }
 

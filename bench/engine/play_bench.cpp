@@ -32,7 +32,9 @@ namespace {
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
+  if (v.empty()) return 0;
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // Keeps the process, its threads and the ffmpeg runs it starts on the first `n` processors.
@@ -131,11 +133,11 @@ int PeerRounds(const std::string& clip, const std::vector<int>& speeds, int repe
                      .cpu_s;
             break;
           case 1:
-            mpv = bench::RunMeasured({"mpv", "--no-config", "--really-quiet", "--vo=null",
-                                      "--ao=null", "--speed=" + std::to_string(speed),
-                                      "--lavfi-complex=[vid1][vid2]hstack[vo];[aid1]anull[ao]",
-                                      clip})
-                      .cpu_s;
+            mpv =
+                bench::RunMeasured({"mpv", "--no-config", "--really-quiet", "--vo=null",
+                                    "--ao=null", "--speed=" + std::to_string(speed),
+                                    "--lavfi-complex=[vid1][vid2]hstack[vo];[aid1]anull[ao]", clip})
+                    .cpu_s;
             break;
           default: {
             PlayOptions o;

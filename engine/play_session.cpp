@@ -236,7 +236,6 @@ int play_session(const PlayOptions& o, PlayReport* rep) {
     if (!players[ch]) continue;
     rep->channels[ch].presented = players[ch]->pictures_presented.load();
     rep->channels[ch].dropped = players[ch]->pictures_dropped.load();
-    rep->channels[ch].skipped = players[ch]->pictures_skipped.load();
     const double last = players[ch]->last_shown_pts.load();
     rep->channels[ch].last_pts = last == kNoPts ? -1 : last;
   }

@@ -38,7 +38,6 @@ struct PlayChannelReport {
   int stream = -1;
   int presented = 0;
   int dropped = 0;
-  int skipped = 0;       // not decoded: the display would not have shown them
   double last_pts = -1;  // time stamp of the last picture shown
 };
 

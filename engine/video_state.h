@@ -165,8 +165,6 @@ struct VideoState {
   // Counters for tools and tests.
   std::atomic<int> pictures_presented{0};
   std::atomic<int> pictures_dropped{0};
-  // Pictures not decoded at all because the display would not have shown them.
-  std::atomic<int> pictures_skipped{0};
 };
 
 }  // namespace kavrin

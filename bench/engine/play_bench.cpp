@@ -116,7 +116,7 @@ int SoundMatrix(bool audio) {
 // runs first. Prints every run and the medians of the CPU seconds and of the ratios.
 int PeerRounds(const std::string& clip, const std::vector<int>& speeds, int repeat, bool audio) {
   struct Runs {
-    std::vector<double> ours, ff, mpv, to_ff, to_mpv, share, drops, skips;
+    std::vector<double> ours, ff, mpv, to_ff, to_mpv, share, drops;
   };
   std::map<int, Runs> runs;
   std::printf("clip %s%s, peers in the same invocation\n", clip.c_str(),
@@ -159,7 +159,6 @@ int PeerRounds(const std::string& clip, const std::vector<int>& speeds, int repe
                    r.channels[1].opened ? r.segments.front().shown_rate[1] : 1e9) /
           speed;
       const int drops = r.channels[0].dropped + r.channels[1].dropped;
-      const int skips = r.channels[0].skipped + r.channels[1].skipped;
       v.ours.push_back(ours);
       v.ff.push_back(ff);
       v.mpv.push_back(mpv);
@@ -167,12 +166,11 @@ int PeerRounds(const std::string& clip, const std::vector<int>& speeds, int repe
       v.to_mpv.push_back(ours / mpv);
       v.share.push_back(share);
       v.drops.push_back(drops);
-      v.skips.push_back(skips);
       std::printf(
           "%dx round %d: cpu-s Kavrin %.2f, mpv %.2f, ffmpeg %.2f; Kavrin/mpv %.3f, "
-          "Kavrin/ffmpeg %.3f; shown rate %.3f of nominal; dropped %d, skipped %d; front/rear "
+          "Kavrin/ffmpeg %.3f; shown rate %.3f of nominal; dropped %d; front/rear "
           "max %.1f ms; |A-V| max %.1f ms\n",
-          speed, round + 1, ours, mpv, ff, ours / mpv, ours / ff, share, drops, skips,
+          speed, round + 1, ours, mpv, ff, ours / mpv, ours / ff, share, drops,
           r.max_front_rear_gap_s * 1000, r.max_av_drift_s * 1000);
       std::fflush(stdout);
     }
@@ -182,9 +180,9 @@ int PeerRounds(const std::string& clip, const std::vector<int>& speeds, int repe
     std::printf(
         "%dx medians over %zu rounds: cpu-s Kavrin %.2f, mpv %.2f, ffmpeg %.2f; Kavrin/mpv %.3f "
         "(goal <= 1.0), Kavrin/ffmpeg %.3f (goal <= 1.25); shown rate %.3f of nominal; dropped "
-        "%.0f, skipped %.0f\n",
+        "%.0f\n",
         speed, v.ours.size(), Median(v.ours), Median(v.mpv), Median(v.ff), Median(v.to_mpv),
-        Median(v.to_ff), Median(v.share), Median(v.drops), Median(v.skips));
+        Median(v.to_ff), Median(v.share), Median(v.drops));
   }
   return 0;
 }

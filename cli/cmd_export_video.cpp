@@ -1,6 +1,7 @@
-// kavrin-cli export-video CLIP --from T --to T --layout front|rear|sbs|pip
-//   --overlay time,speed,gps,g --out FILE.mp4 [--json]: a piece of a clip as an MP4 video,
-// written by the same engine as the viewer's export window. Progress goes to standard
+// kavrin-cli export-video CLIP|CARD --drive N --from T --to T --layout front|rear|sbs|pip
+//   --overlay time,speed,gps,g --out FILE.mp4 [--json]: a piece of a clip, or of drive N of a
+// card (numbered as `kavrin-cli drives` lists them, times from the drive's start), as an MP4
+// video, written by the same engine as the viewer's export window. Progress goes to standard
 // error: a bar on a terminal, one line per percent otherwise. Ctrl+C cancels and leaves no
 // file.
 #include <unistd.h>
@@ -17,8 +18,10 @@
 #include "cli/cli_command.h"
 #include "cli/library_clips.h"
 #include "cli/name_text.h"
+#include "export/drive_piece.h"
 #include "export/export_job.h"
 #include "export/video_export.h"
+#include "library/drives.h"
 #include "platform/settings.h"
 
 extern "C" {
@@ -60,6 +63,7 @@ std::optional<double> ParseTime(const std::string& text) {
 struct Options {
   std::string clip, from = "0", to, layout = "front", overlay = "none", out;
   int quality = kExportQualityNormal;
+  std::optional<int> drive;  // none: CLIP is one clip
   bool overwrite = false, json = false;
   std::optional<double> rear_offset;
 };
@@ -159,30 +163,72 @@ int RunExportVideo(const Options& o) {
   DataDirStruct lib;
   std::vector<std::string> keys;
   std::string error;
-  struct stat st;
-  if (::stat(AbsolutePath(o.clip).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fprintf(stderr, "kavrin-cli export-video: %s is a folder; give one clip\n",
-                 DisplayName(o.clip).c_str());
-    return kExitUnusable;
-  }
-  if (!CollectClips(lib, o.clip, &keys, &error) || keys.size() != 1) {
-    std::fprintf(stderr, "kavrin-cli export-video: %s\n", error.c_str());
-    return kExitUnusable;
-  }
-  ClipRecord* rec;
-  {
-    DiagnosticsToStderr quiet;
-    rec = lib.LoadClip(keys[0]);
-  }
-  if (!rec) {
-    std::fprintf(stderr, "kavrin-cli export-video: %s cannot be read\n",
-                 DisplayName(o.clip).c_str());
-    return kExitUnusable;
-  }
   ExportRequest req;
-  req.record = rec;
+  // With --drive: the stretches of the drive's clips that the piece covers.
+  std::vector<std::string> stretch_paths;
+  if (o.drive) {
+    if (!CollectClips(lib, o.clip, &keys, &error)) {
+      std::fprintf(stderr, "kavrin-cli export-video: %s\n", error.c_str());
+      return kExitUnusable;
+    }
+    DriveBook book;
+    {
+      DiagnosticsToStderr quiet;
+      book = BuildDriveBook(lib, false);
+    }
+    const int n = *o.drive;
+    if (n < 1 || n > static_cast<int>(book.drives.size())) {
+      std::fprintf(stderr,
+                   "kavrin-cli export-video: there is no drive %d (%zu drives, numbered from 1)\n",
+                   n, book.drives.size());
+      return kExitUnusable;
+    }
+    const Drive& d = book.drives[n - 1];
+    const auto stretches = PlanDriveTime(PieceClipsOf(book, n - 1), *from, *to, &error);
+    if (stretches.empty()) {
+      std::fprintf(stderr, "kavrin-cli export-video: drive %d: %s\n", n, error.c_str());
+      return kExitUsage;
+    }
+    for (const PieceStretch& s : stretches) {
+      const std::string& key = book.clips[d.clips[s.clip]].key;
+      ClipRecord* rec;
+      {
+        DiagnosticsToStderr quiet;
+        rec = lib.LoadClip(key);
+      }
+      if (!rec) {
+        std::fprintf(stderr, "kavrin-cli export-video: %s cannot be read\n",
+                     DisplayName(key).c_str());
+        return kExitUnusable;
+      }
+      req.pieces.push_back({rec, s.from, s.to});
+      stretch_paths.push_back(rec->front_path);
+    }
+  } else {
+    struct stat st;
+    if (::stat(AbsolutePath(o.clip).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      std::fprintf(stderr, "kavrin-cli export-video: %s is a folder; give one clip or --drive\n",
+                   DisplayName(o.clip).c_str());
+      return kExitUnusable;
+    }
+    if (!CollectClips(lib, o.clip, &keys, &error) || keys.size() != 1) {
+      std::fprintf(stderr, "kavrin-cli export-video: %s\n", error.c_str());
+      return kExitUnusable;
+    }
+    ClipRecord* rec;
+    {
+      DiagnosticsToStderr quiet;
+      rec = lib.LoadClip(keys[0]);
+    }
+    if (!rec) {
+      std::fprintf(stderr, "kavrin-cli export-video: %s cannot be read\n",
+                   DisplayName(o.clip).c_str());
+      return kExitUnusable;
+    }
+    req.record = rec;
+    req.to = *to;
+  }
   req.from = *from;
-  req.to = *to;
   req.layout = LayoutOf(o.layout);
   req.overlays = overlays;
   req.out_path = AbsolutePath(o.out);
@@ -211,6 +257,15 @@ int RunExportVideo(const Options& o) {
                           {"out", JsonName(req.out_path)},
                           {"layout", LayoutName(req.layout)},
                           {"from", req.from}};
+    if (o.drive) {
+      out["drive"] = *o.drive;
+      nlohmann::json parts = nlohmann::json::array();
+      for (std::size_t i = 0; i < req.pieces.size(); ++i)
+        parts.push_back({{"clip", JsonName(stretch_paths[i])},
+                         {"from", req.pieces[i].from},
+                         {"to", req.pieces[i].to}});
+      out["clips"] = parts;
+    }
     if (rc == EXPORT_DONE) {
       out["frames"] = summary.frames;
       out["width"] = summary.width;
@@ -234,12 +289,17 @@ int RunExportVideo(const Options& o) {
 }
 
 CommandRegistration export_video_command(
-    "export-video", "Write a piece of a clip as an MP4 video with the figures burned in",
+    "export-video", "Write a piece of a clip or drive as an MP4 video with the figures burned in",
     [](CLI::App& sub) {
       auto o = std::make_shared<Options>();
-      sub.add_option("CLIP", o->clip, "recording file")->required();
+      sub.add_option("CLIP", o->clip, "recording file; with --drive a card root, folder or clip")
+          ->required();
+      sub.add_option("--drive", o->drive,
+                     "a piece of drive N (as `kavrin-cli drives` numbers them); times count "
+                     "from the drive's start");
       sub.add_option("--from", o->from, "start: seconds or [HH:]MM:SS (default 0)");
-      sub.add_option("--to", o->to, "end, excluded: seconds or [HH:]MM:SS (default: clip end)");
+      sub.add_option("--to", o->to,
+                     "end, excluded: seconds or [HH:]MM:SS (default: clip or drive end)");
       sub.add_option("--layout", o->layout, "front, rear, sbs (side by side) or pip")
           ->check(CLI::IsMember({"front", "rear", "sbs", "pip"}));
       sub.add_option("--overlay", o->overlay, "figures to burn in: time,speed,gps,g or none");

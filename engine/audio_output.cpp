@@ -303,9 +303,9 @@ void SDLCALL audio_callback(void* userdata, Uint8* stream, int len) {
                                static_cast<double>(is->dev_rate);
   const double t =
       is->audio_decoded_time - (2.0 * is->device_buffer_bytes + is->unplayed_bytes) / bytes_per_sec;
-  is->audio_clock_time.store(t);
+  is->audio_clock.time.store(t);
   const double offset = t - is->device_call_time.load() / 1000000.0;
-  is->audio_clock_offset.store(offset);
+  is->audio_clock.offset.store(offset);
   EngineShared& e = engine();
   if (is->channel == 0 && !is->paused.load()) {
     e.clip_clock_offset.store(offset);

@@ -12,15 +12,19 @@ bool master_is_audio(const VideoState* is) {
   return player_has_audio(is) && is->speed.load() == 1.0;
 }
 
-double get_audio_clock(const VideoState* is) {
-  if (is->paused.load()) return is->audio_clock_time.load();
-  return engine_now_s() + is->audio_clock_offset.load();
+namespace {
+
+// A paused player's clocks stand still.
+double read_clock(const VideoState* is, const Clock& c) {
+  if (is->paused.load()) return c.time.load();
+  return engine_now_s() + c.offset.load();
 }
 
-double get_video_clock(const VideoState* is) {
-  if (is->paused.load()) return is->video_clock_time.load();
-  return engine_now_s() + is->video_clock_offset.load();
-}
+}  // namespace
+
+double get_audio_clock(const VideoState* is) { return read_clock(is, is->audio_clock); }
+
+double get_video_clock(const VideoState* is) { return read_clock(is, is->video_clock); }
 
 double get_master_clock(const VideoState* is) {
   return master_is_audio(is) ? get_audio_clock(is) : get_video_clock(is);

@@ -107,8 +107,7 @@ void discard_early_audio(VideoState* is) {
     // asks again the sound clock tells the new one.
     is->play_index = static_cast<int>(is->play_size);
     const double t = is->audio_decoded_time;
-    is->audio_clock_time.store(t);
-    is->audio_clock_offset.store(t - engine_now_s());
+    is->audio_clock.set(t, engine_now_s());
   }
   if (dev) SDL_UnlockAudioDevice(dev);
 }
@@ -143,11 +142,11 @@ void player_toggle_pause(VideoState* is) {
     std::lock_guard<std::mutex> lock(is->pause_lock);
     if (is->paused.load()) {
       const double now = engine_now_s();
-      is->due_time.store(is->due_time.load() + now + is->video_clock_offset.load() -
-                         is->video_clock_time.load());
+      is->due_time.store(is->due_time.load() + now + is->video_clock.offset.load() -
+                         is->video_clock.time.load());
       if (is->demux_pause_result.load() != AVERROR(ENOSYS))
-        is->video_clock_time.store(now + is->video_clock_offset.load());
-      is->video_clock_offset.store(is->video_clock_time.load() - now);
+        is->video_clock.time.store(now + is->video_clock.offset.load());
+      is->video_clock.offset.store(is->video_clock.time.load() - now);
     }
     is->paused.store(!is->paused.load());
   }
@@ -323,10 +322,10 @@ void player_close(VideoState* is) {
   engine_unregister_player(is);
   engine_remove_events(-1, is);
 
-  for (PictureSlot& s : is->pictures) s.pixels.reset();
+  for (PictureSlot& s : is->pictq.pictures) s.pixels.reset();
   av_frame_free(&is->newest_frame);
-  SDL_DestroyCond(is->pictures_cond);
-  SDL_DestroyMutex(is->pictures_lock);
+  SDL_DestroyCond(is->pictq.pictures_cond);
+  SDL_DestroyMutex(is->pictq.pictures_lock);
   sws_freeContext(is->scaler);
   delete is;
 }

@@ -1,5 +1,6 @@
 #include "engine/coordination.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -30,6 +31,19 @@ void destroy_renderers() {
   }
 }
 
+// Surface pixels of a rectangle dragged over the channel's pane, wherever its picture sits.
+SourceRect dragged_source(int ch, int x1, int y1, int x2, int y2) {
+  EngineShared& e = engine();
+  PaneArea area;
+  engine_call(
+      [ch, &area] {
+        if (IRenderable* p = engine().renderer[ch].get()) area = p->PictureArea();
+      },
+      true);
+  return map_picture_rect(x1, y1, x2, y2, area, e.pane_width[ch].load(), e.pane_height[ch].load(),
+                          e.surface_width, e.surface_height);
+}
+
 }  // namespace
 
 SourceRect map_pane_rect(int x1, int y1, int x2, int y2, int pane_w, int pane_h, int surface_w,
@@ -48,6 +62,16 @@ SourceRect map_pane_rect(int x1, int y1, int x2, int y2, int pane_w, int pane_h,
   r.right = r.left + std::abs(bx - ax);
   r.bottom = r.top + std::abs(by - ay);
   return r;
+}
+
+SourceRect map_picture_rect(int x1, int y1, int x2, int y2, const PaneArea& area, int pane_w,
+                            int pane_h, int surface_w, int surface_h) {
+  if (area.width <= 0 || area.height <= 0)
+    return map_pane_rect(x1, y1, x2, y2, pane_w, pane_h, surface_w, surface_h);
+  auto in_x = [&](int x) { return std::clamp(x - area.x, 0, area.width); };
+  auto in_y = [&](int y) { return std::clamp(y - area.y, 0, area.height); };
+  return map_pane_rect(in_x(x1), in_y(y1), in_x(x2), in_y(y2), area.width, area.height, surface_w,
+                       surface_h);
 }
 
 bool pacing_holds_back(VideoState* is, int steps_before) {
@@ -81,14 +105,26 @@ void player_set_pane_size(int channel, int width, int height) {
       false);
 }
 
+void player_set_fill_window(int fill) {
+  EngineShared& e = engine();
+  e.fill_window.store(fill == 1 ? 1 : 0);
+  engine_call(
+      [] {
+        EngineShared& s = engine();
+        const int f = s.fill_window.load();
+        for (auto* set : {s.renderer, s.secondary_renderer})
+          for (int ch = 0; ch < 2; ++ch)
+            if (IRenderable* r = set[ch].get()) r->SetFillWindow(f);
+      },
+      false);
+}
+
 void player_set_zoom(int mode, VideoState* is, int x1, int y1, int x2, int y2) {
   if (!is || is->display_enabled.load() != 1) return;
-  EngineShared& e = engine();
   const int ch = is->channel;
   is->zoom_on.store(mode == 1 ? 1 : 0);
   if (mode == 1) {
-    const SourceRect r = map_pane_rect(x1, y1, x2, y2, e.pane_width[ch].load(),
-                                       e.pane_height[ch].load(), e.surface_width, e.surface_height);
+    const SourceRect r = dragged_source(ch, x1, y1, x2, y2);
     if (!engine_may_draw(ch)) return;
     engine_call(
         [ch, r, is] {
@@ -113,7 +149,6 @@ void player_set_zoom(int mode, VideoState* is, int x1, int y1, int x2, int y2) {
 
 void player_draw_selection(VideoState* is, int x1, int y1, int x2, int y2) {
   if (!is || is->display_enabled.load() != 1) return;
-  EngineShared& e = engine();
   const int ch = is->channel;
   if (engine_may_draw(ch)) {
     engine_call(
@@ -122,8 +157,7 @@ void player_draw_selection(VideoState* is, int x1, int y1, int x2, int y2) {
         },
         true);
   }
-  const SourceRect r = map_pane_rect(x1, y1, x2, y2, e.pane_width[ch].load(),
-                                     e.pane_height[ch].load(), e.surface_width, e.surface_height);
+  const SourceRect r = dragged_source(ch, x1, y1, x2, y2);
   if (!engine_may_draw(ch)) return;
   engine_call(
       [ch, r] {
@@ -191,7 +225,7 @@ void player_reset_renderers() {
             break;
           }
           std::fprintf(s.trace_out.load(), "[*%d] hr = 0x%08X\n", n++, static_cast<unsigned>(hr));
-          r->SetFillWindow(1);
+          r->SetFillWindow(s.fill_window.load());
           if (s.pane_width[st.pane].load() > 0)
             r->SetWindowSize(s.pane_width[st.pane].load(), s.pane_height[st.pane].load());
           std::lock_guard<std::mutex> lk(s.upload_lock[st.channel]);

@@ -39,8 +39,8 @@ void debug_text(const char* text) {
 }
 
 void free_state(VideoState* is) {
-  if (is->pictures_cond) SDL_DestroyCond(is->pictures_cond);
-  if (is->pictures_lock) SDL_DestroyMutex(is->pictures_lock);
+  if (is->pictq.pictures_cond) SDL_DestroyCond(is->pictq.pictures_cond);
+  if (is->pictq.pictures_lock) SDL_DestroyMutex(is->pictq.pictures_lock);
   delete is;
 }
 
@@ -393,10 +393,10 @@ VideoState* player_open(const std::string& folder, const std::string& file_name,
   is->video_index.store(-1);
   is->channel = channel;
   is->requested_stream = avi_stream;
-  is->pictures_lock = SDL_CreateMutex();
-  is->pictures_cond = SDL_CreateCond();
+  is->pictq.pictures_lock = SDL_CreateMutex();
+  is->pictq.pictures_cond = SDL_CreateCond();
   AVFormatContext* ic = avformat_alloc_context();
-  if (!is->pictures_lock || !is->pictures_cond || !ic) {
+  if (!is->pictq.pictures_lock || !is->pictq.pictures_cond || !ic) {
     avformat_free_context(ic);
     free_state(is);
     std::fputs("Failed to initialize VideoState!\n", stderr);

@@ -15,24 +15,24 @@ constexpr double kMaxAcceptedGap = 1.0;
 constexpr double kClipClockFreshS = 0.5;
 
 void advance_read_slot(VideoState* is) {
-  SDL_LockMutex(is->pictures_lock);
-  is->read_slot = (is->read_slot + 1) % 2;
-  is->pictures_queued--;
-  SDL_CondSignal(is->pictures_cond);
-  SDL_UnlockMutex(is->pictures_lock);
+  SDL_LockMutex(is->pictq.pictures_lock);
+  is->pictq.read_slot = (is->pictq.read_slot + 1) % 2;
+  is->pictq.pictures_queued--;
+  SDL_CondSignal(is->pictq.pictures_cond);
+  SDL_UnlockMutex(is->pictq.pictures_lock);
 }
 
 bool slot_discarded(VideoState* is) {
-  SDL_LockMutex(is->pictures_lock);
-  const int d = is->pictures[is->read_slot].discard;
-  SDL_UnlockMutex(is->pictures_lock);
+  SDL_LockMutex(is->pictq.pictures_lock);
+  const int d = is->pictq.pictures[is->pictq.read_slot].discard;
+  SDL_UnlockMutex(is->pictq.pictures_lock);
   return d != 0;
 }
 
 int queued(VideoState* is) {
-  SDL_LockMutex(is->pictures_lock);
-  int n = is->pictures_queued;
-  SDL_UnlockMutex(is->pictures_lock);
+  SDL_LockMutex(is->pictq.pictures_lock);
+  int n = is->pictq.pictures_queued;
+  SDL_UnlockMutex(is->pictq.pictures_lock);
   return n;
 }
 
@@ -73,8 +73,7 @@ void align_rear_start(VideoState* is, int steps_before, double now) {
 
 void set_video_clock(VideoState* is, double pts) {
   const double now = engine_now_s();
-  is->video_clock_time.store(pts);
-  is->video_clock_offset.store(pts - now);
+  is->video_clock.set(pts, now);
   is->last_shown_pts.store(pts);
 }
 
@@ -138,15 +137,14 @@ void show_picture(VideoState* is, bool redraw) {
 void video_refresh(VideoState* is) {
   if (is->video_index.load() < 0) return;
   if (queued(is) == 0) {
-    SDL_LockMutex(is->pictures_lock);
-    if (is->late_pts != kNoPts && is->late_pts > is->last_shown_pts.load()) {
+    SDL_LockMutex(is->pictq.pictures_lock);
+    if (is->pictq.late_pts != kNoPts && is->pictq.late_pts > is->last_shown_pts.load()) {
       const double now = engine_now_s();
-      is->video_clock_time.store(is->late_pts);
-      is->video_clock_offset.store(is->late_pts - now);
-      is->last_shown_pts.store(is->late_pts);
-      is->late_pts = kNoPts;
+      is->video_clock.set(is->pictq.late_pts, now);
+      is->last_shown_pts.store(is->pictq.late_pts);
+      is->pictq.late_pts = kNoPts;
     }
-    SDL_UnlockMutex(is->pictures_lock);
+    SDL_UnlockMutex(is->pictq.pictures_lock);
     return;
   }
   while (queued(is) > 0) {
@@ -154,7 +152,7 @@ void video_refresh(VideoState* is) {
       advance_read_slot(is);
       continue;
     }
-    PictureSlot* s = &is->pictures[is->read_slot];
+    PictureSlot* s = &is->pictq.pictures[is->pictq.read_slot];
     // Paused, nothing more is shown: only a single step, or the first picture after a
     // seek (the flush forgot the shown one), so that a seek while paused is seen. A step
     // lifts the pause until the decoder has queued its picture; meanwhile a picture that
@@ -195,12 +193,12 @@ void video_refresh(VideoState* is) {
       const double k = std::floor((now - due) / delay);
       is->due_time.store(due + delay * (k >= 1 ? k : 1));
     }
-    SDL_LockMutex(is->pictures_lock);
+    SDL_LockMutex(is->pictq.pictures_lock);
     set_video_clock(is, s->pts);
-    const int n = is->pictures_queued;
+    const int n = is->pictq.pictures_queued;
     const double next_gap =
-        n > 1 ? is->pictures[(is->read_slot + 1) % 2].pts - s->pts : s->duration;
-    SDL_UnlockMutex(is->pictures_lock);
+        n > 1 ? is->pictq.pictures[(is->pictq.read_slot + 1) % 2].pts - s->pts : s->duration;
+    SDL_UnlockMutex(is->pictq.pictures_lock);
     // Only with the next picture already waiting: showing nothing instead of a late
     // picture gains nothing (the decoder skips what is late before it is converted).
     const bool late =
@@ -208,7 +206,7 @@ void video_refresh(VideoState* is) {
     if (!is->show_immediately.load() &&
         (late || (master_is_audio(is) && now > is->due_time.load() + next_gap && n > 1))) {
       is->late_run++;
-      is->pictures_dropped.fetch_add(1);
+      is->probes.pictures_dropped.fetch_add(1);
       publish_shown(is, before);
       advance_read_slot(is);
       continue;
@@ -217,8 +215,8 @@ void video_refresh(VideoState* is) {
     is->step_picture.store(0);
     show_picture(is, false);
     publish_shown(is, before);
-    is->pictures_presented.fetch_add(1);
-    if (is->present_log) is->present_log->push_back({s->pts, engine_now_s(), before});
+    is->probes.pictures_presented.fetch_add(1);
+    if (is->probes.present_log) is->probes.present_log->push_back({s->pts, engine_now_s(), before});
     advance_read_slot(is);
     return;
   }

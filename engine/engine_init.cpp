@@ -53,7 +53,7 @@ int create_renderers() {
       print_hr("", 2, hr);
       if (Failed(hr)) return false;
     }
-    if (r) r->SetFillWindow(1);
+    if (r) r->SetFillWindow(e.fill_window.load());
     std::lock_guard<std::mutex> lk(e.upload_lock[channel]);
     *slot = std::move(r);
     return true;

@@ -67,6 +67,8 @@ struct EngineShared {
   std::atomic<int> pictureless[2] = {0, 0};
   std::atomic<std::uint32_t> last_activity_tick[2] = {0, 0};
   std::atomic<int> mirror[2] = {0, 0};
+  // 1: pictures stretched over their panes; 0: their shape kept (player_set_fill_window).
+  std::atomic<int> fill_window{1};
 
   int video_width = 1920;
   int video_height = 1080;

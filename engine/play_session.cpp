@@ -157,7 +157,7 @@ int play_session(const PlayOptions& o, PlayReport* rep) {
     rep->channels[ch].opened = players[ch] != nullptr;
     rep->channels[ch].stream = players[ch] ? c.stream[ch] : -1;
     if (!players[ch]) continue;
-    players[ch]->present_log = &logs[ch];
+    players[ch]->probes.present_log = &logs[ch];
     players[ch]->display_enabled.store(1);
     if (o.speed_n != 1) player_set_speed(players[ch], o.speed_n, o.faster);
   }
@@ -234,8 +234,8 @@ int play_session(const PlayOptions& o, PlayReport* rep) {
   segments.back().to_s = end_s;
   for (int ch = 0; ch < 2; ch++) {
     if (!players[ch]) continue;
-    rep->channels[ch].presented = players[ch]->pictures_presented.load();
-    rep->channels[ch].dropped = players[ch]->pictures_dropped.load();
+    rep->channels[ch].presented = players[ch]->probes.pictures_presented.load();
+    rep->channels[ch].dropped = players[ch]->probes.pictures_dropped.load();
     const double last = players[ch]->last_shown_pts.load();
     rep->channels[ch].last_pts = last == kNoPts ? -1 : last;
   }

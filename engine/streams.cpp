@@ -117,9 +117,9 @@ void stream_component_close(VideoState* is, int stream_index) {
   if (stream_index == is->video_index.load()) {
     packet_fifo_abort(&is->video_queue);
     player_wake(is);
-    SDL_LockMutex(is->pictures_lock);
-    SDL_CondSignal(is->pictures_cond);
-    SDL_UnlockMutex(is->pictures_lock);
+    SDL_LockMutex(is->pictq.pictures_lock);
+    SDL_CondSignal(is->pictq.pictures_cond);
+    SDL_UnlockMutex(is->pictq.pictures_lock);
     if (is->video_tid) SDL_WaitThread(is->video_tid, nullptr);
     is->video_tid = nullptr;
     packet_fifo_end(&is->video_queue);

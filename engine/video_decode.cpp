@@ -150,29 +150,30 @@ void upload_planes_to_renderers(VideoState* is, const AVFrame* frame, PictureSlo
 
 // Waits for EV_ALLOC_PICTURE to be served; -1 when the queue was aborted meanwhile.
 int wait_for_allocation(VideoState* is, PictureSlot* slot) {
-  SDL_LockMutex(is->pictures_lock);
+  SDL_LockMutex(is->pictq.pictures_lock);
   slot->ready = 0;
-  SDL_UnlockMutex(is->pictures_lock);
-  is->alloc_state.store(1);
+  SDL_UnlockMutex(is->pictq.pictures_lock);
+  is->pictq.alloc_state.store(1);
   if (!engine_push_event(EV_ALLOC_PICTURE, is)) {
-    is->alloc_state.store(0);
+    is->pictq.alloc_state.store(0);
     return 0;  // no event queue: go on without pixels, try again next picture
   }
-  SDL_LockMutex(is->pictures_lock);
-  while (!slot->ready && !queue_aborted(is)) SDL_CondWait(is->pictures_cond, is->pictures_lock);
+  SDL_LockMutex(is->pictq.pictures_lock);
+  while (!slot->ready && !queue_aborted(is))
+    SDL_CondWait(is->pictq.pictures_cond, is->pictq.pictures_lock);
   const bool ready = slot->ready;
-  SDL_UnlockMutex(is->pictures_lock);
+  SDL_UnlockMutex(is->pictq.pictures_lock);
   if (ready) return 0;
   // Aborted: take our request back, or let a handler that already runs finish.
   if (engine_remove_events(EV_ALLOC_PICTURE, is) > 0) {
-    is->alloc_state.store(0);
+    is->pictq.alloc_state.store(0);
     return -1;
   }
   int expected = 1;
-  if (is->alloc_state.compare_exchange_strong(expected, 0)) return -1;
-  SDL_LockMutex(is->pictures_lock);
-  while (!slot->ready) SDL_CondWait(is->pictures_cond, is->pictures_lock);
-  SDL_UnlockMutex(is->pictures_lock);
+  if (is->pictq.alloc_state.compare_exchange_strong(expected, 0)) return -1;
+  SDL_LockMutex(is->pictq.pictures_lock);
+  while (!slot->ready) SDL_CondWait(is->pictq.pictures_cond, is->pictq.pictures_lock);
+  SDL_UnlockMutex(is->pictq.pictures_lock);
   return -1;
 }
 
@@ -189,7 +190,7 @@ int queue_picture(VideoState* is, AVFrame* frame, double pts) {
   if (is->seek_settle.load() == 0 && !is->step_once.load() && d > 0 &&
       clock_lateness(is, pts) > d && is->decode_late_run < kMaxLateRun) {
     is->decode_late_run++;
-    is->pictures_dropped.fetch_add(1);
+    is->probes.pictures_dropped.fetch_add(1);
     return 0;
   }
   is->decode_late_run = 0;
@@ -197,7 +198,7 @@ int queue_picture(VideoState* is, AVFrame* frame, double pts) {
   // The slot at write_slot is free while at most one picture waits, so the picture is
   // converted before the wait and only uploaded once the waiting one was shown: the
   // renderers present their newest upload.
-  PictureSlot* slot = &is->pictures[is->write_slot];
+  PictureSlot* slot = &is->pictq.pictures[is->pictq.write_slot];
   slot->duration = d;
   if (!slot->pixels && wait_for_allocation(is, slot) < 0) return -1;
   const bool has_picture = slot->pixels && frame->pict_type != AV_PICTURE_TYPE_NONE;
@@ -209,10 +210,10 @@ int queue_picture(VideoState* is, AVFrame* frame, double pts) {
     if (!planar) converted = convert_frame(frame, slot->pixels.get(), &is->scaler);
   }
 
-  SDL_LockMutex(is->pictures_lock);
-  while (is->pictures_queued >= 1 && !queue_aborted(is))
-    SDL_CondWait(is->pictures_cond, is->pictures_lock);
-  SDL_UnlockMutex(is->pictures_lock);
+  SDL_LockMutex(is->pictq.pictures_lock);
+  while (is->pictq.pictures_queued >= 1 && !queue_aborted(is))
+    SDL_CondWait(is->pictq.pictures_cond, is->pictq.pictures_lock);
+  SDL_UnlockMutex(is->pictq.pictures_lock);
   if (queue_aborted(is)) return -1;
   if (planar)
     upload_planes_to_renderers(is, frame, slot);
@@ -222,13 +223,13 @@ int queue_picture(VideoState* is, AVFrame* frame, double pts) {
   // One step pauses again before its picture can be seen: once this picture is queued the
   // display must not show it (or the next) as a picture of the running player.
   if (is->step_once.exchange(0) && !is->paused.load()) player_toggle_pause(is);
-  SDL_LockMutex(is->pictures_lock);
+  SDL_LockMutex(is->pictq.pictures_lock);
   slot->pts = pts;
   slot->discard = 0;
-  is->write_slot = (is->write_slot + 1) % 2;
-  is->pictures_queued++;
-  SDL_CondSignal(is->pictures_cond);
-  SDL_UnlockMutex(is->pictures_lock);
+  is->pictq.write_slot = (is->pictq.write_slot + 1) % 2;
+  is->pictq.pictures_queued++;
+  SDL_CondSignal(is->pictq.pictures_cond);
+  SDL_UnlockMutex(is->pictq.pictures_lock);
   engine_wake_refresh(is->channel);
   return 0;
 }
@@ -237,34 +238,34 @@ void handle_flush(VideoState* is) {
   avcodec_flush_buffers(is->video_codec);
   is->video_drained.store(0);
   is->flush_serial = is->seek_serial.load();
-  SDL_LockMutex(is->pictures_lock);
-  is->pictures[0].discard = 1;
-  is->pictures[1].discard = 1;
-  while (is->pictures_queued != 0 && !queue_aborted(is))
-    SDL_CondWait(is->pictures_cond, is->pictures_lock);
+  SDL_LockMutex(is->pictq.pictures_lock);
+  is->pictq.pictures[0].discard = 1;
+  is->pictq.pictures[1].discard = 1;
+  while (is->pictq.pictures_queued != 0 && !queue_aborted(is))
+    SDL_CondWait(is->pictq.pictures_cond, is->pictq.pictures_lock);
   is->last_shown_pts.store(kNoPts);
   is->last_gap = 0;
   is->due_time.store(engine_now_s());
-  is->late_pts = kNoPts;
-  SDL_UnlockMutex(is->pictures_lock);
+  is->pictq.late_pts = kNoPts;
+  SDL_UnlockMutex(is->pictq.pictures_lock);
 }
 
 // Late test against the master clock; 1 for an on-time picture, 0 for a late one.
 int check_late(VideoState* is, std::int64_t ts) {
   if (!master_is_audio(is)) return 1;
   int r = 1;
-  SDL_LockMutex(is->pictures_lock);
+  SDL_LockMutex(is->pictq.pictures_lock);
   const double last = is->last_shown_pts.load();
   if (last != kNoPts && ts != 0) {
     const double diff = get_video_clock(is) - get_master_clock(is);
     const double pts = ts * av_q2d(is->video_track->time_base);
     const double gap = pts - last;
     if (std::fabs(diff) < 10.0 && gap > 0 && gap < 10.0 && diff + gap - is->queue_delay < 0) {
-      is->late_pts = pts;
+      is->pictq.late_pts = pts;
       r = 0;
     }
   }
-  SDL_UnlockMutex(is->pictures_lock);
+  SDL_UnlockMutex(is->pictq.pictures_lock);
   return r;
 }
 
@@ -332,9 +333,9 @@ void catch_up_secondary(VideoState* is) {
 
 void alloc_picture(VideoState* is) {
   int expected = 1;
-  if (!is->alloc_state.compare_exchange_strong(expected, 2)) return;
+  if (!is->pictq.alloc_state.compare_exchange_strong(expected, 2)) return;
   EngineShared& e = engine();
-  PictureSlot* slot = &is->pictures[is->write_slot];
+  PictureSlot* slot = &is->pictq.pictures[is->pictq.write_slot];
   slot->width = e.surface_width;
   slot->height = e.surface_height;
   const std::size_t bytes = static_cast<std::size_t>(e.surface_width) * e.surface_height *
@@ -346,11 +347,11 @@ void alloc_picture(VideoState* is) {
     std::fprintf(stderr, "[%d] Cannot allocate a picture of %zu bytes\n", is->channel, bytes);
   else
     std::memset(slot->pixels.get(), 0, bytes);
-  SDL_LockMutex(is->pictures_lock);
+  SDL_LockMutex(is->pictq.pictures_lock);
   slot->ready = 1;
-  is->alloc_state.store(0);
-  SDL_CondSignal(is->pictures_cond);
-  SDL_UnlockMutex(is->pictures_lock);
+  is->pictq.alloc_state.store(0);
+  SDL_CondSignal(is->pictq.pictures_cond);
+  SDL_UnlockMutex(is->pictq.pictures_lock);
 }
 
 int SDLCALL video_decode_thread(void* arg) {

@@ -6,14 +6,16 @@
 
 namespace kavrin {
 
-void PieceMarks::SetStart(double seconds) {
+void PieceMarks::SetStart(double seconds, int clip) {
   start_ = seconds < 0 ? 0 : seconds;
-  if (has_end() && end_ <= start_) end_ = -1;
+  start_clip_ = clip;
+  if (has_end() && (end_clip_ < clip || (end_clip_ == clip && end_ <= start_))) end_ = -1;
 }
 
-void PieceMarks::SetEnd(double seconds) {
+void PieceMarks::SetEnd(double seconds, int clip) {
   end_ = seconds < 0 ? 0 : seconds;
-  if (has_start() && start_ >= end_) start_ = -1;
+  end_clip_ = clip;
+  if (has_start() && (start_clip_ > clip || (start_clip_ == clip && start_ >= end_))) start_ = -1;
 }
 
 double PieceMarks::PieceTo(double clip_duration, double frame_rate) const {
@@ -28,6 +30,27 @@ int MarkSliderPosition(double seconds, double duration, int max) {
   if (f <= 0) return 0;
   if (f >= 1) return max;
   return static_cast<int>(std::lround(f * max));
+}
+
+int MarkSliderPosition(double seconds, int mark_clip, int clip, double duration, int max) {
+  if (mark_clip < clip) return 0;
+  if (mark_clip > clip) return std::max(max, 0);
+  return MarkSliderPosition(seconds, duration, max);
+}
+
+std::string FormatClockPiece(int first_start, double from, int last_start, double to,
+                             double length) {
+  auto clock = [](double s) {
+    const long tenths = std::lround(s * 10) % (86400L * 10);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld.%ld", tenths / 36000, tenths / 600 % 60,
+                  tenths / 10 % 60, tenths % 10);
+    return std::string(buf);
+  };
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "  (%.1f s)", std::max(0.0, length));
+  return clock(first_start + std::max(0.0, from)) + " \u2013 " +
+         clock(last_start + std::max(0.0, to)) + buf;
 }
 
 std::string FormatPieceTime(double seconds) {

@@ -1,5 +1,6 @@
 #pragma once
 // The start and end marks of the piece to export, set on the playing clip's front time line.
+// Marks may lie in different clips of one drive: each carries its clip's place in the drive.
 #include <string>
 
 namespace kavrin {
@@ -8,13 +9,16 @@ class PieceMarks {
  public:
   // A start after the end (or an end before the start) drops the other mark: the user is
   // beginning a new piece.
-  void SetStart(double seconds);
-  void SetEnd(double seconds);
+  // `clip`: the clip's place in the drive (0 when marks stay within one clip).
+  void SetStart(double seconds, int clip = 0);
+  void SetEnd(double seconds, int clip = 0);
   void Clear() { start_ = end_ = -1; }
   bool has_start() const { return start_ >= 0; }
   bool has_end() const { return end_ >= 0; }
   double start() const { return start_; }
   double end() const { return end_; }
+  int start_clip() const { return start_clip_; }
+  int end_clip() const { return end_clip_; }
 
   // The piece: from the start mark (or the clip's start) to the end mark (or the clip's end);
   // the pictures at both marks belong to it.
@@ -23,7 +27,17 @@ class PieceMarks {
 
  private:
   double start_ = -1, end_ = -1;
+  int start_clip_ = 0, end_clip_ = 0;
 };
+
+// Where a mark of clip `mark_clip` shows on the slider of clip `clip`: its place in that
+// clip, the start of the slider for a mark in an earlier clip, the end for a later one.
+int MarkSliderPosition(double seconds, int mark_clip, int clip, double duration, int max);
+
+// A piece over several clips on the recorder's clock: "10:30:01.5 – 10:30:04.5  (3.0 s)";
+// `first_start` and `last_start` are the clips' seconds of the day from their names.
+std::string FormatClockPiece(int first_start, double from, int last_start, double to,
+                             double length);
 
 // Where a mark sits on a slider of range 0..max for a clip of `duration` seconds.
 int MarkSliderPosition(double seconds, double duration, int max);

@@ -77,7 +77,7 @@ int AacRate(int rate) {
 class Exporter {
  public:
   Exporter(const ExportRequest& r, const ExportProgressFn& p, const std::atomic<bool>* c)
-      : req_(r), progress_(p), cancel_(c) {}
+      : req_(r), pieces_(PiecesOf(r)), progress_(p), cancel_(c) {}
 
   int Run(ExportSummary* summary, std::string* error);
 
@@ -87,7 +87,11 @@ class Exporter {
     return code;
   }
   int WriteFailure(int averr, const char* what);
-  int OpenInputs();
+  int CheckPieces();
+  int OpenPiece(int k);
+  int OpenResampler();
+  int RunPiece();
+  int EndPieceSound(bool last);
   int OpenOutput();
   int OpenVideoEncoder();
   int OpenAudioEncoder();
@@ -95,20 +99,29 @@ class Exporter {
   int EncodeVideo(AVFrame* frame);
   int Drain(AVCodecContext* enc, AVStream* st);
   int PumpAudio(double until);
+  int PadAudio(std::int64_t to);
   int EncodeAudioFromFifo(bool final);
   void Scale(const AVFrame* src, const PictureBox& box, int channel);
   void Black(const PictureBox& box);
   bool Cancelled() const { return cancel_ && cancel_->load(); }
 
   const ExportRequest& req_;
+  const std::vector<ExportPiece> pieces_;
   const ExportProgressFn& progress_;
   const std::atomic<bool>* cancel_;
   std::string error_;
 
-  StreamReader front_, rear_, audio_;
-  bool use_front_ = false, use_rear_ = false, use_audio_ = false;
-  double rate_ = 30;  // pictures per second of the driving camera
-  double end_ = 0;    // the piece's end on the front time line, within the clip
+  // The clip being read: one reader per camera and one for the sound.
+  const ClipRecord* rec_ = nullptr;
+  std::unique_ptr<StreamReader> front_, rear_, audio_;
+  bool use_front_ = false, use_rear_ = false;
+  bool use_audio_ = false;    // the video has sound (from the first clip's track)
+  bool piece_audio_ = false;  // the clip being read has sound
+  double rate_ = 30;          // pictures per second of the driving camera
+  double from_ = 0;           // this clip's stretch on its front time line
+  double end_ = 0;            // its end, within the clip
+  double length_done_ = 0;    // seconds of the stretches before this one
+  double length_all_ = 0;     // seconds of all stretches (as asked, for the progress)
   ExportGeometry geo_;
 
   ExportTarget target_;
@@ -126,7 +139,8 @@ class Exporter {
   std::unique_ptr<AVAudioFifo, FifoFree> fifo_;
   std::int64_t audio_samples_in_ = 0;   // samples put into the fifo, silence included
   std::int64_t audio_samples_out_ = 0;  // samples handed to the encoder
-  std::int64_t audio_samples_max_ = 0;  // the piece's length in samples
+  std::int64_t audio_samples_max_ = 0;  // where this stretch's sound must end, in samples
+  std::int64_t audio_base_ = 0;         // where this stretch's sound begins, in samples
   double audio_time_ = 0;               // end of the last decoded sound frame
   std::int64_t audio_read_ = 0;         // samples decoded from the start of the track
   bool audio_done_ = false;
@@ -140,40 +154,97 @@ int Exporter::WriteFailure(int averr, const char* what) {
                                  ": " + AvText(averr) + "); the file was removed.");
 }
 
-int Exporter::OpenInputs() {
-  const ClipRecord& rec = *req_.record;
-  if (rec.container != 3 || rec.video_stream_count < 1)
-    return Fail(EXPORT_BAD_INPUT, "Only AVI clips of the recorder can be exported.");
+// Seconds of a clip's front pictures from its header, 0 when unknown.
+double RecordSeconds(const ClipRecord& rec) {
+  const VideoStreamEntry& s = rec.video_streams[0];
+  const int frames = s.frame_count > 0 ? s.frame_count : rec.telemetry.total_frames;
+  return s.frame_rate > 0 && frames > 0 ? static_cast<double>(frames) / s.frame_rate : 0;
+}
+
+// Everything that can be told before a file is opened, so that a later clip cannot fail
+// the export halfway.
+int Exporter::CheckPieces() {
+  if (pieces_.empty()) return Fail(EXPORT_BAD_RANGE, "The piece holds no picture.");
   use_front_ = LayoutShows(req_.layout, 0);
   use_rear_ = LayoutShows(req_.layout, 1);
-  if (use_rear_ && rec.video_stream_count < 2)
-    return Fail(EXPORT_NO_REAR, "This clip has no rear picture; choose the front layout.");
+  for (const ExportPiece& p : pieces_) {
+    if (!p.record) return Fail(EXPORT_BAD_INPUT, "No clip to export.");
+    const ClipRecord& rec = *p.record;
+    if (rec.container != CONTAINER_AVI || rec.video_stream_count < 1)
+      return Fail(EXPORT_BAD_INPUT, "Only AVI clips of the recorder can be exported.");
+    if (use_rear_ && rec.video_stream_count < 2)
+      return Fail(EXPORT_NO_REAR, pieces_.size() == 1
+                                      ? "This clip has no rear picture; choose the front layout."
+                                      : "A clip of the piece has no rear picture; choose the "
+                                        "front layout.");
+    if (!(p.from >= 0) || !(p.to > p.from))
+      return Fail(EXPORT_BAD_RANGE, "The piece lies outside the clip.");
+    const double known = RecordSeconds(rec);
+    length_all_ += (known > 0 ? std::min(p.to, known) : p.to) - p.from;
+  }
+  return EXPORT_DONE;
+}
+
+int Exporter::OpenPiece(int k) {
+  const ExportPiece& p = pieces_[k];
+  const ClipRecord& rec = *p.record;
+  rec_ = &rec;
+  front_ = std::make_unique<StreamReader>();
+  rear_ = std::make_unique<StreamReader>();
+  audio_ = std::make_unique<StreamReader>();
   std::string why;
   if (use_front_ &&
-      !front_.Open(rec.front_path, rec.video_streams[0].stream_index, AVMEDIA_TYPE_VIDEO, &why))
+      !front_->Open(rec.front_path, rec.video_streams[0].stream_index, AVMEDIA_TYPE_VIDEO, &why))
     return Fail(EXPORT_BAD_INPUT, why);
   if (use_rear_ &&
-      !rear_.Open(rec.front_path, rec.video_streams[1].stream_index, AVMEDIA_TYPE_VIDEO, &why))
+      !rear_->Open(rec.front_path, rec.video_streams[1].stream_index, AVMEDIA_TYPE_VIDEO, &why))
     return Fail(EXPORT_BAD_INPUT, why);
   // Sound comes from the front camera's track whatever the layout.
-  use_audio_ = audio_.Open(rec.front_path, -1, AVMEDIA_TYPE_AUDIO, &why);
+  piece_audio_ = audio_->Open(rec.front_path, -1, AVMEDIA_TYPE_AUDIO, &why);
 
-  StreamReader& driver = use_front_ ? front_ : rear_;
-  rate_ = driver.FrameRate(rec.video_streams[use_front_ ? 0 : 1].frame_rate);
+  StreamReader& driver = use_front_ ? *front_ : *rear_;
+  const double rate = driver.FrameRate(rec.video_streams[use_front_ ? 0 : 1].frame_rate);
+  if (k == 0)
+    rate_ = rate;
+  else if (std::fabs(rate - rate_) > 0.01)
+    return Fail(EXPORT_BAD_INPUT, "The clips of the piece do not have the same picture rate.");
   const double offset = use_front_ ? 0 : req_.rear_offset;
   const double length = driver.Duration() + offset;
-  end_ = length > 0 ? std::min(req_.to, length) : req_.to;
-  if (!(req_.from >= 0) || !(end_ > req_.from) || (length > 0 && req_.from >= length))
+  from_ = p.from;
+  end_ = length > 0 ? std::min(p.to, length) : p.to;
+  if (!(end_ > from_) || (length > 0 && from_ >= length))
     return Fail(EXPORT_BAD_RANGE, "The piece lies outside the clip.");
-  if (use_front_) front_.SeekTo(req_.from);
-  if (use_rear_) rear_.SeekTo(req_.from - req_.rear_offset);
+  if (use_front_) front_->SeekTo(from_);
+  if (use_rear_) rear_->SeekTo(from_ - req_.rear_offset);
   // The sound is not sought: recorders' AVI sound chunks carry no usable time stamps, so its
   // time is counted in samples from the start of the track.
+  if (k == 0) {
+    use_audio_ = piece_audio_;
+    geo_ = ComputeExportGeometry(req_.layout, use_front_ ? front_->width() : 0,
+                                 use_front_ ? front_->height() : 0, use_rear_ ? rear_->width() : 0,
+                                 use_rear_ ? rear_->height() : 0);
+    if (geo_.width <= 0) return Fail(EXPORT_BAD_INPUT, "The clip's pictures have no size.");
+  }
+  return EXPORT_DONE;
+}
 
-  geo_ = ComputeExportGeometry(req_.layout, use_front_ ? front_.width() : 0,
-                               use_front_ ? front_.height() : 0, use_rear_ ? rear_.width() : 0,
-                               use_rear_ ? rear_.height() : 0);
-  if (geo_.width <= 0) return Fail(EXPORT_BAD_INPUT, "The clip's pictures have no size.");
+// The converter from this clip's sound to the encoder's.
+int Exporter::OpenResampler() {
+  swr_.reset();
+  if (!piece_audio_) return EXPORT_DONE;
+  AVCodecContext* dec = audio_->codec();
+  AVCodecContext* c = aenc_.get();
+  AVChannelLayout in_layout;
+  if (dec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || dec->ch_layout.nb_channels <= 0)
+    av_channel_layout_default(&in_layout, std::max(1, dec->ch_layout.nb_channels));
+  else
+    av_channel_layout_copy(&in_layout, &dec->ch_layout);
+  SwrContext* swr = nullptr;
+  const int rc = swr_alloc_set_opts2(&swr, &c->ch_layout, c->sample_fmt, c->sample_rate, &in_layout,
+                                     dec->sample_fmt, dec->sample_rate, 0, nullptr);
+  av_channel_layout_uninit(&in_layout);
+  swr_.reset(swr);
+  if (rc < 0 || swr_init(swr) < 0) return Fail(EXPORT_FAILED, "The sound cannot be converted.");
   return EXPORT_DONE;
 }
 
@@ -215,38 +286,22 @@ int Exporter::OpenAudioEncoder() {
   if (!use_audio_) return EXPORT_DONE;
   const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
   if (!codec) return Fail(EXPORT_FAILED, "No AAC encoder is installed.");
-  AVCodecContext* dec = audio_.codec();
+  AVCodecContext* dec = audio_->codec();
   aenc_.reset(avcodec_alloc_context3(codec));
   AVCodecContext* c = aenc_.get();
   c->sample_fmt = AV_SAMPLE_FMT_FLTP;
   c->sample_rate = AacRate(dec->sample_rate);
-  AVChannelLayout in_layout;
-  if (dec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || dec->ch_layout.nb_channels <= 0)
-    av_channel_layout_default(&in_layout, std::max(1, dec->ch_layout.nb_channels));
-  else
-    av_channel_layout_copy(&in_layout, &dec->ch_layout);
-  av_channel_layout_default(&c->ch_layout, std::min(2, in_layout.nb_channels));
+  av_channel_layout_default(&c->ch_layout, std::clamp(dec->ch_layout.nb_channels, 1, 2));
   c->bit_rate = 64000 * c->ch_layout.nb_channels;
   c->time_base = AVRational{1, c->sample_rate};
   if (mux_.oc->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  int rc = avcodec_open2(c, codec, nullptr);
-  if (rc < 0) {
-    av_channel_layout_uninit(&in_layout);
-    return Fail(EXPORT_FAILED, "The AAC encoder did not start: " + AvText(rc));
-  }
-  SwrContext* swr = nullptr;
-  rc = swr_alloc_set_opts2(&swr, &c->ch_layout, c->sample_fmt, c->sample_rate, &in_layout,
-                           dec->sample_fmt, dec->sample_rate, 0, nullptr);
-  av_channel_layout_uninit(&in_layout);
-  swr_.reset(swr);
-  if (rc < 0 || swr_init(swr) < 0) return Fail(EXPORT_FAILED, "The sound cannot be converted.");
+  const int rc = avcodec_open2(c, codec, nullptr);
+  if (rc < 0) return Fail(EXPORT_FAILED, "The AAC encoder did not start: " + AvText(rc));
   fifo_.reset(av_audio_fifo_alloc(c->sample_fmt, c->ch_layout.nb_channels, 4096));
   ast_ = avformat_new_stream(mux_.oc, nullptr);
   if (!ast_ || !fifo_) return Fail(EXPORT_FAILED, "Out of memory.");
   ast_->time_base = c->time_base;
   avcodec_parameters_from_context(ast_->codecpar, c);
-  audio_samples_max_ = std::llround((end_ - req_.from) * c->sample_rate);
-  audio_time_ = req_.from;
   return EXPORT_DONE;
 }
 
@@ -309,7 +364,7 @@ int Exporter::ComposeAndEncode(double t, const AVFrame* front, const AVFrame* re
     }
     pic.width = geo_.width;
     pic.height = geo_.height;
-    painter_.Paint(pic, OverlayLines(*req_.record, t, rate_, req_.overlays));
+    painter_.Paint(pic, OverlayLines(*rec_, t, rate_, req_.overlays));
   }
   out_->pts = frames_++;
   return EncodeVideo(out_.get());
@@ -356,23 +411,38 @@ int Exporter::EncodeAudioFromFifo(bool final) {
   return EXPORT_DONE;
 }
 
+// Silence up to sample `to` of the video, where a clip's sound ended before its pictures.
+int Exporter::PadAudio(std::int64_t to) {
+  if (!use_audio_ || audio_samples_in_ >= to) return EXPORT_DONE;
+  AVCodecContext* c = aenc_.get();
+  const int n = static_cast<int>(to - audio_samples_in_);
+  std::vector<std::uint8_t*> planes(static_cast<std::size_t>(c->ch_layout.nb_channels));
+  if (av_samples_alloc(planes.data(), nullptr, c->ch_layout.nb_channels, n, c->sample_fmt, 0) < 0)
+    return Fail(EXPORT_FAILED, "Out of memory.");
+  av_samples_set_silence(planes.data(), 0, n, c->ch_layout.nb_channels, c->sample_fmt);
+  av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(planes.data()), n);
+  av_freep(&planes[0]);
+  audio_samples_in_ = to;
+  return EncodeAudioFromFifo(false);
+}
+
 // Decodes sound until its end passes `until` (front time line), keeping only what falls in
-// the piece.
+// the stretch.
 int Exporter::PumpAudio(double until) {
   if (!use_audio_ || audio_done_) return EXPORT_DONE;
   AVCodecContext* c = aenc_.get();
   const int rate = c->sample_rate;
   FramePtr in(av_frame_alloc());
   while (audio_time_ < until && !audio_done_) {
-    if (!audio_.Next(in.get())) {
+    if (!audio_->Next(in.get())) {
       audio_done_ = true;
       break;
     }
-    const int in_rate = in->sample_rate > 0 ? in->sample_rate : audio_.codec()->sample_rate;
+    const int in_rate = in->sample_rate > 0 ? in->sample_rate : audio_->codec()->sample_rate;
     const double t0 = static_cast<double>(audio_read_) / in_rate;
     audio_read_ += in->nb_samples;
     const double t1 = static_cast<double>(audio_read_) / in_rate;
-    if (t1 <= req_.from) continue;
+    if (t1 <= from_) continue;
     const int cap = swr_get_out_samples(swr_.get(), in->nb_samples);
     std::vector<std::uint8_t*> planes(static_cast<std::size_t>(c->ch_layout.nb_channels));
     if (av_samples_alloc(planes.data(), nullptr, c->ch_layout.nb_channels, cap, c->sample_fmt, 0) <
@@ -380,8 +450,8 @@ int Exporter::PumpAudio(double until) {
       return Fail(EXPORT_FAILED, "Out of memory.");
     const int n = swr_convert(swr_.get(), planes.data(), cap,
                               const_cast<const std::uint8_t**>(in->extended_data), in->nb_samples);
-    // Place of this frame's first sample in the piece, in output samples.
-    std::int64_t at = std::llround((t0 - req_.from) * rate);
+    // Place of this frame's first sample in the video, in output samples.
+    std::int64_t at = audio_base_ + std::llround((t0 - from_) * rate);
     const std::int64_t have = audio_samples_in_;
     int skip = 0;
     if (at < have) skip = static_cast<int>(std::min<std::int64_t>(have - at, std::max(n, 0)));
@@ -406,41 +476,44 @@ int Exporter::PumpAudio(double until) {
   return EXPORT_DONE;
 }
 
-int Exporter::Run(ExportSummary* summary, std::string* error) {
-  int rc = OpenInputs();
-  if (rc == EXPORT_DONE) rc = OpenOutput();
-  if (rc != EXPORT_DONE) {
-    target_.Discard();
-    if (error) *error = error_;
-    return rc;
+// The pictures of the clip being read, from its stretch's start to its end.
+int Exporter::RunPiece() {
+  // The sound of this stretch starts where its first picture does.
+  if (use_audio_) {
+    const int rate = aenc_->sample_rate;
+    audio_base_ = std::llround(static_cast<double>(frames_) / rate_ * rate);
+    if (int r = PadAudio(audio_base_); r != EXPORT_DONE) return r;
+    audio_samples_max_ = audio_base_ + std::llround((end_ - from_) * rate);
+    audio_time_ = from_;
+    audio_read_ = 0;
+    audio_done_ = !piece_audio_;
+    if (int r = OpenResampler(); r != EXPORT_DONE) return r;
   }
   // The driving camera sets the pictures' times: the front, or the rear alone.
-  StreamReader& driver = use_front_ ? front_ : rear_;
+  StreamReader& driver = use_front_ ? *front_ : *rear_;
   const double driver_shift = use_front_ ? 0 : req_.rear_offset;
   const double eps = 0.25 / rate_;
   FramePtr cur(av_frame_alloc()), other(av_frame_alloc()), next_other(av_frame_alloc());
   bool have_other = false, have_next_other = false, other_end = false;
   double other_last = -1;
+  int rc = EXPORT_DONE;
   while (rc == EXPORT_DONE) {
-    if (Cancelled()) {
-      rc = EXPORT_CANCELLED;
-      break;
-    }
+    if (Cancelled()) return EXPORT_CANCELLED;
     if (!driver.Next(cur.get())) break;
     const double t = driver.TimeOf(cur.get()) + driver_shift;
-    if (t < req_.from - eps) continue;
+    if (t < from_ - eps) continue;
     if (t >= end_ - eps) break;
     // The rear picture shown with a front one: the last whose front time is not later.
     if (use_front_ && use_rear_) {
       for (;;) {
         if (!have_next_other) {
-          if (other_end || !rear_.Next(next_other.get())) {
+          if (other_end || !rear_->Next(next_other.get())) {
             other_end = true;
             break;
           }
           have_next_other = true;
         }
-        const double rt = rear_.TimeOf(next_other.get()) + req_.rear_offset;
+        const double rt = rear_->TimeOf(next_other.get()) + req_.rear_offset;
         if (rt > t + eps) break;
         std::swap(other, next_other);
         have_other = true;
@@ -454,22 +527,40 @@ int Exporter::Run(ExportSummary* summary, std::string* error) {
     const AVFrame* r = use_front_ ? (rear_fresh ? other.get() : nullptr) : cur.get();
     rc = ComposeAndEncode(t, f, r);
     if (rc == EXPORT_DONE) rc = PumpAudio(t + 1.0 / rate_);
-    if (progress_ && rc == EXPORT_DONE)
-      progress_(std::clamp((t + 1.0 / rate_ - req_.from) / (end_ - req_.from), 0.0, 1.0));
+    if (progress_ && rc == EXPORT_DONE && length_all_ > 0)
+      progress_(
+          std::clamp((length_done_ + t + 1.0 / rate_ - from_) / length_all_, 0.0, 1.0 - 1e-9));
   }
   if (rc == EXPORT_DONE && driver.failed())
     rc = Fail(EXPORT_BAD_INPUT, "The clip could not be read to the end of the piece.");
-  if (rc == EXPORT_DONE && frames_ == 0) rc = Fail(EXPORT_BAD_RANGE, "The piece holds no picture.");
-  if (rc == EXPORT_DONE && use_audio_) {
-    // The sound ends with the last picture.
-    audio_samples_max_ = std::min<std::int64_t>(
-        audio_samples_max_,
-        std::llround(static_cast<double>(frames_) / rate_ * aenc_->sample_rate));
-    rc = PumpAudio(end_);
-    if (rc == EXPORT_DONE) rc = EncodeAudioFromFifo(true);
-    if (rc == EXPORT_DONE && avcodec_send_frame(aenc_.get(), nullptr) >= 0)
-      rc = Drain(aenc_.get(), ast_);
+  return rc;
+}
+
+// The rest of a stretch's sound, ending with its last picture.
+int Exporter::EndPieceSound(bool last) {
+  if (!use_audio_) return EXPORT_DONE;
+  const std::int64_t pictures_end =
+      std::llround(static_cast<double>(frames_) / rate_ * aenc_->sample_rate);
+  audio_samples_max_ = std::min(audio_samples_max_, pictures_end);
+  int rc = PumpAudio(end_);
+  if (rc != EXPORT_DONE || !last) return rc;
+  rc = EncodeAudioFromFifo(true);
+  if (rc == EXPORT_DONE && avcodec_send_frame(aenc_.get(), nullptr) >= 0)
+    rc = Drain(aenc_.get(), ast_);
+  return rc;
+}
+
+int Exporter::Run(ExportSummary* summary, std::string* error) {
+  int rc = CheckPieces();
+  if (rc == EXPORT_DONE) rc = OpenPiece(0);
+  if (rc == EXPORT_DONE) rc = OpenOutput();
+  for (int k = 0; rc == EXPORT_DONE && k < static_cast<int>(pieces_.size()); ++k) {
+    if (k > 0) rc = OpenPiece(k);
+    if (rc == EXPORT_DONE) rc = RunPiece();
+    if (rc == EXPORT_DONE) rc = EndPieceSound(k + 1 == static_cast<int>(pieces_.size()));
+    length_done_ += end_ - from_;
   }
+  if (rc == EXPORT_DONE && frames_ == 0) rc = Fail(EXPORT_BAD_RANGE, "The piece holds no picture.");
   if (rc == EXPORT_DONE) rc = EncodeVideo(nullptr);
   if (rc == EXPORT_DONE) {
     const int averr = av_write_trailer(mux_.oc);
@@ -511,9 +602,14 @@ int Exporter::Run(ExportSummary* summary, std::string* error) {
 
 }  // namespace
 
+std::vector<ExportPiece> PiecesOf(const ExportRequest& request) {
+  if (!request.pieces.empty()) return request.pieces;
+  return {ExportPiece{request.record, request.from, request.to}};
+}
+
 int ExportVideo(const ExportRequest& request, const ExportProgressFn& progress,
                 const std::atomic<bool>* cancel, ExportSummary* summary, std::string* error) {
-  if (!request.record) {
+  if (!request.record && request.pieces.empty()) {
     if (error) *error = "No clip to export.";
     return EXPORT_BAD_INPUT;
   }

@@ -1,11 +1,12 @@
 #pragma once
-// Writes a piece of a clip as an ordinary video: H.264 in MP4 (moov first, so it plays while
-// it downloads), AAC sound from the front camera's track, the chosen layout, and the
-// figures of each picture's own time burned in. No window code: the viewer and kavrin-cli
-// share it.
+// Writes a piece of a clip, or of consecutive clips of a drive, as an ordinary video: H.264
+// in MP4 (moov first, so it plays while it downloads), AAC sound from the front camera's
+// track, the chosen layout, and the figures of each picture's own time burned in. No window
+// code: the viewer and kavrin-cli share it.
 #include <atomic>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "export/export_geometry.h"
 #include "export/export_overlay.h"
@@ -30,9 +31,18 @@ constexpr int kExportQualityHigh = 18;
 constexpr int kExportQualityNormal = 23;
 constexpr int kExportQualitySmall = 28;
 
-struct ExportRequest {
+// A stretch of one clip.
+struct ExportPiece {
   const ClipRecord* record = nullptr;  // an AVI clip with its telemetry loaded
-  double from = 0, to = 0;             // seconds of the front time line; to is excluded
+  double from = 0, to = 0;             // seconds of its front time line; to is excluded
+};
+
+struct ExportRequest {
+  // One clip's piece, or (when `pieces` is not empty) stretches of consecutive clips written
+  // one after the other as one video.
+  const ClipRecord* record = nullptr;
+  double from = 0, to = 0;
+  std::vector<ExportPiece> pieces;
   ExportLayout layout = LAYOUT_FRONT;
   int overlays = 0;  // OverlayBits
   std::string out_path;
@@ -48,6 +58,9 @@ struct ExportSummary {
   double duration = 0;  // seconds of pictures written
   bool audio = false;
 };
+
+// The stretches of a request, the one-clip form as a single one.
+std::vector<ExportPiece> PiecesOf(const ExportRequest& request);
 
 // Called from the exporting thread with the share of the piece done so far (0..1).
 using ExportProgressFn = std::function<void(double fraction)>;

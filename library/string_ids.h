@@ -88,15 +88,23 @@ enum LibraryString : int {
   IDS_EXPORT_FAILED = 329,
   IDS_EXPORT_NO_CLIP = 330,
   IDS_EXPORT_MP4_FILTER = 331,
+  // What the empty panes say, and the view menu's picture-shape option.
+  IDS_HINT_FOLDER_EMPTY = 350,
+  IDS_HINT_NO_RECORDINGS = 351,
+  IDS_HINT_NO_CARD = 352,
+  IDS_HINT_CANCELLED = 353,
+  IDS_HINT_OPEN = 354,
+  IDS_HINT_HOW = 355,
+  IDS_KEEP_PICTURE_SHAPE = 356,
 };
 
 // Every string the program loads from the library; each language has them all.
 inline constexpr std::array kLibraryStringIds = {
-    160, 161, 162, 163, 165, 166, 167, 175, 176, 177, 178, 179, 180, 181, 182, 183,
-    184, 185, 186, 187, 188, 189, 190, 191, 192, 193, 194, 195, 196, 197, 198, 199,
-    200, 201, 202, 204, 205, 213, 215, 227, 228, 232, 239, 240, 241, 260, 261, 300,
-    301, 302, 303, 304, 305, 306, 307, 308, 309, 310, 311, 312, 313, 314, 315, 316,
-    317, 318, 319, 320, 321, 322, 323, 324, 325, 326, 327, 328, 329, 330, 331,
+    160, 161, 162, 163, 165, 166, 167, 175, 176, 177, 178, 179, 180, 181, 182, 183, 184, 185,
+    186, 187, 188, 189, 190, 191, 192, 193, 194, 195, 196, 197, 198, 199, 200, 201, 202, 204,
+    205, 213, 215, 227, 228, 232, 239, 240, 241, 260, 261, 300, 301, 302, 303, 304, 305, 306,
+    307, 308, 309, 310, 311, 312, 313, 314, 315, 316, 317, 318, 319, 320, 321, 322, 323, 324,
+    325, 326, 327, 328, 329, 330, 331, 350, 351, 352, 353, 354, 355, 356,
 };
 
 }  // namespace kavrin

@@ -1,7 +1,7 @@
 #pragma once
-// The program's four settings in the user's registry: "Volume" and "Speed" (read when the main
-// view is created, written when it is destroyed), the rear-camera offset "RearCamSync" and the
-// skin's base colour "clrBase" (both only read; an installer or the user sets them).
+// The program's settings in the user's registry: "Volume" and "Speed" (read when the main
+// view is created, written when it is destroyed), "KeepPictureShape" (written when the view's
+// menu changes it), the rear-camera offset "RearCamSync" and the skin's base colour "clrBase".
 #include <cstdint>
 #include <string_view>
 
@@ -14,6 +14,8 @@ inline constexpr char kProfileKey[] = "Software\\Ardentia\\Kavrin";
 inline constexpr char kSystemColorSection[] = "Settings\\SystemColor";
 
 inline constexpr std::int32_t kDefaultVolume = 64;
+// 1: the pictures keep their shape between black bars; 0 (the default): they fill the panes.
+inline constexpr char kKeepPictureShapeSetting[] = "KeepPictureShape";
 inline constexpr std::int32_t kDefaultSpeed = 3;
 // clrBase defaults to the colour with hue 217, luminance 105, saturation 200 on the 0..240
 // scale; the skin's colour helpers turn that into RGB.

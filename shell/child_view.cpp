@@ -130,6 +130,8 @@ bool CChildView::Create(wxWindow* parent, wxWindowID id) {
 
   const int volume = ReadSetting("Volume", kDefaultVolume);
   const int speed = ReadSetting("Speed", kDefaultSpeed);
+  m_keepPictureShape = ReadSetting(kKeepPictureShapeSetting, 0) == 1;
+  player_set_fill_window(m_keepPictureShape ? 0 : 1);
   m_controlBar.Create(PlaybackControlDialog::kTemplateId, this);
   m_controlBar.skin = m_skin.get();
   m_controlBar.target = this;

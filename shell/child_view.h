@@ -14,12 +14,14 @@
 #include <optional>
 #include <string>
 
+#include "export/drive_piece.h"
 #include "export/piece_marks.h"
 #include "library/data_dir.h"
 #include "library/drive_reader.h"
 #include "library/drives.h"
 #include "platform/message.h"
 #include "platform/screen_saver.h"
+#include "shell/empty_state_rules.h"
 #include "shell/movie_wnd_dlg.h"
 #include "shell/startup.h"
 #include "skin/geometry.h"
@@ -189,6 +191,16 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   bool HandleRearSyncKey(const wxKeyEvent& e);
   void NudgeRearSync(double delta, bool reset);
   void ShowViewMenu(const wxContextMenuEvent& e);
+  // The pictures keep their shape between black bars instead of filling the panes; stored.
+  void SetKeepPictureShape(bool on);
+  bool m_keepPictureShape = false;
+  // What the front pane says while there is nothing to play (how the list came to be empty),
+  // worked out again whenever that may have changed.
+  void UpdateEmptyHint();
+  EmptyCause m_emptyCause = EmptyCause::kStart;
+  bool m_emptyFolder = false;
+  bool m_browseAfterNoCard = false;
+  EmptyHint m_emptyHint;
   int OpenFolder(const std::string& path) override;
   int AddFolderFiles(const std::string& path) override;
   void AddDialogFiles(wxFileDialog* dialog) override;
@@ -214,6 +226,15 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   double ShownSeconds() const;
   double ClipSeconds() const;
   PieceMarks m_marks;
+  // The clips of the drive the marks lie on, in its order, and their places on the recorder's
+  // clock: marks stay while these clips play, so a piece can run across them.
+  std::vector<std::string> m_markKeys;
+  std::vector<PieceClip> m_markClips;
+  // The playing clip's place among them; -1 when none plays.
+  int MarkClip() const;
+  // Before `key` plays: keeps the marks when it belongs to their drive, else starts afresh.
+  void FollowMarks(const std::string& key);
+  void OpenDriveExport(int first, int last);
 
   // MainViewLink.
   wxWindow* ViewWindow() override { return this; }

@@ -9,6 +9,8 @@
 #include <wx/utils.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include "defog/defog_dlg.h"
 #include "engine/coordination.h"
@@ -16,6 +18,7 @@
 #include "engine/video_state.h"
 #include "engine/view_window.h"
 #include "library/string_ids.h"
+#include "platform/debug_output.h"
 #include "platform/drives.h"
 #include "platform/message_box.h"
 #include "shell/about_dlg.h"
@@ -167,6 +170,18 @@ void CChildView::RefreshPlaylist() {
   ShowKind(KIND_ALL);
   const KindCounts c = m_dataDir.CountKinds();
   if (m_playlist) m_playlist->SetKindCounts(c.normal, c.event, c.manual, c.parking);
+  UpdateEmptyHint();
+}
+
+void CChildView::UpdateEmptyHint() {
+  const EmptyHint hint = EmptyStateHint(m_emptyCause, m_emptyFolder, PlaylistRowCount(),
+                                        m_frontPlayer || m_rearPlayer);
+  if (hint == m_emptyHint) return;
+  m_emptyHint = hint;
+  DebugOutput("CChildView: empty hint " + std::to_string(hint.reason) + " " +
+              std::to_string(hint.action) + "\n");
+  m_frontPane.SetCursor(hint.shown() ? wxCursor(wxCURSOR_HAND) : wxNullCursor);
+  m_frontPane.Refresh();
 }
 
 void CChildView::ShowKindMenu(int x, int y) {
@@ -182,6 +197,8 @@ void CChildView::ShowKindMenu(int x, int y) {
 
 int CChildView::OpenFolder(const std::string& path) {
   if (path.empty()) return 0;
+  m_emptyCause = EmptyCause::kFolder;
+  m_emptyFolder = FolderHasNoEntries(path);
   Stop(false);
   if (!DataDirStruct::IsRecorderRoot(path)) return 0;
   if (!m_dataDir.ScanRecorderFolders(path)) return 0;
@@ -255,9 +272,14 @@ void CChildView::BrowseForFolder() {
                      wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
   const int result = dialog.ShowModal();
   if (!HasFocus()) SetFocus();
+  const bool after_no_card = std::exchange(m_browseAfterNoCard, false);
   if (result == wxID_OK) {
     m_browsePath = dialog.GetPath().utf8_string();
     RunFolderLoading(m_browsePath);
+  } else {
+    // Without a card at start that is the news; later the list stays as it was.
+    m_emptyCause = after_no_card ? EmptyCause::kNoCard : EmptyCause::kCancelled;
+    UpdateEmptyHint();
   }
   ShowDeferredWindows();
 }
@@ -296,6 +318,7 @@ int CChildView::DeleteSelectedItems() {
     list->DeleteItem(r);
     if (!key.empty()) m_dataDir.RemoveClip(key);
   }
+  m_emptyCause = EmptyCause::kListCleared;
   RefreshPlaylist();
   LeaveBusy();
   return 0;
@@ -387,6 +410,7 @@ void CChildView::DetectCard() {
     return;
   }
   m_windowsDeferred = 1;
+  m_browseAfterNoCard = true;
   BrowseForFolder();
 }
 

@@ -1,5 +1,7 @@
 // The piece marks of the main view and the export window: I and O set the start and the end
 // at the front picture shown, E opens the export window; the same from the context menu.
+// The marks stay while the clips of one drive play one after another, so a start in one clip
+// and an end in a later one make a piece across them.
 #include <wx/eventfilter.h>
 #include <wx/menu.h>
 
@@ -73,17 +75,41 @@ double CChildView::ShownSeconds() const {
   return f >= 0 ? f * std::max(0.0, ClipSeconds()) : -1;
 }
 
+int CChildView::MarkClip() const {
+  if (m_currentKey.empty()) return -1;
+  const auto it = std::find(m_markKeys.begin(), m_markKeys.end(), m_currentKey);
+  return it == m_markKeys.end() ? -1 : static_cast<int>(it - m_markKeys.begin());
+}
+
+void CChildView::FollowMarks(const std::string& key) {
+  const bool marked = m_marks.has_start() || m_marks.has_end();
+  if (marked && std::find(m_markKeys.begin(), m_markKeys.end(), key) != m_markKeys.end()) return;
+  ClearMarks();
+  m_markKeys.clear();
+  m_markClips.clear();
+  const int drive = DriveOfKey(m_drives, key);
+  if (drive >= 0) {
+    for (int ci : m_drives.drives[drive].clips) m_markKeys.push_back(m_drives.clips[ci].key);
+    m_markClips = PieceClipsOf(m_drives, drive);
+  } else {
+    m_markKeys = {key};
+    m_markClips = {PieceClip{}};
+  }
+}
+
 void CChildView::MarkStart() {
   const double t = ShownSeconds();
-  if (t < 0) return;
-  m_marks.SetStart(t);
+  const int clip = MarkClip();
+  if (t < 0 || clip < 0) return;
+  m_marks.SetStart(t, clip);
   ShowMarks();
 }
 
 void CChildView::MarkEnd() {
   const double t = ShownSeconds();
-  if (t < 0) return;
-  m_marks.SetEnd(t);
+  const int clip = MarkClip();
+  if (t < 0 || clip < 0) return;
+  m_marks.SetEnd(t, clip);
   ShowMarks();
 }
 
@@ -96,9 +122,12 @@ void CChildView::ShowMarks() {
   if (!m_positionSlider) return;
   const double duration = ClipSeconds();
   const int max = m_positionSlider->range_max;
-  auto at = [&](bool has, double t) { return has ? MarkSliderPosition(t, duration, max) : -1; };
-  m_positionSlider->SetMarks(at(m_marks.has_start(), m_marks.start()),
-                             at(m_marks.has_end(), m_marks.end()));
+  const int clip = MarkClip();
+  auto at = [&](bool has, double t, int mark_clip) {
+    return has && clip >= 0 ? MarkSliderPosition(t, mark_clip, clip, duration, max) : -1;
+  };
+  m_positionSlider->SetMarks(at(m_marks.has_start(), m_marks.start(), m_marks.start_clip()),
+                             at(m_marks.has_end(), m_marks.end(), m_marks.end_clip()));
 }
 
 void CChildView::AppendPieceItems(wxMenu& menu) {
@@ -138,12 +167,50 @@ void CChildView::OpenExport() {
     ShowMessageBox(String(IDS_EXPORT_NO_CLIP), wxOK, this);
     return;
   }
+  // A mark in another clip of the drive: the piece runs across the clips between.
+  const int clip = std::max(0, MarkClip());
+  const int first = m_marks.has_start() ? m_marks.start_clip()
+                    : m_marks.has_end() ? std::min(clip, m_marks.end_clip())
+                                        : clip;
+  const int last = m_marks.has_end() ? m_marks.end_clip() : std::max(clip, first);
+  if (first != clip || last != clip) {
+    OpenDriveExport(first, last);
+    return;
+  }
   const double from = m_marks.PieceFrom();
   double to = m_marks.PieceTo(duration, m_currentRecord->video_streams[0].frame_rate);
   if (to <= from) to = duration;
   const double offset = m_rearPlayer ? ReadRearCamSync() : 0;
   ExportVideoDlg dialog(this, *m_currentRecord, from, to, offset,
                         [this](int id) { return String(id); });
+  dialog.ShowModal();
+}
+
+void CChildView::OpenDriveExport(int first, int last) {
+  const int count = static_cast<int>(m_markClips.size());
+  if (first < 0 || last < first || last >= count) return;
+  const double rate = m_currentRecord->video_streams[0].frame_rate;
+  const double from = m_marks.has_start() ? m_marks.start() : 0;
+  const double to = m_marks.PieceTo(m_markClips[last].duration, rate);
+  const auto stretches =
+      PlanStretches(m_markClips, first, from, static_cast<double>(m_markClips[last].start) + to);
+  std::vector<ExportPiece> pieces;
+  std::vector<std::string> loaded;  // telemetry read for the window only
+  for (const PieceStretch& s : stretches) {
+    const std::string& key = m_markKeys[s.clip];
+    const ClipRecord* rec = key == m_currentKey ? m_currentRecord : m_dataDir.LoadClip(key);
+    if (!rec) break;
+    if (key != m_currentKey) loaded.push_back(key);
+    pieces.push_back({rec, s.from, s.to});
+  }
+  if (pieces.size() != stretches.size() || pieces.empty()) {
+    for (const std::string& key : loaded) m_dataDir.ReleaseTelemetry(key);
+    ShowMessageBox(String(pieces.empty() ? IDS_EXPORT_NO_CLIP : IDS_CLIP_UNREADABLE), wxOK, this);
+    return;
+  }
+  // The window copies the records, so the telemetry read for it can go at once.
+  ExportVideoDlg dialog(this, pieces, ReadRearCamSync(), [this](int id) { return String(id); });
+  for (const std::string& key : loaded) m_dataDir.ReleaseTelemetry(key);
   dialog.ShowModal();
 }
 

@@ -132,7 +132,7 @@ int CChildView::PlayItem(int row) {
     if (!HasFocus()) SetFocus();
     if (!m_currentKey.empty() && m_currentKey != key) m_dataDir.ReleaseTelemetry(m_currentKey);
     m_currentKey.clear();
-    ClearMarks();
+    FollowMarks(key);
     ClosePlayback(false);
     player_clear_frames();
 
@@ -203,6 +203,8 @@ int CChildView::PlayItem(int row) {
     m_paused = 0;
     m_endTicks = 0;
     m_currentKey = key;
+    // Marks kept from an earlier clip of the drive show on this clip's slider.
+    ShowMarks();
     DriveClipOpened(key);
     m_playTimer.Start(500);
     KeepScreenSaverAway(true);
@@ -259,7 +261,8 @@ void CChildView::Stop(bool keep_row) {
   ShowSpeed(-1);
   m_dataDir.ReleaseTelemetry(m_currentKey);
   m_currentKey.clear();
-  ClearMarks();
+  // At a clip's end the next one follows: the marks wait for it.
+  if (!keep_row) ClearMarks();
   m_currentRecord = nullptr;
   m_gpsTrack = nullptr;
   m_gpsCount = 0;

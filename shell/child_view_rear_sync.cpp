@@ -1,13 +1,16 @@
 // Nudging the rear camera into step while watching: keys and the view's context menu change
-// the rear offset at once, store it, and show it for two seconds over both pictures.
+// the rear offset at once, store it, and show it for two seconds over both pictures. The
+// same menu keeps the pictures' shape and opens a folder.
 #include <wx/menu.h>
 
 #include <cmath>
 
+#include "engine/coordination.h"
 #include "engine/engine_events.h"
 #include "engine/engine_shared.h"
 #include "engine/player.h"
 #include "library/drive_rows.h"
+#include "library/string_ids.h"
 #include "platform/settings.h"
 #include "shell/child_view.h"
 #include "shell/rear_sync_rules.h"
@@ -35,6 +38,7 @@ constexpr struct {
     {292, 32794, 0, true},
 };
 static_assert(kSyncMenu[0].string_id == kSyncMenuFirst);
+constexpr int kKeepShapeCommand = 32796;
 
 void ShowSyncOverlay(const std::string& text) {
   engine_call(
@@ -112,7 +116,7 @@ void CChildView::InitRearSync() {
 
 // A right click on the position slider or the bottom panel is about the piece to export;
 // the menu key, Shift+F10 or a click elsewhere on the view gives the rear camera's offset
-// first and the piece's commands below it.
+// first, then the pictures' shape and the folder to open, and the piece's commands below.
 void CChildView::ShowViewMenu(const wxContextMenuEvent& e) {
   const bool on_control = e.GetPosition() != wxDefaultPosition && e.GetEventObject() != this;
   wxMenu menu;
@@ -120,12 +124,28 @@ void CChildView::ShowViewMenu(const wxContextMenuEvent& e) {
     for (const auto& m : kSyncMenu)
       menu.Append(MenuItemId(m.command), wxString::FromUTF8(String(m.string_id)));
     menu.AppendSeparator();
+    menu.AppendCheckItem(MenuItemId(kKeepShapeCommand),
+                         wxString::FromUTF8(String(IDS_KEEP_PICTURE_SHAPE)))
+        ->Check(m_keepPictureShape);
+    menu.Append(MenuItemId(ID_BROWSE_FOLDER), wxString::FromUTF8(String(IDS_ADD_FOLDER)));
+    menu.AppendSeparator();
   }
   AppendPieceItems(menu);
   const int chosen = GetPopupMenuSelectionFromUser(menu);
   if (HandlePieceChoice(chosen)) return;
+  if (chosen == MenuItemId(kKeepShapeCommand)) SetKeepPictureShape(!m_keepPictureShape);
+  if (chosen == MenuItemId(ID_BROWSE_FOLDER)) BrowseForFolder();
   for (const auto& m : kSyncMenu)
     if (chosen == MenuItemId(m.command)) NudgeRearSync(m.delta, m.reset);
+}
+
+void CChildView::SetKeepPictureShape(bool on) {
+  m_keepPictureShape = on;
+  WriteSetting(kKeepPictureShapeSetting, on ? 1 : 0);
+  player_set_fill_window(on ? 0 : 1);
+  // A paused picture is drawn again in its new place.
+  player_refresh(m_frontPlayer, 0);
+  player_refresh(m_rearPlayer, 0);
 }
 
 }  // namespace kavrin

@@ -5,6 +5,7 @@
 #include "engine/player.h"
 #include "engine/video_state.h"
 #include "shell/child_view.h"
+#include "shell/empty_state_rules.h"
 #include "shell/view_rules.h"
 #include "skin/slider_ctrl_ex.h"
 #include "skin/static_ex.h"
@@ -66,7 +67,7 @@ void CChildView::FollowPlayback(bool may_end) {
           m_lastGpsIndex = i;
           if (i >= 0 && i < m_gpsCount) {
             if (map) m_mapFeed.MapFeedStep(*map, i);
-            ShowSpeed(m_gpsTrack[i].speed);
+            ShowSpeed(FixSpeed(m_gpsTrack[i].status, m_gpsTrack[i].speed));
           }
         }
       } else if (map) {

@@ -5,11 +5,15 @@
 #include <wx/dcclient.h>
 #include <wx/dnd.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/coordination.h"
 #include "engine/engine_shared.h"
 #include "engine/player.h"
 #include "engine/video_state.h"
 #include "engine/view_window.h"
+#include "library/string_ids.h"
 #include "platform/debug_output.h"
 #include "shell/child_view.h"
 #include "shell/shell_shared.h"
@@ -104,6 +108,57 @@ void MovieWndDlg::OnPaint(wxPaintEvent&) {
   }
   dc.SetBackground(*wxBLACK_BRUSH);
   dc.Clear();
+  if (m_channel == 0 && m_view && m_view->m_emptyHint.shown()) DrawEmptyHint(dc);
+}
+
+bool MovieWndDlg::ShowsEmptyHint() const {
+  return m_channel == 0 && m_view && !Player() && m_view->m_emptyHint.shown();
+}
+
+// Why the list is empty, and below it what to do in the skin's accent, centred; each line
+// shrinks until it fits the pane.
+void MovieWndDlg::DrawEmptyHint(wxDC& dc) {
+  const EmptyHint& hint = m_view->m_emptyHint;
+  const wxSize client = GetClientSize();
+  const int base = std::clamp(client.y / 16, 11, 28);
+  struct Line {
+    int string_id;
+    double scale;
+    wxColour colour;
+    bool strong;
+  };
+  const Line lines[] = {{hint.reason, 1.0, wxColour(230, 230, 230), true},
+                        {hint.action, 1.0, wxColour(141, 236, 255), false},
+                        {IDS_HINT_HOW, 0.75, wxColour(150, 150, 150), false}};
+  struct Laid {
+    wxString text;
+    wxFont font;
+    wxColour colour;
+    wxSize size;
+  };
+  std::vector<Laid> laid;
+  int total = 0;
+  for (const Line& l : lines) {
+    if (l.string_id == 0) continue;
+    Laid x{wxString::FromUTF8(m_view->String(l.string_id)), GetFont(), l.colour, {}};
+    int px = static_cast<int>(base * l.scale);
+    for (;; px -= 1) {
+      x.font.SetPixelSize(wxSize(0, px));
+      x.font.SetWeight(l.strong ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL);
+      dc.SetFont(x.font);
+      x.size = dc.GetTextExtent(x.text);
+      if (x.size.x <= client.x * 92 / 100 || px <= 8) break;
+    }
+    total += x.size.y + base / 2;
+    laid.push_back(x);
+  }
+  int y = (client.y - total) / 2;
+  for (const Laid& x : laid) {
+    dc.SetFont(x.font);
+    dc.SetTextForeground(x.colour);
+    dc.DrawText(x.text, (client.x - x.size.x) / 2, y);
+    y += x.size.y + base / 2;
+  }
 }
 
 void MovieWndDlg::OnSize(wxSizeEvent& e) {
@@ -149,6 +204,12 @@ bool AnyFullScreen() {
 }  // namespace
 
 void MovieWndDlg::LeftDown(const wxPoint& p) {
+  if (ShowsEmptyHint()) {
+    // The hint's way on: the folder browser, once the click is over.
+    CChildView* view = m_view;
+    view->CallAfter([view] { view->BrowseForFolder(); });
+    return;
+  }
   if (AnyFullScreen()) return;
   VideoState* player = Player();
   if (!player || !player->display_enabled.load()) return;

@@ -2,7 +2,9 @@
 // MovieWndDlg: a video pane, the child window the engine draws one channel into. Double click
 // toggles full screen, a left drag magnifies part of the picture, the right button resets the
 // magnification or mirrors the rear picture, and dropped files go to the loading window.
+// With nothing to play the front pane says why, and a click on it opens the folder browser.
 #include <wx/cursor.h>
+#include <wx/dc.h>
 #include <wx/window.h>
 
 #include "engine/render/interfaces.h"
@@ -45,6 +47,9 @@ class MovieWndDlg : public wxWindow {
   VideoState* OtherPlayer() const;
   MovieWndDlg* OtherPane() const;
   void OnPaint(wxPaintEvent&);
+  // The front pane with nothing to play says why and offers the folder browser to a click.
+  bool ShowsEmptyHint() const;
+  void DrawEmptyHint(wxDC& dc);
   void OnSize(wxSizeEvent& e);
   void OnKey(wxKeyEvent& e);
 };

@@ -1,5 +1,6 @@
 #include "shell/tolvik_viewer_app.h"
 
+#include <gtk/gtk.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/log.h>
@@ -42,6 +43,14 @@ CMainFrame* FindFrameTitled(const std::string& title) {
   return nullptr;
 }
 
+// The toolkit's own windows (file, folder, print and message dialogs, menus, tool tips) in
+// the dark variant of the theme, next to the dark skin rather than white boxes on it. Set
+// before the first window: widgets take their style when they are made.
+void PreferDarkToolkitTheme() {
+  if (GtkSettings* settings = gtk_settings_get_default())
+    g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+}
+
 }  // namespace
 
 CTolvikViewerApp::CTolvikViewerApp() {
@@ -71,6 +80,7 @@ bool CTolvikViewerApp::OnInit() {
   delete wxLog::SetActiveTarget(new wxLogStderr);
   wxSetAssertHandler(AssertToStderr);
   std::setlocale(LC_NUMERIC, "C");  // the toolkit's start may have set it from the user
+  PreferDarkToolkitTheme();
 
   // The primary screen, for the main window's placement and the engine.
   const wxRect screen = wxDisplay(0u).GetGeometry();

@@ -54,20 +54,31 @@ std::string Printf1(const std::string& format, const std::string& arg) {
 
 ExportVideoDlg::ExportVideoDlg(wxWindow* parent, const ClipRecord& record, double from, double to,
                                double rear_offset, TextFn text)
-    : record_(record),
-      from_(from),
-      to_(to),
-      rear_offset_(rear_offset),
+    : ExportVideoDlg(parent, {ExportPiece{&record, from, to}}, rear_offset, std::move(text)) {}
+
+ExportVideoDlg::ExportVideoDlg(wxWindow* parent, const std::vector<ExportPiece>& pieces,
+                               double rear_offset, TextFn text)
+    : rear_offset_(rear_offset),
       text_(std::move(text)),
-      layout_(record.video_stream_count >= 2 ? LAYOUT_SIDE_BY_SIDE : LAYOUT_FRONT),
+      layout_(LAYOUT_FRONT),
       quality_(kExportQualityNormal),
       tick_(this) {
+  records_.reserve(pieces.size());
+  for (const ExportPiece& p : pieces) {
+    records_.push_back(*p.record);
+    pieces_.push_back({&records_.back(), p.from, p.to});
+  }
+  if (HasRear()) layout_ = LAYOUT_SIDE_BY_SIDE;
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   Create(parent, wxID_ANY, wxString::FromUTF8(Text(IDS_EXPORT_TITLE)), wxDefaultPosition,
          wxSize(kWidth, kHeight), wxBORDER_NONE);
   SetSize(kWidth, kHeight);
   SetFont(wxFont(wxFontInfo(10).FaceName("Liberation Sans")));
-  out_path_ = DefaultFolder() + "/" + DefaultExportName(record_.front_path, from_, to_);
+  double length = 0;
+  for (const ExportPiece& p : pieces_) length += p.to - p.from;
+  const ExportPiece& first = pieces_.front();
+  out_path_ = DefaultFolder() + "/" +
+              DefaultExportName(first.record->front_path, first.from, first.from + length);
   BuildItems();
   // Everything is drawn on one child: GTK gives the keyboard to a child, never to an empty
   // top-level window.
@@ -135,7 +146,7 @@ void ExportVideoDlg::BuildItems() {
        {LAYOUT_REAR, IDS_EXPORT_REAR},
        {LAYOUT_SIDE_BY_SIDE, IDS_EXPORT_SIDE_BY_SIDE},
        {LAYOUT_PICTURE_IN_PICTURE, IDS_EXPORT_PIP}});
-  const bool has_rear = record_.video_stream_count >= 2;
+  const bool has_rear = HasRear();
   for (Item& it : items_)
     if (it.kind == ITEM_LAYOUT && it.value != LAYOUT_FRONT) it.enabled = has_rear;
   row(ITEM_FIGURE, kRowFigures,
@@ -202,7 +213,7 @@ void ExportVideoDlg::OnPaint(wxPaintEvent&) {
   label(IDS_EXPORT_FILE, kRowFile);
   dc.SetTextForeground(kText);
   {
-    const wxString piece = wxString::FromUTF8(FormatPiece(from_, to_));
+    const wxString piece = wxString::FromUTF8(PieceText());
     dc.DrawText(piece, kValueX, kRowPiece + (kRowHeight - dc.GetTextExtent(piece).y) / 2);
   }
   // The file: a dark field, the path shortened from the left so its name stays visible.
@@ -376,15 +387,13 @@ void ExportVideoDlg::StartExport() {
     overwrite = true;
   }
   ExportRequest req;
-  req.record = &record_;
-  req.from = from_;
-  req.to = to_;
+  req.pieces = pieces_;
   req.layout = static_cast<ExportLayout>(layout_);
   req.overlays = overlays_;
   req.out_path = out_path_;
   req.overwrite = overwrite;
   req.quality = quality_;
-  req.rear_offset = record_.video_stream_count >= 2 ? rear_offset_ : 0;
+  req.rear_offset = HasRear() ? rear_offset_ : 0;
   job_.reset();
   job_ = std::make_unique<ExportJob>(req);
   finished_once_ = false;
@@ -450,6 +459,23 @@ void ExportVideoDlg::CancelOrClose() {
     EndModal(finished_once_ && job_ && job_->result() == EXPORT_DONE ? wxID_OK : wxID_CANCEL);
   else
     Hide();
+}
+
+bool ExportVideoDlg::HasRear() const {
+  for (const ExportPiece& p : pieces_)
+    if (p.record->video_stream_count < 2) return false;
+  return true;
+}
+
+std::string ExportVideoDlg::PieceText() const {
+  const ExportPiece& first = pieces_.front();
+  if (pieces_.size() == 1) return FormatPiece(first.from, first.to);
+  // Across clips the times of either clip alone would mislead: the recorder's clock.
+  const ExportPiece& last = pieces_.back();
+  double length = 0;
+  for (const ExportPiece& p : pieces_) length += p.to - p.from;
+  auto day = [](const ClipRecord& r) { return r.hour * 3600 + r.minute * 60 + r.second; };
+  return FormatClockPiece(day(*first.record), first.from, day(*last.record), last.to, length);
 }
 
 }  // namespace kavrin

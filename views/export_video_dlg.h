@@ -22,6 +22,9 @@ class ExportVideoDlg : public wxDialog {
   // `record` is copied: the export goes on even when the viewer moves to another clip.
   ExportVideoDlg(wxWindow* parent, const ClipRecord& record, double from, double to,
                  double rear_offset, TextFn text);
+  // A piece across consecutive clips of a drive; the records are copied too.
+  ExportVideoDlg(wxWindow* parent, const std::vector<ExportPiece>& pieces, double rear_offset,
+                 TextFn text);
   ~ExportVideoDlg() override;
 
   enum ItemKind {
@@ -71,8 +74,12 @@ class ExportVideoDlg : public wxDialog {
   void Redraw();
   bool Selected(const Item& item) const;
 
-  ClipRecord record_;
-  double from_, to_, rear_offset_;
+  bool HasRear() const;
+  std::string PieceText() const;
+
+  std::vector<ClipRecord> records_;
+  std::vector<ExportPiece> pieces_;  // pointing into records_
+  double rear_offset_;
   TextFn text_;
   int layout_;
   int overlays_ = 15;

@@ -18,25 +18,25 @@ namespace {
 int Drain(VideoState* is) {
   int n = 0;
   for (;;) {
-    SDL_LockMutex(is->pictures_lock);
-    if (is->pictures_queued == 0) {
-      SDL_UnlockMutex(is->pictures_lock);
+    SDL_LockMutex(is->pictq.pictures_lock);
+    if (is->pictq.pictures_queued == 0) {
+      SDL_UnlockMutex(is->pictq.pictures_lock);
       if (is->has_demuxer.load() == 0 || is->video_drained.load() == 1) {
         SDL_Delay(20);
-        SDL_LockMutex(is->pictures_lock);
-        const bool more = is->pictures_queued > 0;
-        SDL_UnlockMutex(is->pictures_lock);
+        SDL_LockMutex(is->pictq.pictures_lock);
+        const bool more = is->pictq.pictures_queued > 0;
+        SDL_UnlockMutex(is->pictq.pictures_lock);
         if (!more) return n;
         continue;
       }
       SDL_Delay(0);
       continue;
     }
-    if (!is->pictures[is->read_slot].discard) n++;
-    is->read_slot = (is->read_slot + 1) % 2;
-    is->pictures_queued--;
-    SDL_CondSignal(is->pictures_cond);
-    SDL_UnlockMutex(is->pictures_lock);
+    if (!is->pictq.pictures[is->pictq.read_slot].discard) n++;
+    is->pictq.read_slot = (is->pictq.read_slot + 1) % 2;
+    is->pictq.pictures_queued--;
+    SDL_CondSignal(is->pictq.pictures_cond);
+    SDL_UnlockMutex(is->pictq.pictures_lock);
   }
 }
 

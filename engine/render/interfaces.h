@@ -100,6 +100,11 @@ struct SourceRect {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// A rectangle of the window, in its client pixels.
+struct PaneArea {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
 class IRenderable : public IDisplable, public IOverlable {
  public:
   virtual RenderResult PresentNext() = 0;
@@ -126,6 +131,9 @@ class IRenderable : public IDisplable, public IOverlable {
   // shown_slot, last_upload, last_present := -1, drawing := 0 (before each clip).
   virtual void ResetFrames() = 0;
   virtual void SetSourceRect(const SourceRect& rect) = 0;
+  // Where the last present put the picture in the window (owner thread): all of it when
+  // filling, less with the picture's shape kept; empty before the first present.
+  virtual PaneArea PictureArea() const { return {}; }
   virtual SourceRect GetSourceRect() const = 0;
   virtual int SurfaceWidth() const = 0;
   virtual int SurfaceHeight() const = 0;

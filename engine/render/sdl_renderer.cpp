@@ -368,15 +368,21 @@ RenderResult SdlRenderer::UpdateVideoTexture(int index, std::uint64_t* version) 
       });
 }
 
-SDL_Rect SdlRenderer::VideoRect(const SourceRect& source) const {
+SDL_Rect SdlRenderer::VideoRect(const SourceRect& source, int picture_w, int picture_h) const {
   SDL_Rect whole{0, 0, client_width_, client_height_};
   const int sw = source.right - source.left, sh = source.bottom - source.top;
-  if (fill_window_.load(std::memory_order_relaxed) == 1 || sw <= 0 || sh <= 0) return whole;
-  // Not filling: the largest rectangle of the picture's shape, centred.
-  int w = client_width_, h = int(std::lround(double(client_width_) * sh / sw));
+  const int bw = surface_width_.load(std::memory_order_relaxed);
+  const int bh = surface_height_.load(std::memory_order_relaxed);
+  if (fill_window_.load(std::memory_order_relaxed) == 1 || sw <= 0 || sh <= 0 || bw <= 0 ||
+      bh <= 0 || picture_w <= 0 || picture_h <= 0)
+    return whole;
+  // Not filling: the largest rectangle of the shape the shown part has in the picture itself
+  // (a planar picture keeps its own size; the surface may have another shape), centred.
+  const double shape = (double(sw) * picture_w / bw) / (double(sh) * picture_h / bh);
+  int w = client_width_, h = int(std::lround(client_width_ / shape));
   if (h > client_height_) {
     h = client_height_;
-    w = int(std::lround(double(client_height_) * sw / sh));
+    w = int(std::lround(client_height_ * shape));
   }
   return SDL_Rect{(client_width_ - w) / 2, (client_height_ - h) / 2, w, h};
 }
@@ -487,9 +493,15 @@ RenderResult SdlRenderer::ScaleIntoWindowTexture(int index, const SDL_Rect& src,
 RenderResult SdlRenderer::WindowStep(int index, bool remember) {
   const bool on_cpu = ScalesOnCpu();
   std::uint64_t version = 0;
+  int picture_w = surface_width_.load(std::memory_order_relaxed);
+  int picture_h = surface_height_.load(std::memory_order_relaxed);
   if (on_cpu) {
     const bool valid = video_surfaces_[index].ReadContent([&](const SurfaceContent& c) {
       version = c.version;
+      if (c.planar != nullptr) {
+        picture_w = c.planar->width;
+        picture_h = c.planar->height;
+      }
       return c.bits != nullptr;
     });
     if (!valid) return RenderResult::kInvalidCall;
@@ -513,7 +525,7 @@ RenderResult SdlRenderer::WindowStep(int index, bool remember) {
     }
     const SDL_Rect src{source.left, source.top, source.right - source.left,
                        source.bottom - source.top};
-    video_rect_ = VideoRect(source);
+    video_rect_ = VideoRect(source, picture_w, picture_h);
     if (on_cpu) {
       window_content_.valid = false;
       if (RenderResult hr = ScaleIntoWindowTexture(index, src, &version); Failed(hr)) return hr;

@@ -1,6 +1,7 @@
 #pragma once
 // The video renderer: two CPU video surfaces of the fixed picture size, drawn stretched over
-// one window (or an off-screen target) through SDL2's renderer, with overlays on top.
+// one window (or an off-screen target) through SDL2's renderer, with overlays on top; without
+// fill the picture keeps its shape between black bars.
 //
 // Threads. The thread that calls Initialize owns the device; only it may call Initialize,
 // CreateVideoSurfaces, PresentNext, Redraw, ShowFrame, CaptureDisplay and the destructor
@@ -76,6 +77,9 @@ class SdlRenderer final : public IRenderable {
   void ResetFrames() override;
   void SetSourceRect(const SourceRect& rect) override;
   SourceRect GetSourceRect() const override;
+  PaneArea PictureArea() const override {
+    return {video_rect_.x, video_rect_.y, video_rect_.w, video_rect_.h};
+  }
   int SurfaceWidth() const override { return surface_width_.load(std::memory_order_relaxed); }
   int SurfaceHeight() const override { return surface_height_.load(std::memory_order_relaxed); }
   void SetWindowSize(int width, int height) override;
@@ -107,7 +111,7 @@ class SdlRenderer final : public IRenderable {
   RenderResult ScaleIntoWindowTexture(int index, const SDL_Rect& source, std::uint64_t* version);
   RenderResult DrawScene(bool with_picture);
   RenderResult Present(int index, bool remember);
-  SDL_Rect VideoRect(const SourceRect& source) const;
+  SDL_Rect VideoRect(const SourceRect& source, int picture_w, int picture_h) const;
   void ReleaseDevice();
   static int SDLCALL WatchResets(void* self, SDL_Event* event);
 

@@ -97,7 +97,8 @@ TEST_F(ControlTest, PicturesArePresentedAtTheirPace) {
       [&] { return player_get_fraction(front) < 0 && player_get_fraction(rear) < 0; }, 6.0));
   const double took = engine_now_s() - t0;
   EXPECT_GT(took, 1.7);  // real time, not as fast as possible
-  for (VideoState* p : {front, rear}) EXPECT_GE(p->pictures_presented.load(), 57) << p->channel;
+  for (VideoState* p : {front, rear})
+    EXPECT_GE(p->probes.pictures_presented.load(), 57) << p->channel;
   EXPECT_GE(Primary(0)->presents.load() - p0, 57);
   EXPECT_GE(Primary(1)->presents.load() - p1, 57);
   EXPECT_EQ(player_get_position_seconds(front), -1);
@@ -115,8 +116,8 @@ TEST_F(ControlTest, RearEndingFirstNoLongerHoldsTheFront) {
   EXPECT_EQ(engine().ended[0].load(), 0);
   ASSERT_TRUE(WaitFor([&] { return player_get_fraction(front) < 0; }, 4.0));
   EXPECT_LT(engine_now_s() - t0, 2.8);  // the front ran on at its own pace
-  EXPECT_GE(front->pictures_presented.load(), 57);
-  EXPECT_GE(rear->pictures_presented.load(), 27);
+  EXPECT_GE(front->probes.pictures_presented.load(), 57);
+  EXPECT_GE(rear->probes.pictures_presented.load(), 27);
   // The rear's end event is served by the event thread, after or before the front's.
   EXPECT_TRUE(WaitFor([] { return engine().ended[1].load() == 1; }, 2.0));
   player_close(front);
@@ -125,10 +126,10 @@ TEST_F(ControlTest, RearEndingFirstNoLongerHoldsTheFront) {
 
 TEST_F(ControlTest, ResumeRestartsTheDueTimeFromTheResume) {
   VideoState* front = Open(Clip("ctl_two_cam.avi", 2.0), 0);
-  ASSERT_TRUE(WaitFor([&] { return front->pictures_presented.load() > 5; }, 3.0));
+  ASSERT_TRUE(WaitFor([&] { return front->probes.pictures_presented.load() > 5; }, 3.0));
   player_pause(front);
   SDL_Delay(300);
-  const int shown = front->pictures_presented.load();
+  const int shown = front->probes.pictures_presented.load();
   const double resumed_at = engine_now_s();
   player_resume(front);
   ASSERT_TRUE(WaitFor([&] { return front->paused.load() == 0; }, 1.0));
@@ -136,27 +137,30 @@ TEST_F(ControlTest, ResumeRestartsTheDueTimeFromTheResume) {
   EXPECT_LT(front->due_time.load(), resumed_at + 0.1);
   // Not a burst of catch-up pictures for the paused time: about one per frame.
   SDL_Delay(200);
-  EXPECT_LE(front->pictures_presented.load() - shown, 9);
+  EXPECT_LE(front->probes.pictures_presented.load() - shown, 9);
   player_close(front);
 }
 
 TEST_F(ControlTest, StepShowsExactlyOnePictureAndLeavesThePlayerPaused) {
   VideoState* front = Open(Clip("ctl_two_cam.avi", 2.0), 0);
-  ASSERT_TRUE(WaitFor([&] { return front->pictures_presented.load() > 3; }, 3.0));
+  ASSERT_TRUE(WaitFor([&] { return front->probes.pictures_presented.load() > 3; }, 3.0));
   for (bool paused_first : {true, false}) {
     if (paused_first) {
       player_pause(front);
       SDL_Delay(150);
     }
-    const int before = front->pictures_presented.load();
+    const int before = front->probes.pictures_presented.load();
     player_step(front);
     ASSERT_TRUE(WaitFor(
-        [&] { return front->paused.load() == 1 && front->pictures_presented.load() > before; },
+        [&] {
+          return front->paused.load() == 1 && front->probes.pictures_presented.load() > before;
+        },
         2.0))
         << paused_first;
     SDL_Delay(200);
     // Playing, a picture may already wait in the queue; paused, exactly one is shown.
-    EXPECT_LE(front->pictures_presented.load() - before, paused_first ? 1 : 2) << paused_first;
+    EXPECT_LE(front->probes.pictures_presented.load() - before, paused_first ? 1 : 2)
+        << paused_first;
     EXPECT_EQ(front->paused.load(), 1);
     player_resume(front);
     SDL_Delay(100);
@@ -223,13 +227,13 @@ TEST_F(ControlTest, RedrawRequestsAtQuarterSpeedAreDeferredNotLost) {
   VideoState* front = Open(Clip("ctl_two_cam.avi", 2.0), 0);
   player_set_speed(front, 4, 0);
   EXPECT_DOUBLE_EQ(front->speed.load(), 0.25);
-  ASSERT_TRUE(WaitFor([&] { return front->pictures_presented.load() > 1; }, 3.0));
+  ASSERT_TRUE(WaitFor([&] { return front->probes.pictures_presented.load() > 1; }, 3.0));
   // A request is deferred only when it comes right after a picture; on a busy machine this
   // thread may be late for one, so it tries again at the next picture.
   bool deferred = false;
   for (int attempt = 0; attempt < 20 && !deferred; ++attempt) {
-    const int presented = front->pictures_presented.load();
-    ASSERT_TRUE(WaitFor([&] { return front->pictures_presented.load() > presented; }, 2.0));
+    const int presented = front->probes.pictures_presented.load();
+    ASSERT_TRUE(WaitFor([&] { return front->probes.pictures_presented.load() > presented; }, 2.0));
     const int redraws = Primary(0)->redraws.load();
     player_refresh(front, 0);
     if (front->redraw_pending.load() != 1) continue;  // came too late: redrawn at once
@@ -321,9 +325,40 @@ TEST(PaneRectTest, DragDirectionDoesNotMatterAndCornersAreEven) {
   EXPECT_EQ(map_pane_rect(1, 1, 2, 2, 0, 0, 100, 100).right, 0);  // no pane size yet
 }
 
+// A picture kept in its shape fills part of the pane: a drag maps through that part, and the
+// bars beside it count as the picture's edge.
+TEST(PaneRectTest, DragOverAKeptPictureMapsThroughItsArea) {
+  struct Case {
+    const char* name;
+    int x1, y1, x2, y2;
+    PaneArea area;
+    SourceRect expected;
+  };
+  // Pane 320x180 over a 1920x1080 surface; a 4:3 picture fills 240x180 of it from x 40.
+  const PaneArea kept{40, 0, 240, 180};
+  const Case cases[] = {
+      {"whole pane without an area", 0, 0, 320, 180, {}, {0, 0, 1920, 1080}},
+      {"filling area as the pane", 10, 20, 110, 70, {0, 0, 320, 180}, {60, 120, 660, 420}},
+      {"inside the kept picture", 40, 0, 160, 90, kept, {0, 0, 960, 540}},
+      {"started in the left bar", 0, 0, 160, 90, kept, {0, 0, 960, 540}},
+      {"ended in the right bar", 160, 90, 320, 180, kept, {960, 540, 1920, 1080}},
+      {"dragged backwards", 280, 180, 160, 90, kept, {960, 540, 1920, 1080}},
+      // Bars above and below a wide picture: 320x90 from y 45.
+      {"wide picture", 0, 45, 160, 90, {0, 45, 320, 90}, {0, 0, 960, 540}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SourceRect r = map_picture_rect(c.x1, c.y1, c.x2, c.y2, c.area, 320, 180, 1920, 1080);
+    EXPECT_EQ(r.left, c.expected.left);
+    EXPECT_EQ(r.top, c.expected.top);
+    EXPECT_EQ(r.right, c.expected.right);
+    EXPECT_EQ(r.bottom, c.expected.bottom);
+  }
+}
+
 TEST_F(ControlTest, ZoomShowsTheRectangleInTheOtherPaneAndSelectionIsOverlayOne) {
   VideoState* front = Open(Clip("ctl_two_cam.avi", 2.0), 0);
-  ASSERT_TRUE(WaitFor([&] { return front->pictures_presented.load() > 1; }, 3.0));
+  ASSERT_TRUE(WaitFor([&] { return front->probes.pictures_presented.load() > 1; }, 3.0));
   // Pane 320x180 over the 64x32 test surface: (110,70)-(10,20) → (22,12)-(2,3→4).
   player_draw_selection(front, 110, 70, 10, 20);
   EXPECT_THAT(Primary(0)->calls(), testing::Contains("rect 1 2,4,22,12"));
@@ -414,8 +449,9 @@ TEST_F(ControlTest, OpenPlaySeekCloseLoops) {
       ASSERT_TRUE(
           WaitFor([&] { return p->seek_pending.load() == 0 && p->seek_settle.load() == 0; }, 3.0))
           << p->channel;
-      const int shown = p->pictures_presented.load();
-      ASSERT_TRUE(WaitFor([&] { return p->pictures_presented.load() > shown; }, 2.0)) << p->channel;
+      const int shown = p->probes.pictures_presented.load();
+      ASSERT_TRUE(WaitFor([&] { return p->probes.pictures_presented.load() > shown; }, 2.0))
+          << p->channel;
       // The key picture at or before 1 s, never one from before the seek's key picture.
       EXPECT_GE(p->last_shown_pts.load(), 0.5) << p->channel;
     }

@@ -117,17 +117,17 @@ std::vector<Picture> DrainPictures(VideoState* is, int max_pictures, double time
   double start = -1;
   double first_pts = 0;
   while (static_cast<int>(out.size()) < max_pictures && engine_now_s() < end) {
-    SDL_LockMutex(is->pictures_lock);
-    if (is->pictures_queued == 0) {
-      SDL_UnlockMutex(is->pictures_lock);
+    SDL_LockMutex(is->pictq.pictures_lock);
+    if (is->pictq.pictures_queued == 0) {
+      SDL_UnlockMutex(is->pictq.pictures_lock);
       // The demux thread is gone: nothing more will come.
       if (is->has_demuxer.load() == 0) break;
       SDL_Delay(1);
       continue;
     }
-    PictureSlot& s = is->pictures[is->read_slot];
+    PictureSlot& s = is->pictq.pictures[is->pictq.read_slot];
     if (!s.discard && paced && start >= 0 && engine_now_s() - start < s.pts - first_pts) {
-      SDL_UnlockMutex(is->pictures_lock);
+      SDL_UnlockMutex(is->pictq.pictures_lock);
       SDL_Delay(1);
       continue;
     }
@@ -139,10 +139,10 @@ std::vector<Picture> DrainPictures(VideoState* is, int max_pictures, double time
       out.push_back({s.pts, s.duration});
       is->last_shown_pts.store(s.pts);
     }
-    is->read_slot = (is->read_slot + 1) % 2;
-    is->pictures_queued--;
-    SDL_CondSignal(is->pictures_cond);
-    SDL_UnlockMutex(is->pictures_lock);
+    is->pictq.read_slot = (is->pictq.read_slot + 1) % 2;
+    is->pictq.pictures_queued--;
+    SDL_CondSignal(is->pictq.pictures_cond);
+    SDL_UnlockMutex(is->pictq.pictures_lock);
   }
   return out;
 }

@@ -90,7 +90,7 @@ TEST(EngineInitTest, RgbModePicturesReachTheRenderersAtTheSurfaceStride) {
   // BGRA of the front stream's grey: blue first, alpha last.
   ASSERT_FALSE(rec->uploads().empty());
   EXPECT_NEAR(rec->uploads().back().first_byte, 48, 12);
-  EXPECT_EQ(is->pictures[0].width, 64);
+  EXPECT_EQ(is->pictq.pictures[0].width, 64);
   player_close(is);
   player_engine_shutdown();
 }

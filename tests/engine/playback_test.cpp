@@ -108,7 +108,7 @@ class PlaybackTest : public ::testing::Test {
     VideoState* is = player_open(path.substr(0, path.rfind('/')), path.substr(path.rfind('/') + 1),
                                  ch == 1 ? 1 : 0, ch, ch == 1 ? 2 : 0, -1);
     if (is) {
-      is->present_log = &logs_[ch];
+      is->probes.present_log = &logs_[ch];
       is->display_enabled.store(1);
     }
     return is;
@@ -139,8 +139,8 @@ class PlaybackTest : public ::testing::Test {
   static bool WaitForPictureAfterSeek(VideoState* p) {
     if (!WaitFor([&] { return p->seek_pending.load() == 0 && p->seek_settle.load() == 0; }, 3.0))
       return false;
-    const int shown = p->pictures_presented.load();
-    return WaitFor([&] { return p->pictures_presented.load() > shown + 1; }, 2.0);
+    const int shown = p->probes.pictures_presented.load();
+    return WaitFor([&] { return p->probes.pictures_presented.load() > shown + 1; }, 2.0);
   }
   // The event thread has finished whatever display step it was in.
   static void SettleEventThread() {
@@ -159,7 +159,7 @@ TEST_P(GenerationTest, SpeedChangesDuringPlayTakeEffectOnBothChannels) {
   const std::string clip =
       RecorderClip(std::string("pb_speed_") + GenerationName(GetParam()) + ".AVI", GetParam(), 600);
   OpenBoth(clip);
-  ASSERT_TRUE(WaitFor([&] { return front()->pictures_presented.load() > 20; }, 5.0));
+  ASSERT_TRUE(WaitFor([&] { return front()->probes.pictures_presented.load() > 20; }, 5.0));
   struct Change {
     int n, faster;
     bool pause_first;
@@ -197,7 +197,7 @@ TEST_P(GenerationTest, RecorderSoundFollowsThePictures) {
   const std::string clip =
       RecorderClip(std::string("pb_sound_") + GenerationName(GetParam()) + ".AVI", GetParam(), 150);
   OpenBoth(clip);
-  ASSERT_TRUE(WaitFor([&] { return front()->pictures_presented.load() > 30; }, 5.0));
+  ASSERT_TRUE(WaitFor([&] { return front()->probes.pictures_presented.load() > 30; }, 5.0));
   ASSERT_TRUE(player_has_audio(front()));
   // The dummy device has no latency of its own, so allow the assumed two buffers.
   EXPECT_NEAR(get_audio_clock(front()), get_video_clock(front()), 0.25);
@@ -231,8 +231,8 @@ TEST_F(PlaybackTest, ABrokenChannelLetsTheOtherPlayToTheEnd) {
     OpenBoth(clip);
     const int ok = 1 - broken;
     ASSERT_TRUE(WaitFor([&] { return ClipEnded(); }, 8.0));
-    EXPECT_GE(players_[ok]->pictures_presented.load(), 85);
-    EXPECT_EQ(players_[broken]->pictures_presented.load(), 0);
+    EXPECT_GE(players_[ok]->probes.pictures_presented.load(), 85);
+    EXPECT_EQ(players_[broken]->probes.pictures_presented.load(), 0);
     EXPECT_EQ(engine().pictureless[broken].load(), 1);
     EXPECT_GT(r->resets.load(), resets);
     if (broken == 0) {
@@ -253,7 +253,7 @@ TEST_F(PlaybackTest, SeeksLandOnTheTargetOnBothChannels) {
   for (double fraction : {0.0, 0.5, 0.95, 1.2}) {
     SCOPED_TRACE(fraction);
     OpenBoth(clip);
-    ASSERT_TRUE(WaitFor([&] { return front()->pictures_presented.load() > 5; }, 5.0));
+    ASSERT_TRUE(WaitFor([&] { return front()->probes.pictures_presented.load() > 5; }, 5.0));
     player_seek_to_fraction(front(), fraction);
     player_seek_to_us(rear(), static_cast<std::int64_t>(seconds * fraction * 1e6));
     if (fraction >= 1.0) {
@@ -298,8 +298,8 @@ TEST_F(PlaybackTest, SeekingBackAfterTheFrontEndedRestoresItsSoundAndEnd) {
   EXPECT_EQ(engine().eof[0].load(), 0);
   EXPECT_EQ(engine().volume.load(), 50);
   const double sound_at = SoundTime(front());
-  const int shown = front()->pictures_presented.load();
-  ASSERT_TRUE(WaitFor([&] { return front()->pictures_presented.load() > shown + 15; }, 3.0));
+  const int shown = front()->probes.pictures_presented.load();
+  ASSERT_TRUE(WaitFor([&] { return front()->probes.pictures_presented.load() > shown + 15; }, 3.0));
   EXPECT_GT(get_audio_clock(front()), 0.2);
   EXPECT_NE(SoundTime(front()), sound_at);
 }
@@ -307,15 +307,17 @@ TEST_F(PlaybackTest, SeekingBackAfterTheFrontEndedRestoresItsSoundAndEnd) {
 // Pausing stops both channels' pictures at once, with pictures still in their queues.
 TEST_F(PlaybackTest, PausingStopsThePictureAtOnce) {
   OpenBoth(RecorderClip("pb_pause.AVI", Generation::kHeaderAtoms, 150));
-  ASSERT_TRUE(WaitFor([&] { return front()->pictures_presented.load() > 20; }, 5.0));
+  ASSERT_TRUE(WaitFor([&] { return front()->probes.pictures_presented.load() > 20; }, 5.0));
   for (VideoState* p : players_) player_pause(p);
   SettleEventThread();
-  const int shown[2] = {front()->pictures_presented.load(), rear()->pictures_presented.load()};
+  const int shown[2] = {front()->probes.pictures_presented.load(),
+                        rear()->probes.pictures_presented.load()};
   SDL_Delay(400);
   for (int ch = 0; ch < 2; ch++)
-    EXPECT_EQ(players_[ch]->pictures_presented.load(), shown[ch]) << ch;
+    EXPECT_EQ(players_[ch]->probes.pictures_presented.load(), shown[ch]) << ch;
   for (VideoState* p : players_) player_resume(p);
-  ASSERT_TRUE(WaitFor([&] { return front()->pictures_presented.load() > shown[0] + 5; }, 2.0));
+  ASSERT_TRUE(
+      WaitFor([&] { return front()->probes.pictures_presented.load() > shown[0] + 5; }, 2.0));
 }
 
 // How far the clock that leads a channel is past a picture: the front's own sound at
@@ -355,7 +357,7 @@ TEST(LatenessTest, FollowsTheClockThatLeadsTheChannel) {
     is.frames_since_seek.store(c.steps);
     const double pts = 12.0;
     const double now = engine_now_s();
-    is.audio_clock_offset.store(pts + c.clock_ahead - now);
+    is.audio_clock.offset.store(pts + c.clock_ahead - now);
     e.eof[0].store(c.front_eof);
     e.rear_offset.store(c.channel == 1 ? 1.5 : 0);
     // The front's clock is on the common time line: rear time + offset.

@@ -51,7 +51,10 @@ TEST(X11PlayTest, BothCamerasAppearInTheirOwnPanes) {
   rear->display_enabled.store(1);
   front->display_enabled.store(1);
   ASSERT_TRUE(WaitFor(
-      [&] { return front->pictures_presented.load() > 20 && rear->pictures_presented.load() > 20; },
+      [&] {
+        return front->probes.pictures_presented.load() > 20 &&
+               rear->probes.pictures_presented.load() > 20;
+      },
       10.0));
 
   // Luma 60 and 180 of the two streams come out as grey 51 and 191.
@@ -69,8 +72,8 @@ TEST(X11PlayTest, BothCamerasAppearInTheirOwnPanes) {
 
   ASSERT_TRUE(WaitFor(
       [&] { return player_get_fraction(front) < 0 && player_get_fraction(rear) < 0; }, 10.0));
-  EXPECT_GE(front->pictures_presented.load(), 57);
-  EXPECT_GE(rear->pictures_presented.load(), 57);
+  EXPECT_GE(front->probes.pictures_presented.load(), 57);
+  EXPECT_GE(rear->probes.pictures_presented.load(), 57);
   player_close(front);
   player_close(rear);
   player_engine_shutdown();

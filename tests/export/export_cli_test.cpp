@@ -108,6 +108,95 @@ TEST(ExportVideoCli, RefusesWhatItCannotDoAndLeavesFilesAlone) {
   EXPECT_EQ(test::FfprobeFile(out).Find("video")->frames, 30);
 }
 
+// A folder with one drive of two 3 s clips recorded back to back, and a second drive an
+// hour later.
+std::string WriteDriveFolder(const TempDir& dir) {
+  const std::string folder = dir.Mkdir("card");
+  for (int k : {0, 3, 3600}) {
+    fixtures::ClipSpec s;
+    s.width = 320;
+    s.height = 240;
+    s.frames = 90;
+    s.audio_rate = 16000;
+    s.drive_clock = true;
+    s.drive_offset = k;
+    s.start = fixtures::AddSeconds(fixtures::StartTime{}, k);
+    EXPECT_TRUE(
+        fixtures::WriteClip(folder + "/" + fixtures::ClipFileName(s.start, "NOR", "0001"), s));
+  }
+  return folder;
+}
+
+TEST(ExportVideoCli, APieceOfADriveRunsAcrossItsClips) {
+  TempDir dir;
+  const std::string card = WriteDriveFolder(dir);
+  const std::string out = dir / "drive.mp4";
+  auto r = test::Run(Cli("export-video " + test::Quote(card) +
+                         " --drive 1 --from 1.5 --to 0:04.5 --layout sbs --out " +
+                         test::Quote(out) + " --json 2>/dev/null"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["result"], "done");
+  EXPECT_EQ(j["drive"], 1);
+  EXPECT_EQ(j["frames"], 90);
+  EXPECT_EQ(j["width"], 640);
+  ASSERT_EQ(j["clips"].size(), 2u);
+  EXPECT_NE(j["clips"][0]["clip"].get<std::string>().find("2017_0125_103000_NOR_0001.AVI"),
+            std::string::npos);
+  EXPECT_EQ(j["clips"][0]["from"], 1.5);
+  EXPECT_EQ(j["clips"][0]["to"], 3.0);
+  EXPECT_NE(j["clips"][1]["clip"].get<std::string>().find("2017_0125_103003_NOR_0001.AVI"),
+            std::string::npos);
+  EXPECT_EQ(j["clips"][1]["from"], 0.0);
+  EXPECT_EQ(j["clips"][1]["to"], 1.5);
+  const test::Probe p = test::FfprobeFile(out);
+  ASSERT_TRUE(p.Find("video") && p.Find("audio"));
+  EXPECT_EQ(p.Find("video")->frames, 90);
+  EXPECT_NEAR(p.Find("video")->duration, 3.0, 1.0 / 30);
+  // Without --to: to the drive's end; the second drive on its own.
+  r = test::Run(Cli("export-video " + test::Quote(card) + " --drive 1 --from 5 --out " +
+                    test::Quote(dir / "end.mp4") + " --json 2>/dev/null"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(nlohmann::json::parse(r.out)["frames"], 30);
+  r = test::Run(Cli("export-video " + test::Quote(card) + " --drive 2 --to 1 --out " +
+                    test::Quote(dir / "second.mp4") + " --json 2>/dev/null"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["frames"], 30);
+  EXPECT_NE(j["clips"][0]["clip"].get<std::string>().find("2017_0125_113000_NOR_0001.AVI"),
+            std::string::npos)
+      << "drive 2 is the clip an hour later";
+}
+
+TEST(ExportVideoCli, DrivePiecesOutsideTheDriveAreRefused) {
+  TempDir dir;
+  const std::string card = WriteDriveFolder(dir);
+  const std::string out = dir / "x.mp4";
+  struct {
+    std::string args;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"--drive 3", 1, "there is no drive 3 (2 drives, numbered from 1)"},
+      {"--drive 0", 1, "there is no drive 0 (2 drives, numbered from 1)"},
+      {"--drive 1 --from 6", 2,
+       "drive 1: --from 0:00:06.0 is not inside the drive (0:00:06.0 long)"},
+      {"--drive 1 --from 1 --to 9", 2,
+       "drive 1: --to 0:00:09.0 is not inside the drive (0:00:06.0 long)"},
+      {"--drive 1 --from 4 --to 4", 2, "--to must come after --from"},
+      {"--drive 1 --from 5 --to 0:02", 2, "--to must come after --from"},
+      {"--drive one", 2, "--drive"},
+      {"", 1, "card is a folder; give one clip or --drive"},
+  };
+  for (const auto& c : cases) {
+    auto r = test::Run(Cli("export-video " + test::Quote(card) + " " + c.args + " --out " +
+                           test::Quote(out) + " 2>&1"));
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << "\n" << r.out;
+  }
+  EXPECT_EQ(Entries(dir.path()).size(), 1u) << "no file written";
+}
+
 TEST(ExportVideoCli, AFileSizeLimitIsReportedAndTheFileRemoved) {
   TempDir dir;
   const std::string clip = WriteClip(dir);

@@ -188,4 +188,30 @@ YuvPicture WrapYuv420(std::vector<std::uint8_t>& buffer, int width, int height) 
   return pic;
 }
 
+// The exported picture with `lines` drawn by the painter, as the figures should look.
+Rgb WithFigures(const Rgb& plain, const std::vector<std::string>& lines) {
+  const int w = plain.width, h = plain.height;
+  std::vector<std::uint8_t> yuv;
+  YuvPicture pic = test::WrapYuv420(yuv, w, h);
+  SwsContext* to = sws_getContext(w, h, AV_PIX_FMT_RGB24, w, h, AV_PIX_FMT_YUV420P, SWS_POINT,
+                                  nullptr, nullptr, nullptr);
+  SwsContext* back = sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_RGB24, SWS_POINT,
+                                    nullptr, nullptr, nullptr);
+  const std::uint8_t* src[4] = {plain.px.data(), nullptr, nullptr, nullptr};
+  int src_stride[4] = {w * 3, 0, 0, 0};
+  sws_scale(to, src, src_stride, 0, h, pic.plane, pic.stride);
+  OverlayPainter painter;
+  const bool painted = painter.Paint(pic, lines);
+  Rgb out = plain;
+  std::uint8_t* dst[4] = {out.px.data(), nullptr, nullptr, nullptr};
+  const std::uint8_t* planes[4] = {pic.plane[0], pic.plane[1], pic.plane[2], nullptr};
+  if (painted)
+    sws_scale(back, planes, pic.stride, 0, h, dst, src_stride);
+  else
+    out.px.assign(out.px.size(), 0);
+  sws_freeContext(to);
+  sws_freeContext(back);
+  return out;
+}
+
 }  // namespace kavrin::test

@@ -53,4 +53,8 @@ int ClosestPicture(const Rgb& picture, const std::vector<Rgb>& candidates, const
 // A packed 4:2:0 buffer of width x height (even) seen as the painter's picture.
 YuvPicture WrapYuv420(std::vector<std::uint8_t>& buffer, int width, int height);
 
+// `plain` with `lines` drawn by the overlay painter through the same 4:2:0 round trip as an
+// export, i.e. how the figures should look on that picture (all black when no font opens).
+Rgb WithFigures(const Rgb& plain, const std::vector<std::string>& lines);
+
 }  // namespace kavrin::test

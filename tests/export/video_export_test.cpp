@@ -254,29 +254,6 @@ TEST(Export, RearOffsetAlignsTheRearPictures) {
   EXPECT_EQ(test::ClosestPicture(early[29], rear, Whole(early[0])), 44);
 }
 
-// The exported picture with `lines` drawn by the painter, as the figures should look.
-Rgb WithFigures(const Rgb& plain, const std::vector<std::string>& lines) {
-  const int w = plain.width, h = plain.height;
-  std::vector<std::uint8_t> yuv;
-  YuvPicture pic = test::WrapYuv420(yuv, w, h);
-  SwsContext* to = sws_getContext(w, h, AV_PIX_FMT_RGB24, w, h, AV_PIX_FMT_YUV420P, SWS_POINT,
-                                  nullptr, nullptr, nullptr);
-  SwsContext* back = sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_RGB24, SWS_POINT,
-                                    nullptr, nullptr, nullptr);
-  const std::uint8_t* src[4] = {plain.px.data(), nullptr, nullptr, nullptr};
-  int src_stride[4] = {w * 3, 0, 0, 0};
-  sws_scale(to, src, src_stride, 0, h, pic.plane, pic.stride);
-  OverlayPainter painter;
-  EXPECT_TRUE(painter.Paint(pic, lines));
-  Rgb out = plain;
-  std::uint8_t* dst[4] = {out.px.data(), nullptr, nullptr, nullptr};
-  const std::uint8_t* planes[4] = {pic.plane[0], pic.plane[1], pic.plane[2], nullptr};
-  sws_scale(back, planes, pic.stride, 0, h, dst, src_stride);
-  sws_freeContext(to);
-  sws_freeContext(back);
-  return out;
-}
-
 TEST(Export, FiguresAreBurnedInFromEachPicturesOwnTime) {
   TempDir dir;
   Clip clip(dir, Spec());
@@ -303,8 +280,10 @@ TEST(Export, FiguresAreBurnedInFromEachPicturesOwnTime) {
   // The figure drawn is the speed of the picture's own second, not any other.
   auto expected = [](int v) { return std::vector<std::string>{std::to_string(v) + " km/h"}; };
   for (auto [k, right, wrong] : {std::tuple{45, speed1, speed2}, std::tuple{75, speed2, speed1}}) {
-    const double to_right = test::MeanDiff(speed[k], WithFigures(plain[k], expected(right)), box);
-    const double to_wrong = test::MeanDiff(speed[k], WithFigures(plain[k], expected(wrong)), box);
+    const double to_right =
+        test::MeanDiff(speed[k], test::WithFigures(plain[k], expected(right)), box);
+    const double to_wrong =
+        test::MeanDiff(speed[k], test::WithFigures(plain[k], expected(wrong)), box);
     EXPECT_LT(to_right, 6) << k;
     EXPECT_LT(to_right * 2, to_wrong) << k;
   }

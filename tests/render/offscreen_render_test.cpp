@@ -492,6 +492,51 @@ TEST_F(Offscreen, WithoutFillThePictureKeepsItsShape) {
   EXPECT_TRUE(shown.All(0, 80, 100, 100, kBlack));
 }
 
+// A planar picture has its own size: without fill its shape is kept even where the surface
+// has another one (a 4:3 rear camera on a 16:9 surface gets bars at the sides).
+TEST_F(Offscreen, WithoutFillAPlanarPictureKeepsItsOwnShape) {
+  const test::Yuv red = test::kRedYuv;
+  struct Case {
+    const char* name;
+    int pic_w, pic_h, fill;
+    SourceRect source;             // empty: the whole surface
+    int left, right, top, bottom;  // where the picture lies in the 128 x 72 window
+  };
+  const Case cases[] = {
+      {"4:3 filling", 48, 36, 1, {}, 0, 128, 0, 72},
+      {"4:3 kept", 48, 36, 0, {}, 16, 112, 0, 72},
+      {"16:9 kept", 64, 36, 0, {}, 0, 128, 0, 72},
+      {"square kept", 36, 36, 0, {}, 28, 100, 0, 72},
+      // Magnified: the left half of a 4:3 picture is 2:3.
+      {"4:3 left half kept", 48, 36, 0, {0, 0, 32, 36}, 40, 88, 0, 72},
+      {"wide kept", 64, 18, 0, {}, 0, 128, 18, 54},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SdlRenderer x;
+    ASSERT_EQ(x.Initialize(0, true), RenderResult::kOk);
+    ASSERT_EQ(x.CreateVideoSurfaces(64, 36, FMT_YUY2), RenderResult::kOk);
+    x.SetFillWindow(c.fill);
+    x.SetWindowSize(128, 72);
+    if (c.source.right > 0) x.SetSourceRect(c.source);
+    ASSERT_TRUE(x.AcceptsPlanar());
+    const Planes pic = MakePlanes(c.pic_w, c.pic_h, [&](int, int) { return red; });
+    ASSERT_EQ(x.UploadPlanar(pic.View(), 0), RenderResult::kOk);
+    ASSERT_EQ(x.PresentNext(), RenderResult::kOk);
+    const Image shown = test::Shown(x);
+    // Two pixels of filtering at each edge of the picture.
+    EXPECT_TRUE(shown.All(c.left + 2, c.top + 2, c.right - 2, c.bottom - 2, kRed));
+    if (c.left > 0) {
+      EXPECT_TRUE(shown.All(0, 0, c.left - 1, 72, kBlack));
+      EXPECT_TRUE(shown.All(c.right + 1, 0, 128, 72, kBlack));
+    }
+    if (c.top > 0) {
+      EXPECT_TRUE(shown.All(0, 0, 128, c.top - 1, kBlack));
+      EXPECT_TRUE(shown.All(0, c.bottom + 1, 128, 72, kBlack));
+    }
+  }
+}
+
 // Packed YUV on the software driver is scaled and converted in one step to the window's
 // size; the source rectangle, the picture's shape and SDL's colours must stay as they are.
 TEST_F(Offscreen, PackedYuvHonoursSourceRectShapeAndColours) {

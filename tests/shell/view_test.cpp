@@ -534,7 +534,7 @@ TEST_F(View, RearMirrorWhilePausedTurnsThePictureOnScreen) {
   ASSERT_LT(TurnedDifference(before, GrabScreen(rect), false), 1) << "the paused picture moves";
   const std::string click = "xdotool mousemove " + std::to_string(rect.x + rect.width / 2) + " " +
                             std::to_string(rect.y + rect.height / 2) + " click 3";
-  const int shown = view().m_rearPlayer->pictures_presented.load();
+  const int shown = view().m_rearPlayer->probes.pictures_presented.load();
   for (bool turned : {true, false}) {
     ASSERT_EQ(std::system(click.c_str()), 0);
     ASSERT_TRUE(RunUntil([&] { return engine().mirror[1].load() == (turned ? 1 : 0); }, 3000))
@@ -544,7 +544,7 @@ TEST_F(View, RearMirrorWhilePausedTurnsThePictureOnScreen) {
         << (turned ? "turned" : "turned back") << ": "
         << TurnedDifference(before, GrabScreen(rect), turned);
   }
-  EXPECT_EQ(view().m_rearPlayer->pictures_presented.load(), shown) << "a new picture came";
+  EXPECT_EQ(view().m_rearPlayer->probes.pictures_presented.load(), shown) << "a new picture came";
   view().Stop(false);
 }
 

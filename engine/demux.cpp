@@ -275,10 +275,18 @@ DemuxResult demux_loop(VideoState* is) {
     if (ic->pb && ic->pb->error) {
       LogErrorf("[%d] READ Error, ic->pb->error = %d\n", ch, ic->pb->error);
       engine_post_view_message(WM_READ_ERROR, 1, 0);
-      while (!is->quit_requested.load()) SDL_Delay(100);
+      // Nothing more comes from this file; the close wakes the wait.
+      for (;;) {
+        const std::uint64_t before = player_wakes(is);
+        if (is->quit_requested.load()) break;
+        player_idle_wait(is, before, kReadErrorRecheckS);
+      }
       result = DemuxResult::kNone;
       break;
     }
+    // A plain sleep on purpose: a seek taken up here at once, right after the end-of-file
+    // pass paused the sound, leaves the front's sound standing after a seek back from the
+    // end (kavrin_end_wait_bench shows what the sleep costs a seek or a close).
     SDL_Delay(100);
   }
   av_packet_free(&pkt);

@@ -1,10 +1,10 @@
 // Audio decoding and output of the front player on the one SDL audio device.
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "engine/player.h"
 #include "engine/player_internal.h"
+#include "platform/log.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -45,11 +45,11 @@ bool update_resampler(VideoState* is, AVCodecContext* codec, const AVChannelLayo
                               const_cast<AVChannelLayout*>(&layout), codec->sample_fmt,
                               codec->sample_rate, 0, nullptr);
   if (r < 0 || !is->resampler || swr_init(is->resampler) < 0) {
-    std::fprintf(stderr,
-                 "Cannot create sample rate converter for conversion of %d Hz %s %d channels to "
-                 "%d Hz %s %d channels!\n",
-                 codec->sample_rate, sample_fmt_name(codec->sample_fmt), layout.nb_channels,
-                 is->dev_rate, sample_fmt_name(is->dev_format), is->dev_channels);
+    LogErrorf(
+        "Cannot create sample rate converter for conversion of %d Hz %s %d channels to "
+        "%d Hz %s %d channels!\n",
+        codec->sample_rate, sample_fmt_name(codec->sample_fmt), layout.nb_channels, is->dev_rate,
+        sample_fmt_name(is->dev_format), is->dev_channels);
     swr_free(&is->resampler);
     return false;
   }
@@ -82,11 +82,11 @@ int deliver_frame(VideoState* is, double* pts) {
     int n = swr_convert(is->resampler, out, max_out,
                         const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
     if (n < 0) {
-      std::fputs("audio_resample() failed\n", stderr);
+      LogError("audio_resample() failed\n");
       return -1;
     }
     if (n == max_out) {
-      std::fputs("warning: audio buffer is probably too small\n", stderr);
+      LogError("warning: audio buffer is probably too small\n");
       swr_init(is->resampler);
     }
     is->play_data = is->resample_buffer;
@@ -140,7 +140,7 @@ int audio_negotiate_layout(VideoState*, AVCodecContext* codec, AVChannelLayout* 
   *wanted = audio_wanted_layout(std::getenv("SDL_AUDIO_CHANNELS"), codec->ch_layout,
                                 codec->ch_layout.nb_channels);
   if (codec->sample_rate <= 0 || wanted->nb_channels <= 0) {
-    std::fputs("Invalid sample rate or channel count!\n", stderr);
+    LogError("Invalid sample rate or channel count!\n");
     av_channel_layout_uninit(wanted);
     return -1;
   }
@@ -151,7 +151,7 @@ int audio_open_device(VideoState* is, AVCodecContext* codec, const AVChannelLayo
   EngineShared& e = engine();
   std::lock_guard<std::mutex> lock(e.audio_lock);
   if (e.audio_device.load() != 0 || e.audio_suspended) {
-    std::fputs("SDL_OpenAudio: Audio device is already opened\n", stderr);
+    LogError("SDL_OpenAudio: Audio device is already opened\n");
     return -1;
   }
   SDL_AudioSpec want{}, have{};
@@ -165,12 +165,12 @@ int audio_open_device(VideoState* is, AVCodecContext* codec, const AVChannelLayo
   SDL_AudioDeviceID dev = SDL_OpenAudioDevice(
       nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
   if (dev == 0) {
-    std::fprintf(stderr, "SDL_OpenAudio: %s\n", SDL_GetError());
+    LogErrorf("SDL_OpenAudio: %s\n", SDL_GetError());
     return -1;
   }
   is->device_buffer_bytes = static_cast<int>(have.size);
   if (have.format != AUDIO_S16SYS) {
-    std::fprintf(stderr, "SDL advised audio format %d is not supported!\n", have.format);
+    LogErrorf("SDL advised audio format %d is not supported!\n", have.format);
     SDL_CloseAudioDevice(dev);
     return -1;
   }
@@ -178,7 +178,7 @@ int audio_open_device(VideoState* is, AVCodecContext* codec, const AVChannelLayo
   if (have.channels != want.channels) {
     layout = default_layout(have.channels);
     if (layout.nb_channels <= 0) {
-      std::fprintf(stderr, "SDL advised channel count %d is not supported!\n", have.channels);
+      LogErrorf("SDL advised channel count %d is not supported!\n", have.channels);
       SDL_CloseAudioDevice(dev);
       return -1;
     }
@@ -235,7 +235,7 @@ void audio_idle_check() {
     is->audio_clock.offset.store(is->audio_clock.time.load() - now);
     is->audio_suspended.store(0);
     if (dev == 0) {
-      std::fprintf(stderr, "SDL_OpenAudio: %s\n", SDL_GetError());
+      LogErrorf("SDL_OpenAudio: %s\n", SDL_GetError());
       e.audio_owner = nullptr;
       return;
     }

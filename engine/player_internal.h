@@ -15,6 +15,8 @@ constexpr int kAssumedAviFrameRate = 30;
 // only bounds a wake-up that went missing. Playing, a full demuxer looks again this often.
 constexpr double kIdleRecheckS = 1.0;
 constexpr double kFullRecheckS = 0.01;
+// A player whose file failed waits for its close in steps this long; the close wakes it.
+constexpr double kReadErrorRecheckS = 0.1;
 
 int stream_component_open(VideoState* is, int stream_index);
 void stream_component_close(VideoState* is, int stream_index);

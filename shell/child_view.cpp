@@ -16,7 +16,7 @@
 #include "engine/player.h"
 #include "engine/view_window.h"
 #include "library/string_ids.h"
-#include "platform/debug_output.h"
+#include "platform/log.h"
 #include "platform/message_box.h"
 #include "platform/message_wx.h"
 #include "platform/registry.h"
@@ -558,7 +558,7 @@ void CChildView::OnWindowMessage(WindowMessageEvent& e) {
       break;
     }
     case WM_RENDERER_LOST:
-      DebugOutput("CChildView: renderer lost, rebuilding\n");
+      LogDebug("CChildView: renderer lost, rebuilding\n");
       player_reset_renderers();
       break;
     case WM_READ_ERROR:

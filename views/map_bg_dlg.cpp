@@ -5,7 +5,7 @@
 #include <wx/tooltip.h>
 
 #include "library/string_ids.h"
-#include "platform/debug_output.h"
+#include "platform/log.h"
 #include "platform/message_wx.h"
 #include "skin/button_ex.h"
 #include "skin/res_storage.h"
@@ -262,7 +262,7 @@ bool MapBGDlg::PreTranslateKey(bool key_up, int virtual_key, bool alt) {
       return true;
     case MapFrameKeyAction::kTogglePlay:
       if (wxWindow* view = ViewWindow()) SendSkinMessage(view, WM_TOGGLE_PLAY, 0, 0);
-      DebugOutput(kSpaceTrace);
+      LogDebug(kSpaceTrace);
       return false;
     case MapFrameKeyAction::kPass:
       break;

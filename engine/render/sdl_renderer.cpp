@@ -12,6 +12,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/log.h"
+
 namespace kavrin {
 
 std::ostream& operator<<(std::ostream& out, RenderResult r) {
@@ -195,15 +197,14 @@ RenderResult SdlRenderer::CreateOffscreen() {
 
 RenderResult SdlRenderer::CreateOnWindow(NativeWindow window) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "renderer: SDL video: %s\n", SDL_GetError());
+    LogErrorf("renderer: SDL video: %s\n", SDL_GetError());
     return RenderResult::kFail;
   }
   video_subsystem_ = true;
   std::string driver = ChooseDriver(driver_);
   int index = DriverIndex(driver);
   if (index < 0) {
-    std::fprintf(stderr, "renderer: no render driver \"%s\", using %s\n", driver.c_str(),
-                 kDefaultDriver);
+    LogErrorf("renderer: no render driver \"%s\", using %s\n", driver.c_str(), kDefaultDriver);
     driver = kDefaultDriver;
     index = DriverIndex(driver);
   }
@@ -215,16 +216,15 @@ RenderResult SdlRenderer::CreateOnWindow(NativeWindow window) {
   sdl_window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(window));
   if (gl) SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "0");
   if (sdl_window_ == nullptr) {
-    std::fprintf(stderr, "renderer: window 0x%lx: %s\n", static_cast<unsigned long>(window),
-                 SDL_GetError());
+    LogErrorf("renderer: window 0x%lx: %s\n", static_cast<unsigned long>(window), SDL_GetError());
     return RenderResult::kFail;
   }
   // Without this SDL_SetWindowSize moves the X window back to where SDL first saw it.
   SDL_SetWindowResizable(sdl_window_, SDL_TRUE);
   device_ = SDL_CreateRenderer(sdl_window_, index, 0);
   if (device_ == nullptr && driver != kDefaultDriver) {
-    std::fprintf(stderr, "renderer: %s failed (%s), using %s\n", driver.c_str(), SDL_GetError(),
-                 kDefaultDriver);
+    LogErrorf("renderer: %s failed (%s), using %s\n", driver.c_str(), SDL_GetError(),
+              kDefaultDriver);
     device_ = SDL_CreateRenderer(sdl_window_, DriverIndex(kDefaultDriver), 0);
   }
   return device_ != nullptr ? RenderResult::kOk : RenderResult::kFail;

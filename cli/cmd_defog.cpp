@@ -6,12 +6,12 @@
 #include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
 
 #include "cli/cli_command.h"
 #include "cli/name_text.h"
+#include "cli/picture_files.h"
 #include "cli/picture_header.h"
 #include "defog/defog_filter.h"
 
@@ -70,12 +70,14 @@ int RunDefog(const DefogOptions& o) {
                  static_cast<long long>(size.height), static_cast<long long>(kMaxDefogPixels));
     return kExitUnusable;
   }
-  cv::Mat picture;
-  try {
-    picture = cv::imread(o.input, cv::IMREAD_COLOR);
-  } catch (const cv::Exception&) {
+  PictureFiles files;
+  std::string why;
+  if (!LoadPictureFiles(&files, &why)) {
+    std::fprintf(stderr, "defog: cannot load the picture codecs: %s\n", why.c_str());
+    return kExitUnusable;
   }
-  if (picture.empty()) {
+  cv::Mat picture;
+  if (!files.read(o.input.c_str(), &picture)) {
     std::fprintf(stderr, "defog: %s: cannot read the picture\n", DisplayName(o.input).c_str());
     return kExitUnusable;
   }
@@ -94,14 +96,9 @@ int RunDefog(const DefogOptions& o) {
     return kExitUnusable;
   }
 
-  bool written = false;
-  try {
-    const cv::Mat out(result.height, result.width, CV_8UC3, result.bits.data(),
-                      static_cast<size_t>(result.stride));
-    written = cv::imwrite(o.output, out);
-  } catch (const cv::Exception&) {
-  }
-  if (!written) {
+  const cv::Mat out(result.height, result.width, CV_8UC3, result.bits.data(),
+                    static_cast<size_t>(result.stride));
+  if (!files.write(o.output.c_str(), &out)) {
     std::fprintf(stderr, "defog: %s: cannot write the picture\n", DisplayName(o.output).c_str());
     return kExitUnusable;
   }

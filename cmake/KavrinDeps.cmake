@@ -20,9 +20,13 @@ add_library(kavrin_ffmpeg INTERFACE)
 target_link_libraries(kavrin_ffmpeg INTERFACE PkgConfig::FFMPEG)
 add_library(kavrin_sdl INTERFACE)
 target_link_libraries(kavrin_sdl INTERFACE PkgConfig::SDL2 PkgConfig::SDL2TTF)
+# The codecs (some 140 libraries) apart: only code that reads or writes picture files
+# links them.
 add_library(kavrin_opencv INTERFACE)
-target_link_libraries(kavrin_opencv INTERFACE ${OpenCV_LIBS})
+target_link_libraries(kavrin_opencv INTERFACE opencv_core opencv_imgproc)
 target_include_directories(kavrin_opencv SYSTEM INTERFACE ${OpenCV_INCLUDE_DIRS})
+add_library(kavrin_opencv_imgcodecs INTERFACE)
+target_link_libraries(kavrin_opencv_imgcodecs INTERFACE kavrin_opencv opencv_imgcodecs)
 
 # wxWidgets through wx-config; webview is needed by the map window only but the
 # whole GUI links one set.

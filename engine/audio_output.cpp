@@ -1,10 +1,10 @@
 // Audio decoding and output of the front player on the one SDL audio device.
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "engine/player.h"
 #include "engine/player_internal.h"
+#include "platform/log.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -15,6 +15,8 @@ namespace kavrin {
 namespace {
 
 constexpr int kDeviceFrames = 1024;
+// A pause shorter than this keeps the device open (steps, quick pause and play).
+constexpr double kAudioSuspendAfterS = 1.0;
 constexpr std::uint64_t kStereoDownmixBits = AV_CH_STEREO_LEFT | AV_CH_STEREO_RIGHT;  // 0x60000000
 
 // The decoder's layout when it agrees with its channel count, else the default one.
@@ -43,11 +45,11 @@ bool update_resampler(VideoState* is, AVCodecContext* codec, const AVChannelLayo
                               const_cast<AVChannelLayout*>(&layout), codec->sample_fmt,
                               codec->sample_rate, 0, nullptr);
   if (r < 0 || !is->resampler || swr_init(is->resampler) < 0) {
-    std::fprintf(stderr,
-                 "Cannot create sample rate converter for conversion of %d Hz %s %d channels to "
-                 "%d Hz %s %d channels!\n",
-                 codec->sample_rate, sample_fmt_name(codec->sample_fmt), layout.nb_channels,
-                 is->dev_rate, sample_fmt_name(is->dev_format), is->dev_channels);
+    LogErrorf(
+        "Cannot create sample rate converter for conversion of %d Hz %s %d channels to "
+        "%d Hz %s %d channels!\n",
+        codec->sample_rate, sample_fmt_name(codec->sample_fmt), layout.nb_channels, is->dev_rate,
+        sample_fmt_name(is->dev_format), is->dev_channels);
     swr_free(&is->resampler);
     return false;
   }
@@ -80,11 +82,11 @@ int deliver_frame(VideoState* is, double* pts) {
     int n = swr_convert(is->resampler, out, max_out,
                         const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
     if (n < 0) {
-      std::fputs("audio_resample() failed\n", stderr);
+      LogError("audio_resample() failed\n");
       return -1;
     }
     if (n == max_out) {
-      std::fputs("warning: audio buffer is probably too small\n", stderr);
+      LogError("warning: audio buffer is probably too small\n");
       swr_init(is->resampler);
     }
     is->play_data = is->resample_buffer;
@@ -138,7 +140,7 @@ int audio_negotiate_layout(VideoState*, AVCodecContext* codec, AVChannelLayout* 
   *wanted = audio_wanted_layout(std::getenv("SDL_AUDIO_CHANNELS"), codec->ch_layout,
                                 codec->ch_layout.nb_channels);
   if (codec->sample_rate <= 0 || wanted->nb_channels <= 0) {
-    std::fputs("Invalid sample rate or channel count!\n", stderr);
+    LogError("Invalid sample rate or channel count!\n");
     av_channel_layout_uninit(wanted);
     return -1;
   }
@@ -147,8 +149,9 @@ int audio_negotiate_layout(VideoState*, AVCodecContext* codec, AVChannelLayout* 
 
 int audio_open_device(VideoState* is, AVCodecContext* codec, const AVChannelLayout* wanted) {
   EngineShared& e = engine();
-  if (e.audio_device.load() != 0) {
-    std::fputs("SDL_OpenAudio: Audio device is already opened\n", stderr);
+  std::lock_guard<std::mutex> lock(e.audio_lock);
+  if (e.audio_device.load() != 0 || e.audio_suspended) {
+    LogError("SDL_OpenAudio: Audio device is already opened\n");
     return -1;
   }
   SDL_AudioSpec want{}, have{};
@@ -162,12 +165,12 @@ int audio_open_device(VideoState* is, AVCodecContext* codec, const AVChannelLayo
   SDL_AudioDeviceID dev = SDL_OpenAudioDevice(
       nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
   if (dev == 0) {
-    std::fprintf(stderr, "SDL_OpenAudio: %s\n", SDL_GetError());
+    LogErrorf("SDL_OpenAudio: %s\n", SDL_GetError());
     return -1;
   }
   is->device_buffer_bytes = static_cast<int>(have.size);
   if (have.format != AUDIO_S16SYS) {
-    std::fprintf(stderr, "SDL advised audio format %d is not supported!\n", have.format);
+    LogErrorf("SDL advised audio format %d is not supported!\n", have.format);
     SDL_CloseAudioDevice(dev);
     return -1;
   }
@@ -175,7 +178,7 @@ int audio_open_device(VideoState* is, AVCodecContext* codec, const AVChannelLayo
   if (have.channels != want.channels) {
     layout = default_layout(have.channels);
     if (layout.nb_channels <= 0) {
-      std::fprintf(stderr, "SDL advised channel count %d is not supported!\n", have.channels);
+      LogErrorf("SDL advised channel count %d is not supported!\n", have.channels);
       SDL_CloseAudioDevice(dev);
       return -1;
     }
@@ -191,15 +194,67 @@ int audio_open_device(VideoState* is, AVCodecContext* codec, const AVChannelLayo
   is->dev_channels = have.channels;
   av_channel_layout_uninit(&layout);
   e.audio_device_paused.store(1);  // SDL opens devices paused
+  e.audio_owner = is;
+  e.audio_spec = have;
+  e.audio_spec.callback = audio_callback;
+  e.audio_spec.userdata = is;
+  e.audio_paused_since = -1;
   e.audio_device.store(dev);
   return 0;
 }
 
-void audio_close_device(VideoState*) {
+void audio_close_device(VideoState* is) {
   EngineShared& e = engine();
+  std::lock_guard<std::mutex> lock(e.audio_lock);
   SDL_AudioDeviceID dev = e.audio_device.exchange(0);
   if (dev != 0) SDL_CloseAudioDevice(dev);
   e.audio_device_paused.store(1);
+  e.audio_owner = nullptr;
+  e.audio_suspended = false;
+  is->audio_suspended.store(0);
+}
+
+void audio_idle_check() {
+  EngineShared& e = engine();
+  std::unique_lock<std::mutex> lock(e.audio_lock, std::try_to_lock);
+  if (!lock.owns_lock() || !e.audio_owner) return;
+  VideoState* is = e.audio_owner;
+  const bool idle = is->paused.load() && !is->step_once.load();
+  const double now = engine_now_s();
+  if (!idle) {
+    e.audio_paused_since = -1;
+    if (!e.audio_suspended) return;
+    // Not while a seek drops early sound: the device's calls would read the same packets.
+    std::unique_lock<std::mutex> closing(is->audio_close_mutex, std::try_to_lock);
+    if (!closing.owns_lock()) return;
+    SDL_AudioSpec got{};
+    SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &e.audio_spec, &got, 0);
+    e.audio_suspended = false;
+    // The clock goes on from where it stood; the device's first call sets it exactly. Without
+    // a device (it went away meanwhile) the clock runs on its own.
+    is->audio_clock.offset.store(is->audio_clock.time.load() - now);
+    is->audio_suspended.store(0);
+    if (dev == 0) {
+      LogErrorf("SDL_OpenAudio: %s\n", SDL_GetError());
+      e.audio_owner = nullptr;
+      return;
+    }
+    if (!e.audio_device_paused.load()) SDL_PauseAudioDevice(dev, 0);
+    e.audio_device.store(dev);
+    return;
+  }
+  if (e.audio_suspended) return;
+  if (e.audio_paused_since < 0) {
+    e.audio_paused_since = now;
+    return;
+  }
+  if (now - e.audio_paused_since < kAudioSuspendAfterS) return;
+  // A seek in progress holds the device to drop early sound; the next check closes it.
+  std::unique_lock<std::mutex> closing(is->audio_close_mutex, std::try_to_lock);
+  if (!closing.owns_lock()) return;
+  is->audio_suspended.store(1);
+  SDL_CloseAudioDevice(e.audio_device.exchange(0));
+  e.audio_suspended = true;
 }
 
 int audio_decode_frame(VideoState* is, double* pts) {

@@ -22,7 +22,10 @@ double read_clock(const VideoState* is, const Clock& c) {
 
 }  // namespace
 
-double get_audio_clock(const VideoState* is) { return read_clock(is, is->audio_clock); }
+double get_audio_clock(const VideoState* is) {
+  if (is->audio_suspended.load()) return is->audio_clock.time.load();
+  return read_clock(is, is->audio_clock);
+}
 
 double get_video_clock(const VideoState* is) { return read_clock(is, is->video_clock); }
 

@@ -152,6 +152,9 @@ void player_toggle_pause(VideoState* is) {
     is->paused.store(!is->paused.load());
   }
   player_wake(is);
+  // A closed sound device opens again at once, not at the event thread's next look.
+  if (!is->paused.load() && is->audio_suspended.load())
+    engine_call([] { audio_idle_check(); }, false);
 }
 
 void player_step(VideoState* is) {

@@ -1,13 +1,13 @@
 // Opening a recording and the demux thread.
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "engine/engine_events.h"
 #include "engine/player.h"
 #include "engine/player_internal.h"
+#include "platform/log.h"
 
 extern "C" {
 #include <libavutil/avstring.h>
@@ -32,10 +32,6 @@ void mark_pictureless(VideoState* is) {
         if (IRenderable* r = engine().renderer[ch].get()) r->ResetFrames();
       },
       true);
-}
-
-void debug_text(const char* text) {
-  if (std::getenv("KAVRIN_DEBUG")) std::fputs(text, stderr);
 }
 
 void free_state(VideoState* is) {
@@ -160,7 +156,7 @@ DemuxResult demux_loop(VideoState* is) {
       const std::int64_t latest = is->seek_exact_pts.load() != kNoPts ? target : INT64_MAX;
       int r = avformat_seek_file(ic, -1, INT64_MIN, target, latest, flags);
       if (r < 0) {
-        std::fprintf(stderr, "%s: error while seeking\n", ic->url ? ic->url : "");
+        LogErrorf("%s: error while seeking\n", ic->url ? ic->url : "");
       } else {
         is->seek_serial.fetch_add(1);
         // After the serial: pictures of the old place never meet the new target.
@@ -252,7 +248,7 @@ DemuxResult demux_loop(VideoState* is) {
             save_and_mute(is);
           }
           if (e.eof[other].load() == 1) {
-            debug_text("(1)EOF!!!!!!!!!!!!!!!!!!!\n");
+            LogDebug("(1)EOF!!!!!!!!!!!!!!!!!!!\n");
             if (audio_open(is)) {
               engine_pause_audio(true);
               e.volume.store(0);
@@ -270,7 +266,7 @@ DemuxResult demux_loop(VideoState* is) {
           (!video_open(is) || (duration > 0 && next * 1000000.0 / duration > kFastEndFraction))) {
         e.eof[ch].store(1);
         if (e.eof[other].load() == 1) {
-          debug_text("(2)EOF!!!!!!!!!!!!!!!!!!!\n");
+          LogDebug("(2)EOF!!!!!!!!!!!!!!!!!!!\n");
           result = DemuxResult::kEnd;
           break;
         }
@@ -292,12 +288,20 @@ DemuxResult demux_loop(VideoState* is) {
     }
     if (r == AVERROR_EOF || (ic->pb && avio_feof(ic->pb))) local_eof = 1;
     if (ic->pb && ic->pb->error) {
-      std::fprintf(stderr, "[%d] READ Error, ic->pb->error = %d\n", ch, ic->pb->error);
+      LogErrorf("[%d] READ Error, ic->pb->error = %d\n", ch, ic->pb->error);
       engine_post_view_message(WM_READ_ERROR, 1, 0);
-      while (!is->quit_requested.load()) SDL_Delay(100);
+      // Nothing more comes from this file; the close wakes the wait.
+      for (;;) {
+        const std::uint64_t before = player_wakes(is);
+        if (is->quit_requested.load()) break;
+        player_idle_wait(is, before, kReadErrorRecheckS);
+      }
       result = DemuxResult::kNone;
       break;
     }
+    // A plain sleep on purpose: a seek taken up here at once, right after the end-of-file
+    // pass paused the sound, leaves the front's sound standing after a seek back from the
+    // end (kavrin_end_wait_bench shows what the sleep costs a seek or a close).
     SDL_Delay(100);
   }
   av_packet_free(&pkt);
@@ -316,7 +320,7 @@ int SDLCALL demux_thread(void* arg) {
     if (ic->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
       check_audio_time_base(is, ic->streams[i]);
   if (avformat_find_stream_info(ic, nullptr) < 0) {
-    std::fprintf(stderr, "%s: could not find codec parameters\n", is->file_name);
+    LogErrorf("%s: could not find codec parameters\n", is->file_name);
   } else {
     const bool avi = ic->iformat && std::strcmp(ic->iformat->name, "avi") == 0;
     is->demuxer_is_avi.store(avi ? 1 : 0);
@@ -340,7 +344,7 @@ int SDLCALL demux_thread(void* arg) {
       is->refresh_tid = SDL_CreateThread(refresh_tick_thread, "refresh_tick", is);
 
     if (!video_open(is) && !audio_open(is)) {
-      std::fprintf(stderr, "%s: could not open codecs\n", is->file_name);
+      LogErrorf("%s: could not open codecs\n", is->file_name);
     } else {
       e.last_activity_tick[ch].store(engine_tick_ms());
       result = demux_loop(is);
@@ -383,7 +387,7 @@ VideoState* player_open(const std::string& folder, const std::string& file_name,
                         int channel, int avi_stream, int avi_frames) {
   EngineShared& e = engine();
   if (channel != 0 && channel != 1) {
-    std::fputs("Failed to initialize VideoState!\n", stderr);
+    LogError("Failed to initialize VideoState!\n");
     return nullptr;
   }
   std::string lower = file_name;
@@ -397,7 +401,7 @@ VideoState* player_open(const std::string& folder, const std::string& file_name,
   VideoState* is =
       engine_allocation_should_fail(AllocSite::kPlayer) ? nullptr : new (std::nothrow) VideoState;
   if (!is) {
-    std::fputs("Failed to initialize VideoState!\n", stderr);
+    LogError("Failed to initialize VideoState!\n");
     return nullptr;
   }
   av_strlcpy(is->file_name, file_name.c_str(), sizeof(is->file_name));
@@ -414,7 +418,7 @@ VideoState* player_open(const std::string& folder, const std::string& file_name,
   if (!is->pictq.pictures_lock || !is->pictq.pictures_cond || !ic) {
     avformat_free_context(ic);
     free_state(is);
-    std::fputs("Failed to initialize VideoState!\n", stderr);
+    LogError("Failed to initialize VideoState!\n");
     return nullptr;
   }
   ic->interrupt_callback.callback = decode_interrupt_cb;
@@ -422,7 +426,7 @@ VideoState* player_open(const std::string& folder, const std::string& file_name,
   const std::string path = open_path(folder, file_name);
   if (avformat_open_input(&ic, path.c_str(), nullptr, nullptr) < 0) {
     free_state(is);  // a failed open frees the context itself
-    std::fputs("Failed to initialize VideoState!\n", stderr);
+    LogError("Failed to initialize VideoState!\n");
     return nullptr;
   }
   is->demuxer = ic;
@@ -440,7 +444,7 @@ VideoState* player_open(const std::string& folder, const std::string& file_name,
     engine_unregister_player(is);
     avformat_close_input(&is->demuxer);
     free_state(is);
-    std::fputs("Failed to initialize VideoState!\n", stderr);
+    LogError("Failed to initialize VideoState!\n");
     return nullptr;
   }
   e.current_player[channel].store(is);

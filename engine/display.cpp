@@ -1,9 +1,12 @@
 // The display step: decides when each queued picture is shown, on the engine event thread.
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "engine/coordination.h"
 #include "engine/player.h"
 #include "engine/player_internal.h"
+#include "platform/log.h"
 
 namespace kavrin {
 namespace {
@@ -215,7 +218,9 @@ void video_refresh(VideoState* is) {
     is->step_picture.store(0);
     show_picture(is, false);
     publish_shown(is, before);
-    is->probes.pictures_presented.fetch_add(1);
+    // The start-up bench times the first picture of each channel from this line.
+    if (is->probes.pictures_presented.fetch_add(1) == 0 && DebugLogEnabled())
+      LogDebug("first picture shown, channel " + std::to_string(is->channel) + "\n");
     if (is->probes.present_log) is->probes.present_log->push_back({s->pts, engine_now_s(), before});
     advance_read_slot(is);
     return;

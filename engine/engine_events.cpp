@@ -18,9 +18,11 @@ struct EngineCallTask {
   SDL_sem* done;  // null when nobody waits
 };
 
-// Longest sleep of a ticker between display steps, so that changes nobody signals
-// (clock adjustments, pause, speed, redraw requests) are seen as soon as before.
-constexpr double kRefreshRecheckS = 0.005;
+// Longest sleep of a playing ticker between display steps. A step that waits for its
+// picture's time asks for that time, and whatever else matters wakes the ticker: a picture
+// queued, the other channel showing one, pause, speed, seek, a redraw. Waking every 5 ms
+// instead cost two thread wake-ups per channel for nothing 200 times a second.
+constexpr double kRefreshRecheckS = 0.05;
 // Longest wait of the event thread for a push; SDL's own events (device resets, quit)
 // arrive without one and are seen within this time. Playing, pushes come far more often.
 constexpr int kEventWaitMs = 200;
@@ -69,6 +71,7 @@ int SDLCALL event_thread_main(void*) {
     // pushed behind that sentinel (and already counted in `seen`) comes only with a second
     // poll; without it the wait below would sit on a pending event.
     if (!SDL_PollEvent(&ev) && !SDL_PollEvent(&ev)) {
+      audio_idle_check();
       engine_wait_for_push(seen, kEventWaitMs);
       continue;
     }

@@ -5,6 +5,7 @@
 #include "engine/player.h"
 #include "engine/player_internal.h"
 #include "engine/render/sdl_renderer.h"
+#include "platform/log.h"
 
 namespace kavrin {
 namespace {
@@ -105,8 +106,7 @@ int player_engine_start_core() {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) return 0;
   // Without a sound device the players go on without sound.
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-    std::fprintf(stderr, "SDL audio: %s\n", SDL_GetError());
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) LogErrorf("SDL audio: %s\n", SDL_GetError());
   SDL_EventState(SDL_WINDOWEVENT, SDL_IGNORE);
   SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
   if (engine_event_thread_start() < 0) return 0;
@@ -131,7 +131,7 @@ int player_engine_init(NativeWindow front_pane, NativeWindow rear_pane) {
         // SDL video belongs to this thread; without panes the renderers draw off screen.
         if ((front_pane || rear_pane) && !g_video_subsystem) {
           if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            std::fprintf(stderr, "SDL video: %s\n", SDL_GetError());
+            LogErrorf("SDL video: %s\n", SDL_GetError());
             return;
           }
           g_video_subsystem = true;

@@ -172,11 +172,13 @@ bool engine_allocation_should_fail(AllocSite site) {
 
 void engine_pause_audio(bool pause) {
   EngineShared& e = engine();
+  std::lock_guard<std::mutex> lock(e.audio_lock);
   SDL_AudioDeviceID dev = e.audio_device.load();
-  if (dev == 0) return;
+  if (dev == 0 && !e.audio_suspended) return;
   int want = pause ? 1 : 0;
   if (e.audio_device_paused.exchange(want) == want) return;
-  SDL_PauseAudioDevice(dev, want);
+  // A closed device takes the state when it opens again.
+  if (dev != 0) SDL_PauseAudioDevice(dev, want);
 }
 
 }  // namespace kavrin

@@ -85,6 +85,14 @@ struct EngineShared {
   // The one audio device (front channel only); 0 when closed.
   std::atomic<SDL_AudioDeviceID> audio_device{0};
   std::atomic<int> audio_device_paused{1};
+  // While its player stands paused the device is closed (SDL's thread would go on feeding
+  // it silence, hundreds of wake-ups a second) and opened again with the same format when
+  // the player goes on. Open, close, pause and these fields are under `audio_lock`.
+  std::mutex audio_lock;
+  VideoState* audio_owner = nullptr;
+  SDL_AudioSpec audio_spec{};
+  bool audio_suspended = false;
+  double audio_paused_since = -1;
   // Armed by every open, never cleared: mutes the last 3 % of a clip.
   std::atomic<bool> near_end_mute_armed{false};
 

@@ -15,6 +15,8 @@ constexpr int kAssumedAviFrameRate = 30;
 // only bounds a wake-up that went missing. Playing, a full demuxer looks again this often.
 constexpr double kIdleRecheckS = 1.0;
 constexpr double kFullRecheckS = 0.01;
+// A player whose file failed waits for its close in steps this long; the close wakes it.
+constexpr double kReadErrorRecheckS = 0.1;
 
 int stream_component_open(VideoState* is, int stream_index);
 void stream_component_close(VideoState* is, int stream_index);
@@ -31,6 +33,9 @@ void SDLCALL audio_callback(void* userdata, Uint8* stream, int len);
 // Byte size of the audio device buffer as SDL reported it.
 int audio_decode_frame(VideoState* is, double* pts);
 void audio_close_device(VideoState* is);
+// Closes the sound device once its player has stood paused a while and opens it again when
+// the player goes on. Runs on the engine's event thread.
+void audio_idle_check();
 
 // Mixing volume for one callback chunk: 0 within the last 3 % of the clip.
 int audio_mix_volume(const VideoState* is, float* fraction);

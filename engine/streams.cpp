@@ -9,13 +9,14 @@
 namespace kavrin {
 namespace {
 
-// Frame threads per video decoder. Playback needs at most 4x the frame rate, which two
-// threads give for pictures up to 1080p; every further frame thread adds CPU time per
-// picture (start, hand-over, cache misses) and a frame of latency, and two decoders run at
-// once. Larger pictures get four.
+// Frame threads per video decoder. Playback needs at most 4x the frame rate (120 pictures a
+// second), which one thread gives for pictures up to 1080p on its own core, and two decoders
+// run at once. Every further frame thread adds CPU time per picture (start, hand-over, the
+// references pulled over from the core that decoded them: 8 % more for two threads than for
+// one at 1080p) and a picture of latency. Larger pictures get two, and four above 1440p.
 int video_decode_threads(const AVCodecContext* ctx) {
   const long pixels = static_cast<long>(ctx->width) * ctx->height;
-  const int wanted = pixels > 1920L * 1088 ? 4 : 2;
+  const int wanted = pixels > 2560L * 1440 ? 4 : pixels > 1920L * 1088 ? 2 : 1;
   return std::max(1, std::min(wanted, SDL_GetCPUCount()));
 }
 

@@ -1,6 +1,5 @@
 // The video decode thread: packets to time-stamped, converted pictures in the queue.
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -8,6 +7,7 @@
 #include "engine/player.h"
 #include "engine/player_internal.h"
 #include "engine/yuyv_pack.h"
+#include "platform/log.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -95,7 +95,7 @@ bool convert_frame(const AVFrame* frame, std::uint8_t* dst, SwsContext** scaler)
                                  e.surface_height, target_format(), SWS_FAST_BILINEAR, nullptr,
                                  nullptr, nullptr);
   if (!*scaler) {
-    std::fputs("Cannot initialize the conversion context\n", stderr);
+    LogError("Cannot initialize the conversion context\n");
     return false;
   }
   std::uint8_t* out[4] = {dst, nullptr, nullptr, nullptr};
@@ -362,7 +362,7 @@ void alloc_picture(VideoState* is) {
                                                                         : new (std::nothrow)
                                                                               std::uint8_t[bytes]);
   if (!slot->pixels)
-    std::fprintf(stderr, "[%d] Cannot allocate a picture of %zu bytes\n", is->channel, bytes);
+    LogErrorf("[%d] Cannot allocate a picture of %zu bytes\n", is->channel, bytes);
   else
     std::memset(slot->pixels.get(), 0, bytes);
   SDL_LockMutex(is->pictq.pictures_lock);

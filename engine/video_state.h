@@ -144,6 +144,9 @@ struct VideoState {
   int src_rate = 0, dev_rate = 0;
   SwrContext* resampler = nullptr;
   Clock audio_clock;  // AUD, UI (`discard_early_audio`) write; EV, DEC, UI read
+  // The sound device is closed while this player stands paused; its clock stands still
+  // until the device is open again. AUD, UI write; EV, DEC, UI read.
+  std::atomic<int> audio_suspended{0};
   AVFrame* audio_frame = nullptr;
   // Held while the audio stream closes, so a speed change never reads a closed stream.
   std::mutex audio_close_mutex;

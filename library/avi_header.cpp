@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 
 #include "library/avi_movi_walk.h"
 #include "library/avi_repair.h"
 #include "library/clip_name.h"
 #include "library/file_bytes.h"
+#include "platform/log.h"
 
 namespace kavrin {
 
@@ -130,7 +130,7 @@ void WalkChunks(WindowReader& r, bool interrupted, Walk& w) {
         } else if (FourCc(type, "txts")) {
           w.text_stream = w.stream;
         } else {
-          std::printf("unknow stream type %X \r\n", Le32(type));
+          LogOutputf("unknow stream type %X \r\n", Le32(type));
         }
       }
       r.seek(data + size);
@@ -156,7 +156,7 @@ void WalkChunks(WindowReader& r, bool interrupted, Walk& w) {
       if (size > r.size() - std::min(r.size(), data) || !IsPrintableChunkId(id)) {
         const std::uint64_t next = FindProvableChunk(r.fd(), r.size(), w.Streams(), data - 7);
         if (next == 0) {
-          std::printf(
+          LogOutput(
               "Something went wrong during header parsing, I will ignore it and try to continue "
               "anyway.\n");
           return;
@@ -169,7 +169,7 @@ void WalkChunks(WindowReader& r, bool interrupted, Walk& w) {
       continue;
     }
     if (size > kHugeChunk) {
-      std::printf(
+      LogOutput(
           "Something went wrong during header parsing, I will ignore it and try to continue "
           "anyway.\n");
       return;

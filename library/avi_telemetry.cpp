@@ -1,13 +1,13 @@
 // GPS fixes and G-sensor samples of an AVI clip: the "GPSR" and "SENS" atoms of a "strd"
 // header chunk, or one text line per frame in the text stream.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "library/file_bytes.h"
 #include "library/telemetry.h"
 #include "library/telemetry_parse.h"
+#include "platform/log.h"
 
 namespace kavrin {
 
@@ -93,7 +93,7 @@ void LoadAviTelemetry(ClipTelemetry& t, const std::string& path) {
       done = true;
     } else if (in_movi ? size > file_size - std::min(file_size, data) : size > kHugeChunk) {
       // Pictures inside "movi" may be larger than any header chunk; only the file bounds them.
-      std::printf(
+      LogOutput(
           "Something went wrong during header parsing, I will ignore it and try to continue "
           "anyway.\n");
       done = true;

@@ -1,12 +1,12 @@
 // GPS fixes, G-sensor samples and the frame count of a MOV clip, from its atom tree.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "library/file_bytes.h"
 #include "library/telemetry.h"
 #include "library/telemetry_parse.h"
+#include "platform/log.h"
 
 namespace kavrin {
 
@@ -76,10 +76,10 @@ void LoadMovTelemetry(ClipTelemetry& t, const std::string& path) {
       unsigned char n[4];
       if (ReadAt(fd, body + 8, n, 4)) {
         t.total_frames = static_cast<int>(Be32(n));
-        std::printf("frame_count = %d\n", t.total_frames);
+        LogOutputf("frame_count = %d\n", t.total_frames);
       }
     } else if (FourCc(type, "GPSR")) {
-      std::printf("= GPSR_ATOM =\n");
+      LogOutput("= GPSR_ATOM =\n");
       std::vector<std::uint8_t> payload = ReadUpTo(fd, file_size, body, size - header);
       ParseGpsRecords(t, payload.data(), payload.size(), false);
     } else if (FourCc(type, "SENS")) {

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "platform/debug_output.h"
+#include "platform/log.h"
 #include "platform/message_wx.h"
 
 wxDEFINE_EVENT(kavrin::EVT_WINDOW_MESSAGE, kavrin::WindowMessageEvent);
@@ -98,7 +98,7 @@ LPARAM_ SendWindowMessage(WindowHandle window, std::uint32_t message, WPARAM_ wp
                           LPARAM_ lparam) {
   // Windows live on the UI thread; other threads post.
   if (!wxIsMainThread()) {
-    DebugOutput("SendWindowMessage off the UI thread ignored\n");
+    LogDebug("SendWindowMessage off the UI thread ignored\n");
     return 0;
   }
   return Deliver(window, message, wparam, lparam);

@@ -2,10 +2,10 @@
 
 #include <wx/msgdlg.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/log.h"
 #include "platform/window_titles.h"
 
 namespace kavrin {
@@ -14,8 +14,7 @@ int ShowMessageBox(const std::string& text, long style, wxWindow* parent) {
   const bool question = (style & wxYES_NO) != 0;
   if (const char* mode = std::getenv("KAVRIN_MESSAGE_BOXES");
       mode && std::strncmp(mode, "stderr", 6) == 0) {
-    std::fprintf(stderr, "%s: %s\n", kApplicationTitle, text.c_str());
-    std::fflush(stderr);
+    LogErrorf("%s: %s\n", kApplicationTitle, text.c_str());
     if (!question) return wxID_OK;
     return std::strcmp(mode, "stderr:no") == 0 ? wxID_NO : wxID_YES;
   }

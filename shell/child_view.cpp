@@ -16,7 +16,7 @@
 #include "engine/player.h"
 #include "engine/view_window.h"
 #include "library/string_ids.h"
-#include "platform/debug_output.h"
+#include "platform/log.h"
 #include "platform/message_box.h"
 #include "platform/message_wx.h"
 #include "platform/registry.h"
@@ -102,8 +102,10 @@ bool CChildView::Create(wxWindow* parent, wxWindowID id) {
   m_rearPane.m_channel = 1;
   engine().view_window.store(m_handle);
   engine().post_message.store(&PostWindowMessage);
-  player_engine_init(m_frontPane.NativeId(), m_rearPane.NativeId());
+  // The engine starts from the skin's loading window's event loop: before the skin loads,
+  // inside the wait the window keeps before its work rather than ahead of it.
   m_started = true;
+  CallAfter([this] { player_engine_init(m_frontPane.NativeId(), m_rearPane.NativeId()); });
 
   m_skin = std::make_unique<ResStorage>(shell_shared.resource_library);
   {
@@ -201,6 +203,9 @@ void CChildView::BuildSecondaryWindows() {
   m_satellites.sensor->Show();
 
   m_satellites.map_frame = new MapBGDlg(Look(), ReadMapTileSettings(RegistryStore::User()));
+  // The browser is made while the card's loading window waits before its work, not on the
+  // way to the first picture.
+  m_satellites.map_frame->m_browserLater = true;
   m_satellites.map_frame->Create(this);
   m_satellites.map_frame->SetupMapFrame();
   m_satellites.map_frame->DockBelowOwner(ALIGN_RIGHT);
@@ -543,7 +548,7 @@ void CChildView::OnWindowMessage(WindowMessageEvent& e) {
       break;
     }
     case WM_RENDERER_LOST:
-      DebugOutput("CChildView: renderer lost, rebuilding\n");
+      LogDebug("CChildView: renderer lost, rebuilding\n");
       player_reset_renderers();
       break;
     case WM_READ_ERROR:

@@ -18,8 +18,8 @@
 #include "engine/video_state.h"
 #include "engine/view_window.h"
 #include "library/string_ids.h"
-#include "platform/debug_output.h"
 #include "platform/drives.h"
+#include "platform/log.h"
 #include "platform/message_box.h"
 #include "shell/about_dlg.h"
 #include "shell/child_view.h"
@@ -179,8 +179,8 @@ void CChildView::UpdateEmptyHint() {
                                         m_playback.front || m_playback.rear);
   if (hint == m_emptyHint) return;
   m_emptyHint = hint;
-  DebugOutput("CChildView: empty hint " + std::to_string(hint.reason) + " " +
-              std::to_string(hint.action) + "\n");
+  LogDebug("CChildView: empty hint " + std::to_string(hint.reason) + " " +
+           std::to_string(hint.action) + "\n");
   m_frontPane.SetCursor(hint.shown() ? wxCursor(wxCURSOR_HAND) : wxNullCursor);
   m_frontPane.Refresh();
 }

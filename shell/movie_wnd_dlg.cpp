@@ -14,7 +14,7 @@
 #include "engine/video_state.h"
 #include "engine/view_window.h"
 #include "library/string_ids.h"
-#include "platform/debug_output.h"
+#include "platform/log.h"
 #include "shell/child_view.h"
 #include "shell/shell_shared.h"
 #include "views/loading_dialogs.h"
@@ -181,7 +181,7 @@ void MovieWndDlg::OnKey(wxKeyEvent& e) {
   if (code != WXK_ESCAPE || !m_view) return;
   const int channel = FullscreenChannel();
   if (channel == 0 || channel == 1) {
-    DebugOutput("MovieWndDlg: Escape leaves full screen\n");
+    LogDebug("MovieWndDlg: Escape leaves full screen\n");
     m_view->SetFullScreen(false, channel);
   }
 }

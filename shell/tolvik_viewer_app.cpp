@@ -3,17 +3,17 @@
 #include <gtk/gtk.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
-#include <wx/log.h>
 #include <wx/utils.h>
 
 #include <clocale>
-#include <cstdio>
 #include <vector>
 
 #include "library/string_ids.h"
+#include "platform/log.h"
 #include "platform/message_box.h"
 #include "platform/single_instance.h"
 #include "platform/window_titles.h"
+#include "platform/wx_log.h"
 #include "shell/main_frame.h"
 #include "shell/shell_shared.h"
 #include "shell/shell_texts.h"
@@ -31,8 +31,8 @@ int g_declined_exit_code = -1;
 // Failed checks inside wx would otherwise open a modal box, which hangs a headless run.
 void AssertToStderr(const wxString& file, int line, const wxString& func, const wxString& cond,
                     const wxString& msg) {
-  std::fprintf(stderr, "%s:%d: %s: assertion \"%s\" failed: %s\n", file.utf8_str().data(), line,
-               func.utf8_str().data(), cond.utf8_str().data(), msg.utf8_str().data());
+  LogErrorf("%s:%d: %s: assertion \"%s\" failed: %s\n", file.utf8_str().data(), line,
+            func.utf8_str().data(), cond.utf8_str().data(), msg.utf8_str().data());
 }
 
 CMainFrame* FindFrameTitled(const std::string& title) {
@@ -77,7 +77,7 @@ bool CTolvikViewerApp::Decline(int exit_code) {
 }
 
 bool CTolvikViewerApp::OnInit() {
-  delete wxLog::SetActiveTarget(new wxLogStderr);
+  RouteToolkitLog();
   wxSetAssertHandler(AssertToStderr);
   std::setlocale(LC_NUMERIC, "C");  // the toolkit's start may have set it from the user
   PreferDarkToolkitTheme();
@@ -108,7 +108,7 @@ bool CTolvikViewerApp::OnInit() {
   std::string error;
   m_resourceLibrary = ResourceLibrary::LoadByName(kResourceLibraryName, &error);
   if (!m_resourceLibrary) {
-    std::fprintf(stderr, "kavrin: %s\n", error.c_str());
+    LogErrorf("kavrin: %s\n", error.c_str());
     ShowMessageBox(kTextLoadLibraryFailed);
     return Decline(1);
   }

@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/debug_output.h"
+#include "platform/log.h"
 
 namespace kavrin {
 
 void SkinTrace(const char* source, int line, int level, const char* format, ...) {
-  if (!DebugOutputEnabled()) return;
+  if (!DebugLogEnabled()) return;
   char frame[256];
   std::snprintf(frame, sizeof frame, "$$@@%s(%d)$$@@%d$$@@", source, line, level);
   char message[256];
@@ -20,7 +20,7 @@ void SkinTrace(const char* source, int line, int level, const char* format, ...)
   va_end(args);
   std::string text = std::string(frame) + message;
   if (text.size() > 255) text.resize(255);
-  DebugOutput(text + "\n");
+  LogDebug(text + "\n");
 }
 
 }  // namespace kavrin

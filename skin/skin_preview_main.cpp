@@ -1,7 +1,6 @@
 // kavrin-skin-preview: composes every window of the skin into one PNG per window.
 #include <wx/app.h>
 #include <wx/image.h>
-#include <wx/log.h>
 #include <wx/time.h>
 #include <wx/utils.h>
 
@@ -9,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/wx_log.h"
 #include "skin/docking.h"
 #include "skin/res_storage.h"
 #include "skin/resource_library.h"
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kavrin-skin-preview: no display\n");
     return 1;
   }
-  delete wxLog::SetActiveTarget(new wxLogStderr);
+  kavrin::RouteToolkitLog();
   wxInitAllImageHandlers();
   // The hidden frames of the composition come and go; that must not end the application.
   wxTheApp->SetExitOnFrameDelete(false);

@@ -5,7 +5,7 @@
 #include <wx/tooltip.h>
 
 #include "library/string_ids.h"
-#include "platform/debug_output.h"
+#include "platform/log.h"
 #include "platform/message_wx.h"
 #include "skin/button_ex.h"
 #include "skin/res_storage.h"
@@ -96,7 +96,7 @@ GdkFilterReturn MapBGDlg::OnServerEvent(GdkXEvent* xevent, GdkEvent*, gpointer s
 }
 
 bool MapBGDlg::OnInitDialog() {
-  m_mapPage = new MapDlg(this, library_, tiles_);
+  m_mapPage = new MapDlg(this, library_, tiles_, wxID_ANY, m_browserLater);
   return true;
 }
 
@@ -272,7 +272,7 @@ bool MapBGDlg::PreTranslateKey(bool key_up, int virtual_key, bool alt) {
       return true;
     case MapFrameKeyAction::kTogglePlay:
       if (wxWindow* view = ViewWindow()) SendSkinMessage(view, WM_TOGGLE_PLAY, 0, 0);
-      DebugOutput(kSpaceTrace);
+      LogDebug(kSpaceTrace);
       return false;
     case MapFrameKeyAction::kPass:
       break;

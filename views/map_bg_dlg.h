@@ -70,6 +70,8 @@ class MapBGDlg : public CSlideSon {
   CStaticEx* m_bottomBar = nullptr;
   CButtonEx* m_closeButton = nullptr;
   MapDlg* m_mapPage = nullptr;
+  // Set before Create: the page's browser is made from the event loop (start-up).
+  bool m_browserLater = false;
   wxToolTip* m_toolTip = nullptr;  // owned by the close button
   MapFrameSkin m_skinRects;        // frame, map, top, bottom, left, right, close
   float m_aspectRatio = 0;

@@ -1,20 +1,16 @@
 #include "views/map_bridge.h"
 
-#include <cstdio>
 #include <limits>
 
-#include "platform/debug_output.h"
+#include "platform/log.h"
 #include "views/map_texts.h"
 
 namespace kavrin {
 
 MapTraceSinks MapTraceSinks::Default() {
   MapTraceSinks s;
-  s.debug = [](const char* text) { DebugOutput(text); };
-  s.out = [](const char* text) {
-    std::fputs(text, stdout);
-    std::fflush(stdout);
-  };
+  s.debug = [](const char* text) { LogDebug(text); };
+  s.out = [](const char* text) { LogOutput(text); };
   return s;
 }
 

@@ -85,13 +85,19 @@ bool OpensOutside(const wxString& url) {
 }  // namespace
 
 MapDlg::MapDlg(wxWindow* parent, const ResourceLibrary* library, MapTileSettings tiles,
-               wxWindowID id)
+               wxWindowID id, bool browser_later)
     : online_(&IsComputerOnline), open_([](const wxString& url) { wxLaunchDefaultBrowser(url); }) {
   Create(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE);
   SetMessageSender(&SendWindowMessage);
   ResetPageValues();
   SetSize(ConvertDialogToPixels(wxSize(kTemplateWidth, kTemplateHeight)));
+  if (browser_later)
+    CallAfter([this, library, tiles = std::move(tiles)] { CreateBrowser(library, tiles); });
+  else
+    CreateBrowser(library, std::move(tiles));
+}
 
+void MapDlg::CreateBrowser(const ResourceLibrary* library, MapTileSettings tiles) {
   m_browser = wxWebView::New(wxWebViewBackendDefault);
   // The scheme must be known before the browser is created.
   auto* handler = new ResSchemeHandler(library, std::move(tiles));
@@ -113,6 +119,7 @@ MapDlg::MapDlg(wxWindow* parent, const ResourceLibrary* library, MapTileSettings
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(m_browser, 1, wxEXPAND);
   SetSizer(sizer);
+  Layout();  // made later, the window has its size already
 
   m_browser->Bind(wxEVT_WEBVIEW_LOADED, &MapDlg::OnLoaded, this);
   m_browser->Bind(wxEVT_WEBVIEW_NAVIGATING, &MapDlg::OnNavigating, this);

@@ -23,9 +23,11 @@ class MapDlg : public wxPanel, public MapBridge {
   // Name of the page's channel to us (window.webkit.messageHandlers.<name>).
   static constexpr const char kHostChannel[] = "kavrinHost";
 
-  // `library` (may be null) must outlive the window. Starts loading the page.
+  // `library` (may be null) must outlive the window. Starts loading the page; with
+  // `browser_later` the browser (some 140 ms to create) is made from the event loop, after
+  // what the caller does next.
   MapDlg(wxWindow* parent, const ResourceLibrary* library, MapTileSettings tiles,
-         wxWindowID id = wxID_ANY);
+         wxWindowID id = wxID_ANY, bool browser_later = false);
   ~MapDlg() override;
 
   // Replaces the connection test (GIO's network monitor by default).
@@ -63,6 +65,7 @@ class MapDlg : public wxPanel, public MapBridge {
   void ResetPageValues();
 
   wxWebView* m_browser = nullptr;
+  void CreateBrowser(const ResourceLibrary* library, MapTileSettings tiles);
   std::function<bool()> online_;
   // A local tile file, or tiles the page stored from a server ("StoredTiles" in its report),
   // draw the map without a network: the map counts as online then.

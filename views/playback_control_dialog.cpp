@@ -9,7 +9,7 @@
 
 #include "engine/engine_shared.h"
 #include "engine/view_window.h"
-#include "platform/debug_output.h"
+#include "platform/log.h"
 #include "skin/button_ex.h"
 #include "skin/colour.h"
 #include "skin/res_storage.h"
@@ -313,11 +313,11 @@ bool PlaybackControlDialog::PreTranslateKey(const wxKeyEvent& event, wxEventType
   if (type == wxEVT_KEY_UP) {
     if (key == WXK_SPACE) {
       if (const WindowHandle view = ViewWindow()) SendWindowMessage(view, WM_TOGGLE_PLAY, 0, 0);
-      DebugOutput("VK_SPACE!!!!!!!!!!!!!!!!\n");
+      LogDebug("VK_SPACE!!!!!!!!!!!!!!!!\n");
     } else if (key == WXK_ESCAPE) {
       const int channel = FullscreenChannel();
       if ((channel == 0 || channel == 1) && target) target->SetFullScreen(false, channel);
-      DebugOutput("VK_ESCAPE!!!!!!!!!!!!!!!!\n");
+      LogDebug("VK_ESCAPE!!!!!!!!!!!!!!!!\n");
     }
     return false;
   }

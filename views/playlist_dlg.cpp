@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "platform/debug_output.h"
+#include "platform/log.h"
 #include "platform/message.h"
 #include "skin/res_storage.h"
 #include "skin/resource_library.h"
@@ -289,7 +289,7 @@ bool PlaylistDlg::PreTranslateKeyDown(const wxKeyEvent& e) {
   if (key == WXK_DELETE || key == WXK_NUMPAD_DELETE) {
     if (view && !view->AnyPaneFullScreen()) {
       view->DeleteSelectedItems();
-      DebugOutput("DEL!!DEL!!DEL!!DEL!!\n");
+      LogDebug("DEL!!DEL!!DEL!!DEL!!\n");
     }
   }
   return false;
@@ -298,7 +298,7 @@ bool PlaylistDlg::PreTranslateKeyDown(const wxKeyEvent& e) {
 bool PlaylistDlg::PreTranslateKeyUp(const wxKeyEvent& e) {
   if (e.GetKeyCode() != WXK_SPACE) return false;
   if (view && view->ViewWindow()) SendSkinMessage(view->ViewWindow(), WM_TOGGLE_PLAY, 0, 0);
-  DebugOutput("VK_SPACE!!!!!!!!!!!!!!!!\n");
+  LogDebug("VK_SPACE!!!!!!!!!!!!!!!!\n");
   return false;
 }
 

@@ -3,10 +3,10 @@
 #include <wx/filesys.h>
 #include <wx/mstream.h>
 
-#include <cstdio>
 #include <vector>
 
 #include "platform/embedded.h"
+#include "platform/log.h"
 #include "skin/resource_library.h"
 #include "views/mbtiles.h"
 #include "views/res_address.h"
@@ -64,7 +64,7 @@ ResSchemeHandler::ResSchemeHandler(const ResourceLibrary* library, MapTileSettin
   std::string error;
   tile_file_ = MbTiles::Open(tiles_.tile_file, &error);
   if (!tile_file_) {
-    std::fprintf(stderr, "kavrin: map tiles: %s\n", error.c_str());
+    LogErrorf("kavrin: map tiles: %s\n", error.c_str());
     return;
   }
   tiles_.layers.insert(tiles_.layers.begin(), TileFileLayer(tile_file_->Metadata("name"),

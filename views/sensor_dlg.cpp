@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/debug_output.h"
+#include "platform/log.h"
 #include "platform/message_wx.h"
 #include "skin/button_ex.h"
 #include "skin/res_storage.h"
@@ -201,7 +201,7 @@ void SensorDlg::OnKeyUp(wxKeyEvent& event) {
   if (FilterSensorKey(true, VirtualKeyOf(event), event.AltDown()) == SensorKeyAction::kTogglePlay) {
     if (const WindowHandle view = HandleOfWindow(CBaseWnd::MainView()))
       SendWindowMessage(view, WM_TOGGLE_PLAY, 0, 0);
-    DebugOutput("VK_SPACE!!!!!!!!!!!!!!!!\n");
+    LogDebug("VK_SPACE!!!!!!!!!!!!!!!!\n");
   }
   event.Skip();
 }

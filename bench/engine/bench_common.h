@@ -50,21 +50,25 @@ inline Usage RunMeasured(const std::vector<std::string>& argv) {
   return u;
 }
 
-// A 1920x1080, 30 fps recorder-layout AVI (front video, sound, rear video) of `seconds`,
-// made once with the ffmpeg tool and kept beside the build. The sound is 32 kHz: SDL's
-// dummy audio driver sleeps whole milliseconds per 1024-frame buffer, which is exact at
-// 32 kHz but 1.6 % fast at 48 kHz, and that would show up as A/V drift.
-inline std::string TwoCameraClip(int seconds) {
+// A two-camera, 30 fps recorder-layout AVI (front video, sound, rear video) of `seconds`
+// and `height` lines (1080, 1440 or 2160; 16:9), made once with the ffmpeg tool and kept
+// beside the build; the bit rate grows with the picture (8, 14, 32 Mbit/s per camera). The
+// sound is 32 kHz: SDL's dummy audio driver sleeps whole milliseconds per 1024-frame buffer,
+// which is exact at 32 kHz but 1.6 % fast at 48 kHz, and that would show up as A/V drift.
+inline std::string TwoCameraClip(int seconds, int height = 1080) {
   std::string dir = "bench-data";
   std::filesystem::create_directories(dir);
-  std::string path = dir + "/two_cam_1080p_" + std::to_string(seconds) + "s_a32k.avi";
+  const std::string h = std::to_string(height);
+  std::string path = dir + "/two_cam_" + h + "p_" + std::to_string(seconds) + "s_a32k.avi";
   if (std::filesystem::exists(path)) return path;
+  const std::string size = std::to_string(height * 16 / 9) + "x" + h;
+  const std::string rate = height >= 2160 ? "32M" : height >= 1440 ? "14M" : "8M";
   std::string d = std::to_string(seconds);
-  std::string cmd = "ffmpeg -v error -y -f lavfi -i testsrc2=s=1920x1080:r=30:d=" + d +
-                    " -f lavfi -i sine=f=440:r=32000:d=" + d +
-                    " -f lavfi -i mandelbrot=s=1920x1080:r=30,trim=duration=" + d +
-                    " -map 0:v -map 1:a -map 2:v -c:v libx264 -preset veryfast -b:v 8M -g 30 -bf 0 "
-                    "-pix_fmt yuv420p"
+  std::string cmd = "ffmpeg -v error -y -f lavfi -i testsrc2=s=" + size + ":r=30:d=" + d +
+                    " -f lavfi -i sine=f=440:r=32000:d=" + d + " -f lavfi -i mandelbrot=s=" + size +
+                    ":r=30,trim=duration=" + d +
+                    " -map 0:v -map 1:a -map 2:v -c:v libx264 -preset veryfast -b:v " + rate +
+                    " -g 30 -bf 0 -pix_fmt yuv420p"
                     " -c:a pcm_s16le -ac 2 " +
                     path + ".tmp.avi && mv " + path + ".tmp.avi " + path;
   std::fprintf(stderr, "generating %s ...\n", path.c_str());

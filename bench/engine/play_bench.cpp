@@ -5,6 +5,9 @@
 // kavrin_play_bench [--audio] [--cores N] --sound: 1x on 20 s recorder-layout clips with
 // PCM sound from 8 to 48 kHz, mono and stereo, and on the generator's own clips of both
 // layouts: |A-V| maximum and 95th percentile, drops and the front/rear gap;
+// kavrin_play_bench [--audio] [--repeat N] [--cores N] --peers [CLIP] [SPEEDS...]: the same
+// clip played by Kavrin, by mpv side by side and decoded by ffmpeg, interleaved, with the
+// CPU ratios (CLIP may be 1080p, 1440p or 2160p: the generated clip of that size);
 // kavrin_play_bench [--audio] [--cores N] --paused [CLIP]: plays 3 s, pauses both channels
 // and reports CPU and wake-ups per second of the whole process over 5 s of pause.
 #include <sched.h>
@@ -29,7 +32,9 @@ namespace {
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
+  if (v.empty()) return 0;
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // Keeps the process, its threads and the ffmpeg runs it starts on the first `n` processors.
@@ -105,13 +110,90 @@ int SoundMatrix(bool audio) {
   return 0;
 }
 
+// Kavrin against both peers on one clip, in one invocation: per round and speed the ffmpeg
+// tool decoding both streams, mpv playing both side by side (hstack, no video output) at the
+// same speed, and Kavrin, in an order that turns each round so that none of the three always
+// runs first. Prints every run and the medians of the CPU seconds and of the ratios.
+int PeerRounds(const std::string& clip, const std::vector<int>& speeds, int repeat, bool audio) {
+  struct Runs {
+    std::vector<double> ours, ff, mpv, to_ff, to_mpv, share, drops;
+  };
+  std::map<int, Runs> runs;
+  std::printf("clip %s%s, peers in the same invocation\n", clip.c_str(),
+              audio ? ", sound on the default device" : ", dummy audio");
+  for (int round = 0; round < repeat; round++) {
+    for (int speed : speeds) {
+      double ours = 0, ff = 0, mpv = 0;
+      PlayReport r;
+      for (int k = 0; k < 3; k++) {
+        switch ((round + k) % 3) {
+          case 0:
+            ff = bench::RunMeasured({"ffmpeg", "-nostdin", "-i", clip, "-map", "0:0", "-map", "0:2",
+                                     "-f", "null", "-"})
+                     .cpu_s;
+            break;
+          case 1:
+            mpv =
+                bench::RunMeasured({"mpv", "--no-config", "--really-quiet", "--vo=null",
+                                    "--ao=null", "--speed=" + std::to_string(speed),
+                                    "--lavfi-complex=[vid1][vid2]hstack[vo];[aid1]anull[ao]", clip})
+                    .cpu_s;
+            break;
+          default: {
+            PlayOptions o;
+            o.path = clip;
+            o.speed_n = speed;
+            o.faster = 1;
+            o.audio = audio;
+            if (play_session(o, &r) != 0) {
+              std::fprintf(stderr, "%s\n", r.error.c_str());
+              return 1;
+            }
+            ours = r.cpu_s;
+          }
+        }
+      }
+      Runs& v = runs[speed];
+      const double share =
+          std::min(r.channels[0].presented > 0 ? r.segments.front().shown_rate[0] : 0,
+                   r.channels[1].opened ? r.segments.front().shown_rate[1] : 1e9) /
+          speed;
+      const int drops = r.channels[0].dropped + r.channels[1].dropped;
+      v.ours.push_back(ours);
+      v.ff.push_back(ff);
+      v.mpv.push_back(mpv);
+      v.to_ff.push_back(ours / ff);
+      v.to_mpv.push_back(ours / mpv);
+      v.share.push_back(share);
+      v.drops.push_back(drops);
+      std::printf(
+          "%dx round %d: cpu-s Kavrin %.2f, mpv %.2f, ffmpeg %.2f; Kavrin/mpv %.3f, "
+          "Kavrin/ffmpeg %.3f; shown rate %.3f of nominal; dropped %d; front/rear "
+          "max %.1f ms; |A-V| max %.1f ms\n",
+          speed, round + 1, ours, mpv, ff, ours / mpv, ours / ff, share, drops,
+          r.max_front_rear_gap_s * 1000, r.max_av_drift_s * 1000);
+      std::fflush(stdout);
+    }
+  }
+  for (int speed : speeds) {
+    const Runs& v = runs[speed];
+    std::printf(
+        "%dx medians over %zu rounds: cpu-s Kavrin %.2f, mpv %.2f, ffmpeg %.2f; Kavrin/mpv %.3f "
+        "(goal <= 1.0), Kavrin/ffmpeg %.3f (goal <= 1.25); shown rate %.3f of nominal; dropped "
+        "%.0f\n",
+        speed, v.ours.size(), Median(v.ours), Median(v.mpv), Median(v.ff), Median(v.to_mpv),
+        Median(v.to_ff), Median(v.share), Median(v.drops));
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // --audio: sound on the default device (a sound server) instead of SDL's dummy driver.
   // --repeat N: N runs per speed, each paired with an ffmpeg run just before it, because
   // CPU seconds on a shared machine vary by 10 % and more from minute to minute.
-  bool audio = false, sound = false, paused = false;
+  bool audio = false, sound = false, paused = false, peers = false;
   int repeat = 1, cores = 0;
   std::vector<std::string> rest;
   for (int i = 1; i < argc; i++) {
@@ -122,6 +204,8 @@ int main(int argc, char** argv) {
       sound = true;
     else if (a == "--paused")
       paused = true;
+    else if (a == "--peers")
+      peers = true;
     else if (a == "--cores" && i + 1 < argc)
       cores = std::max(1, std::atoi(argv[++i]));
     else if (a == "--repeat" && i + 1 < argc)
@@ -135,7 +219,10 @@ int main(int argc, char** argv) {
   }
   engine().trace_out.store(stderr);
   if (sound) return SoundMatrix(audio);
-  std::string clip = !rest.empty() && !rest[0].empty() ? rest[0] : bench::TwoCameraClip(60);
+  // "1080p", "1440p" or "2160p" stand for the generated 60 s clip of that size.
+  std::string clip = !rest.empty() && !rest[0].empty() ? rest[0] : "1080p";
+  if (clip == "1080p" || clip == "1440p" || clip == "2160p")
+    clip = bench::TwoCameraClip(60, std::atoi(clip.c_str()));
   if (clip.empty()) return 1;
   if (paused) {
     PlayOptions o;
@@ -157,6 +244,10 @@ int main(int argc, char** argv) {
   // the system clock, which separates the engine's pacing from the audio device's clock.
   std::vector<int> speeds;
   for (std::size_t i = 1; i < rest.size(); i++) speeds.push_back(std::atoi(rest[i].c_str()));
+  if (peers) {
+    if (speeds.empty()) speeds = {1};
+    return PeerRounds(clip, speeds, repeat, audio);
+  }
   if (speeds.empty()) speeds = {1, 0, 2, 4};
   const std::string silent = clip.substr(0, clip.size() - 4) + "_noaudio.avi";
   if (!std::filesystem::exists(silent))

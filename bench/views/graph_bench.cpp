@@ -6,11 +6,11 @@
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/init.h>
-#include <wx/log.h>
 
 #include <cmath>
 #include <cstdio>
 
+#include "platform/wx_log.h"
 #include "views/push_graph.h"
 #include "views/sensor_rules.h"
 
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no display: run under xvfb-run\n");
     return 1;
   }
-  delete wxLog::SetActiveTarget(new wxLogStderr);
+  kavrin::RouteToolkitLog();
   wxTheApp->CallOnInit();
   benchmark::RunSpecifiedBenchmarks();
   wxTheApp->OnExit();

@@ -12,6 +12,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/log.h"
+
 namespace kavrin {
 
 std::ostream& operator<<(std::ostream& out, RenderResult r) {
@@ -195,15 +197,14 @@ RenderResult SdlRenderer::CreateOffscreen() {
 
 RenderResult SdlRenderer::CreateOnWindow(NativeWindow window) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "renderer: SDL video: %s\n", SDL_GetError());
+    LogErrorf("renderer: SDL video: %s\n", SDL_GetError());
     return RenderResult::kFail;
   }
   video_subsystem_ = true;
   std::string driver = ChooseDriver(driver_);
   int index = DriverIndex(driver);
   if (index < 0) {
-    std::fprintf(stderr, "renderer: no render driver \"%s\", using %s\n", driver.c_str(),
-                 kDefaultDriver);
+    LogErrorf("renderer: no render driver \"%s\", using %s\n", driver.c_str(), kDefaultDriver);
     driver = kDefaultDriver;
     index = DriverIndex(driver);
   }
@@ -215,16 +216,15 @@ RenderResult SdlRenderer::CreateOnWindow(NativeWindow window) {
   sdl_window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(window));
   if (gl) SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "0");
   if (sdl_window_ == nullptr) {
-    std::fprintf(stderr, "renderer: window 0x%lx: %s\n", static_cast<unsigned long>(window),
-                 SDL_GetError());
+    LogErrorf("renderer: window 0x%lx: %s\n", static_cast<unsigned long>(window), SDL_GetError());
     return RenderResult::kFail;
   }
   // Without this SDL_SetWindowSize moves the X window back to where SDL first saw it.
   SDL_SetWindowResizable(sdl_window_, SDL_TRUE);
   device_ = SDL_CreateRenderer(sdl_window_, index, 0);
   if (device_ == nullptr && driver != kDefaultDriver) {
-    std::fprintf(stderr, "renderer: %s failed (%s), using %s\n", driver.c_str(), SDL_GetError(),
-                 kDefaultDriver);
+    LogErrorf("renderer: %s failed (%s), using %s\n", driver.c_str(), SDL_GetError(),
+              kDefaultDriver);
     device_ = SDL_CreateRenderer(sdl_window_, DriverIndex(kDefaultDriver), 0);
   }
   return device_ != nullptr ? RenderResult::kOk : RenderResult::kFail;
@@ -428,16 +428,15 @@ RenderResult SdlRenderer::ScaleIntoWindowTexture(int index, const SDL_Rect& src,
       if (x1 - x0 < 1 || y1 - y0 < 1) return RenderResult::kInvalidCall;
       from = SDL_Rect{x0, y0, x1 - x0, y1 - y0};
     }
-    // Shown whole and at most half its size: halving it first (one pass, 2 x 2 means) costs
-    // less than letting the scaler read every row of the full picture, and filters better.
-    PlanarPicture halved;
-    int turn = 0;
-    while (planar != nullptr && from.x == 0 && from.y == 0 && from.w == planar->width &&
-           from.h == planar->height && dst.w * 2 <= from.w && dst.h * 2 <= from.h &&
-           HalvePicture(*planar, &halved_[turn], &halved)) {
-      planar = &halved;
-      from = SDL_Rect{0, 0, halved.width, halved.height};
-      turn = 1 - turn;
+    // Shrunk by 1.5 or more: our own 2 x 2 sampling straight to the window's size, and then
+    // the scaler's plain colour conversion at that size. The scaler's own shrinking runs
+    // its filters over every row of the picture and costs several times as much.
+    PlanarPicture shrunk;
+    if (planar != nullptr && from.w * 2 >= dst.w * 3 && from.h * 2 >= dst.h * 3 &&
+        ShrinkPicture(*planar, from.x, from.y, from.w, from.h, dst.w, dst.h, &shrunk_, &shrunk,
+                      &shrink_scratch_)) {
+      planar = &shrunk;
+      from = SDL_Rect{0, 0, dst.w, dst.h};
     }
     const int format = planar != nullptr           ? AV_PIX_FMT_YUV420P
                        : layout.format == FMT_UYVY ? AV_PIX_FMT_UYVY422
@@ -459,7 +458,9 @@ RenderResult SdlRenderer::ScaleIntoWindowTexture(int index, const SDL_Rect& src,
                                0, 1 << 16, 1 << 16);
       scaler_key_ = key;
     }
-    scaled_.resize(std::size_t(dst.w) * dst.h * 4);
+    // Rows of whole groups of 8 pixels: vector converters write such groups.
+    const int out_pitch = ((dst.w + 7) & ~7) * 4;
+    scaled_.resize(std::size_t(out_pitch) * dst.h);
     const std::uint8_t* in[4] = {nullptr, nullptr, nullptr, nullptr};
     int in_stride[4] = {0, 0, 0, 0};
     if (planar != nullptr) {
@@ -474,15 +475,15 @@ RenderResult SdlRenderer::ScaleIntoWindowTexture(int index, const SDL_Rect& src,
       in_stride[0] = layout.pitch;
     }
     std::uint8_t* out[4] = {scaled_.data(), nullptr, nullptr, nullptr};
-    const int out_stride[4] = {dst.w * 4, 0, 0, 0};
+    const int out_stride[4] = {out_pitch, 0, 0, 0};
     sws_scale(scaler_, in, in_stride, 0, from.h, out, out_stride);
     if (planar != nullptr && c.mirror == 1) {
       for (int y = 0; y < dst.h; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(scaled_.data() + std::size_t(y) * dst.w * 4);
+        auto* row = reinterpret_cast<std::uint32_t*>(scaled_.data() + std::size_t(y) * out_pitch);
         std::reverse(row, row + dst.w);
       }
     }
-    if (SDL_UpdateTexture(window_texture_, &dst, scaled_.data(), dst.w * 4) != 0)
+    if (SDL_UpdateTexture(window_texture_, &dst, scaled_.data(), out_pitch) != 0)
       return RenderResult::kFail;
     *version = c.version;
     return RenderResult::kOk;

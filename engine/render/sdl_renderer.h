@@ -163,7 +163,8 @@ class SdlRenderer final : public IRenderable {
     int src_w = 0, src_h = 0, format = 0, dst_w = 0, dst_h = 0, surface_w = 0, surface_h = 0;
   } scaler_key_;
   std::vector<std::uint8_t> scaled_;
-  std::vector<std::uint8_t> halved_[2];  // a large picture halved before the scaler reads it
+  std::vector<std::uint8_t> shrunk_;  // the picture at the window's size, still planar
+  ShrinkScratch shrink_scratch_;
   std::atomic<std::uint64_t> presents_{0};
 };
 

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -205,58 +206,92 @@ void PackPlanar(const PlanarPicture& p, bool uyvy, std::uint8_t* dst, int pitch)
 
 }  // namespace
 
-void HalvePlane(const std::uint8_t* src, int src_stride, int width, int height, std::uint8_t* dst,
-                int dst_stride) {
-  const int out_w = width / 2, out_h = height / 2;
-  for (int y = 0; y < out_h; ++y) {
-    const std::uint8_t* a = src + std::size_t(2 * y) * src_stride;
-    const std::uint8_t* b = a + src_stride;
-    std::uint8_t* o = dst + std::size_t(y) * dst_stride;
+namespace {
+
+// First of the two source samples nearest the centre of output sample `i` of `out`.
+int FirstOfPair(int i, int in, int out) {
+  const std::int64_t x = ((2 * std::int64_t(i) + 1) * in - out) / (2 * std::int64_t(out));
+  return int(std::clamp<std::int64_t>(x, 0, std::max(0, in - 2)));
+}
+
+int Padded(int bytes) { return (bytes + 31) & ~31; }
+
+}  // namespace
+
+void ShrinkPlane(const std::uint8_t* src, int src_stride, int width, int height, std::uint8_t* dst,
+                 int dst_stride, int out_width, int out_height, ShrinkScratch* scratch) {
+  if (width <= 0 || height <= 0 || out_width <= 0 || out_height <= 0) return;
+  scratch->row.resize(std::size_t(width) + 1);
+  scratch->first.resize(std::size_t(out_width));
+  std::uint8_t* mean = scratch->row.data();
+  int* first = scratch->first.data();
+  for (int i = 0; i < out_width; ++i) first[i] = FirstOfPair(i, width, out_width);
+  const int last = width > 1 ? 1 : 0;  // a single column pairs with itself
+  for (int y = 0; y < out_height; ++y) {
+    const int y0 = FirstOfPair(y, height, out_height);
+    const std::uint8_t* a = src + std::size_t(y0) * src_stride;
+    const std::uint8_t* b = y0 + 1 < height ? a + src_stride : a;
     int x = 0;
 #if defined(__SSE2__)
-    // 16 outputs from 32 inputs of each row: sums of the pairs in 16-bit lanes.
-    const __m128i low = _mm_set1_epi16(0x00FF);
-    const __m128i two = _mm_set1_epi16(2);
-    for (; x + 16 <= out_w; x += 16) {
-      const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 2 * x));
-      const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 2 * x + 16));
-      const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 2 * x));
-      const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 2 * x + 16));
-      auto pairs = [&](__m128i v) {
-        return _mm_add_epi16(_mm_and_si128(v, low), _mm_srli_epi16(v, 8));
-      };
-      const __m128i s0 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(pairs(a0), pairs(b0)), two), 2);
-      const __m128i s1 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(pairs(a1), pairs(b1)), two), 2);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x), _mm_packus_epi16(s0, s1));
+    // The decoder's picture is cold: ask for the next pair of rows while this one is read
+    // (the hardware's own prefetch stops at every page boundary, and rows cross pages).
+    if (y + 1 < out_height) {
+      const int n0 = FirstOfPair(y + 1, height, out_height);
+      const std::uint8_t* na = src + std::size_t(n0) * src_stride;
+      const std::uint8_t* nb = n0 + 1 < height ? na + src_stride : na;
+      for (int p = 0; p < width; p += 64) {
+        _mm_prefetch(reinterpret_cast<const char*>(na + p), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(nb + p), _MM_HINT_T0);
+      }
+    }
+    for (; x + 16 <= width; x += 16) {
+      const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+      const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(mean + x), _mm_avg_epu8(va, vb));
     }
 #endif
-    for (; x < out_w; ++x) {
-      o[x] = std::uint8_t((a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1] + 2) >> 2);
+    for (; x < width; ++x) mean[x] = std::uint8_t((a[x] + b[x] + 1) >> 1);
+    std::uint8_t* o = dst + std::size_t(y) * dst_stride;
+    for (int i = 0; i < out_width; ++i) {
+      const int x0 = first[i];
+      o[i] = std::uint8_t((mean[x0] + mean[x0 + last] + 1) >> 1);
     }
   }
 }
 
-bool HalvePicture(const PlanarPicture& in, std::vector<std::uint8_t>* store, PlanarPicture* out) {
-  if (in.width % 4 != 0 || in.height % 4 != 0 || in.width < 4 || in.height < 4) return false;
-  const int w = in.width / 2, h = in.height / 2, cw = w / 2, ch = h / 2;
-  const std::size_t luma = std::size_t(w) * h, chroma = std::size_t(cw) * ch;
+bool ShrinkPicture(const PlanarPicture& in, int x, int y, int width, int height, int out_width,
+                   int out_height, std::vector<std::uint8_t>* store, PlanarPicture* out,
+                   ShrinkScratch* scratch) {
+  if ((x | y) & 1 || x < 0 || y < 0 || width < 1 || height < 1 || x + width > in.width ||
+      y + height > in.height || out_width < 1 || out_height < 1)
+    return false;
+  const int cw = (out_width + 1) / 2, ch = (out_height + 1) / 2;
+  const int luma_stride = Padded(out_width), chroma_stride = Padded(cw);
+  const std::size_t luma = std::size_t(luma_stride) * out_height;
+  const std::size_t chroma = std::size_t(chroma_stride) * ch;
   try {
     store->resize(luma + 2 * chroma);
+    scratch->row.reserve(std::size_t(width) + 1);
+    scratch->first.reserve(std::size_t(out_width));
   } catch (const std::bad_alloc&) {
     return false;
   }
   PlanarPicture r;
-  r.width = w;
-  r.height = h;
+  r.width = out_width;
+  r.height = out_height;
   r.plane[0] = store->data();
   r.plane[1] = store->data() + luma;
   r.plane[2] = store->data() + luma + chroma;
-  r.stride[0] = w;
-  r.stride[1] = r.stride[2] = cw;
-  HalvePlane(in.plane[0], in.stride[0], in.width, in.height, store->data(), w);
-  HalvePlane(in.plane[1], in.stride[1], in.width / 2, in.height / 2, store->data() + luma, cw);
-  HalvePlane(in.plane[2], in.stride[2], in.width / 2, in.height / 2, store->data() + luma + chroma,
-             cw);
+  r.stride[0] = luma_stride;
+  r.stride[1] = r.stride[2] = chroma_stride;
+  ShrinkPlane(in.plane[0] + std::size_t(y) * in.stride[0] + x, in.stride[0], width, height,
+              store->data(), luma_stride, out_width, out_height, scratch);
+  // Chroma of the part: its pairs start at the even x and y.
+  const int in_cw = std::min((width + 1) / 2, (in.width + 1) / 2 - x / 2);
+  const int in_ch = std::min((height + 1) / 2, (in.height + 1) / 2 - y / 2);
+  for (int i = 1; i < 3; ++i)
+    ShrinkPlane(in.plane[i] + std::size_t(y / 2) * in.stride[i] + x / 2, in.stride[i], in_cw, in_ch,
+                store->data() + luma + std::size_t(i - 1) * chroma, chroma_stride, cw, ch, scratch);
   *out = r;
   return true;
 }

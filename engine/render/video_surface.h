@@ -56,14 +56,22 @@ struct SurfaceContent {
   int mirror = 0;
 };
 
-// Each output sample is the rounded mean of a 2 × 2 block of `src` (width x height); the
-// output is width/2 x height/2 (rounded down).
-void HalvePlane(const std::uint8_t* src, int src_stride, int width, int height, std::uint8_t* dst,
-                int dst_stride);
+// `src` (width x height) shrunk to `out_width` x `out_height`: each output sample is the
+// rounded mean of the 2 x 2 block of source samples around its centre (the two rows first,
+// then the two columns). `scratch` keeps its memory from call to call.
+struct ShrinkScratch {
+  std::vector<std::uint8_t> row;
+  std::vector<int> first;  // per output column, the first of its two source columns
+};
+void ShrinkPlane(const std::uint8_t* src, int src_stride, int width, int height, std::uint8_t* dst,
+                 int dst_stride, int out_width, int out_height, ShrinkScratch* scratch);
 
-// The picture at half its width and height, in `store`; false (and nothing changed) when
-// its sides are not multiples of 4, which keeps chroma pairs whole.
-bool HalvePicture(const PlanarPicture& in, std::vector<std::uint8_t>* store, PlanarPicture* out);
+// The part `x, y, width, height` (even x and y) of a 4:2:0 picture shrunk to `out_width` x
+// `out_height`, in `store`, rows padded to 32 bytes (what vector converters read past the
+// end of a row stays inside it); false (nothing changed) when it cannot be made.
+bool ShrinkPicture(const PlanarPicture& in, int x, int y, int width, int height, int out_width,
+                   int out_height, std::vector<std::uint8_t>* store, PlanarPicture* out,
+                   ShrinkScratch* scratch);
 
 // One video surface with its own lock; `version` changes with every picture copied in, so a
 // present can tell whether its texture already holds this picture.

@@ -66,8 +66,9 @@ function ShowDriveRoute(data) {
   var map = g_map.leaflet();
   if (!map.getPane("driveHalo")) map.createPane("driveHalo").style.zIndex = 390;
   // One canvas for thousands of runs; clicks within a few pixels of a line count.
-  var renderer = L.canvas({ padding: 0.5, tolerance: 6 });
-  var haloRenderer = L.canvas({ padding: 0.5, pane: "driveHalo" });
+  var canvas = window.kavrinLineRenderer || L.canvas;
+  var renderer = canvas({ padding: 0.5, tolerance: 6 });
+  var haloRenderer = canvas({ padding: 0.5, pane: "driveHalo" });
   var lines = L.layerGroup();
   var bounds = L.latLngBounds([]);
   data.segments.forEach(function (s) {

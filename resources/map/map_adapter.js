@@ -133,12 +133,34 @@
     }
   });
 
+  // Lines are drawn over the view and a margin around it, and drawn again only when the view
+  // leaves that area or the zoom changes: a position a second pans the map by a few pixels,
+  // and redrawing a long track for each of them costs in proportion to the track.
+  function keptRenderer(Base) {
+    return Base.extend({
+      _update: function () {
+        var map = this._map;
+        if (this._bounds && this._zoom === map.getZoom() && !map._animatingZoom) {
+          var size = map.getSize();
+          var view = L.bounds(map.containerPointToLayerPoint([0, 0]),
+                              map.containerPointToLayerPoint(size));
+          if (this._bounds.contains(view)) return;
+        }
+        Base.prototype._update.call(this);
+      }
+    });
+  }
+  var KeptSVG = keptRenderer(L.SVG);
+  var KeptCanvas = keptRenderer(L.Canvas);
+  window.kavrinLineRenderer = function (options) { return new KeptCanvas(options); };
+
   function Map(element, options) {
     options = options || {};
     var center = options.center ? toLeaflet(options.center) : L.latLng(0, 0);
     this.map_ = L.map(element, {
       center: center,
       zoom: options.zoom === undefined ? 2 : options.zoom,
+      renderer: new KeptSVG({ padding: 0.5 }),
       zoomControl: false,
       attributionControl: true,
       // Leaflet's tap emulation doubles every click in WebKit: one marker click, two seeks.
@@ -180,7 +202,14 @@
     if (options.scaleControl) L.control.scale({ position: "bottomright" }).addTo(this.map_);
     // Street view has no counterpart here.
   }
-  Map.prototype.panTo = function (p) { this.map_.panTo(toLeaflet(p)); };
+  // A glide only where the eye can follow one: the few pixels a position a second moves the
+  // map are a jump either way, and each glide is a quarter second of frames.
+  Map.prototype.panTo = function (p) {
+    var target = toLeaflet(p);
+    var offset = this.map_.latLngToContainerPoint(target)
+      .subtract(this.map_.getSize().divideBy(2));
+    this.map_.panTo(target, { animate: Math.max(Math.abs(offset.x), Math.abs(offset.y)) > 32 });
+  };
   Map.prototype.setCenter = function (p) { this.map_.setView(toLeaflet(p), this.map_.getZoom()); };
   Map.prototype.getCenter = function () { return fromLeaflet(this.map_.getCenter()); };
   Map.prototype.setZoom = function (z) { this.map_.setZoom(z); };

@@ -72,6 +72,11 @@ function MoveTo(lat, lng) {
   ShowNotice(false);
   var position = new google.maps.LatLng(lat, lng);
   g_map.panTo(position);
+  // The one Current marker moves; placing a new one each second rebuilt its element.
+  if (g_currentPosMarker != null && g_currentPosMarker.getMap() === g_map) {
+    g_currentPosMarker.setPosition(position);
+    return;
+  }
   if (g_currentPosMarker != null) g_currentPosMarker.setMap(null);
   g_currentPosMarker = new google.maps.Marker({
     position: position, map: g_map, icon: g_moveto_icon, title: "Current",

@@ -141,6 +141,47 @@ TEST_F(ControlTest, ResumeRestartsTheDueTimeFromTheResume) {
   player_close(front);
 }
 
+// A player that stands paused lets its sound device go (SDL would go on calling for
+// silence) and its sound clock stands; going on opens the device again and the sound and
+// pictures go on.
+TEST_F(ControlTest, APausedPlayerClosesItsSoundDeviceAndResumeOpensItAgain) {
+  EngineShared& e = engine();
+  VideoState* front = Open(Clip("ctl_two_cam_4s.avi", 4.0), 0);
+  ASSERT_TRUE(WaitFor([&] { return front->probes.pictures_presented.load() > 5; }, 3.0));
+  ASSERT_NE(e.audio_device.load(), 0u);
+  for (bool by_toggle : {false, true}) {
+    if (by_toggle)
+      player_toggle_pause(front);
+    else
+      player_pause(front);
+    ASSERT_TRUE(WaitFor([&] { return e.audio_device.load() == 0; }, 3.0)) << by_toggle;
+    EXPECT_EQ(front->audio_suspended.load(), 1);
+    const double stood = get_audio_clock(front);
+    const std::int64_t called = front->device_call_time.load();
+    SDL_Delay(300);
+    EXPECT_EQ(front->device_call_time.load(), called) << "the closed device still calls";
+    EXPECT_DOUBLE_EQ(get_audio_clock(front), stood);
+    const int shown = front->probes.pictures_presented.load();
+    if (by_toggle)
+      player_toggle_pause(front);
+    else
+      player_resume(front);
+    ASSERT_TRUE(WaitFor([&] { return e.audio_device.load() != 0; }, 1.0)) << by_toggle;
+    EXPECT_EQ(front->audio_suspended.load(), 0);
+    ASSERT_TRUE(WaitFor([&] { return front->device_call_time.load() != called; }, 2.0));
+    ASSERT_TRUE(WaitFor([&] { return front->probes.pictures_presented.load() > shown + 3; }, 2.0));
+  }
+  // A short pause (a step, a quick pause and play) keeps the device.
+  const SDL_AudioDeviceID dev = e.audio_device.load();
+  player_pause(front);
+  SDL_Delay(300);
+  player_resume(front);
+  ASSERT_TRUE(WaitFor([&] { return front->paused.load() == 0; }, 1.0));
+  EXPECT_EQ(e.audio_device.load(), dev);
+  player_close(front);
+  EXPECT_EQ(e.audio_device.load(), 0u);
+}
+
 TEST_F(ControlTest, StepShowsExactlyOnePictureAndLeavesThePlayerPaused) {
   VideoState* front = Open(Clip("ctl_two_cam.avi", 2.0), 0);
   ASSERT_TRUE(WaitFor([&] { return front->probes.pictures_presented.load() > 3; }, 3.0));

@@ -263,7 +263,7 @@ TEST_F(Offscreen, PlanarPicturesShowAndCaptureAsTheirPackedForm) {
       {"same size, mirrored and magnified", 64, 36, 1, {0, 0, 30, 16}},
       {"smaller picture", 16, 12, 0, {}},
       {"smaller picture, mirrored and magnified", 16, 12, 1, {34, 20, 64, 36}},
-      // At most half the picture's size in the window: halved before it is scaled.
+      // At most half the picture's height in the window: only every k-th row is read.
       {"window a third of the picture", 192, 108, 0, {}, 64, 36},
       {"window a fifth of the picture, mirrored", 320, 180, 1, {}, 64, 36},
       {"window a third of the picture, magnified", 192, 108, 0, {0, 0, 30, 16}, 64, 36},

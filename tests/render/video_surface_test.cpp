@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -149,59 +151,89 @@ TEST(SurfaceCopy, MissingPlanesAreRefused) {
             RenderResult::kNullPointer);
 }
 
-// Halving: each output sample is the rounded mean of its 2 x 2 block, in the vector loop
-// (16 samples at a time) and in the tail after it alike, whatever the row strides.
-TEST(Halving, EachSampleIsTheRoundedMeanOfItsBlock) {
+// Shrinking: each output sample is the mean of the 2 x 2 source block around its centre (the
+// two rows rounded first, then the two columns), in the vector loop (16 columns at a time)
+// and in the tail alike, whatever the strides and the ratio; nothing is written past a row.
+TEST(Shrinking, EachSampleIsTheMeanOfTheBlockAroundItsCentre) {
   struct Case {
-    int width, height, src_stride, dst_stride;
+    int width, height, src_stride, out_w, out_h, dst_stride;
   };
-  for (const Case& c : {Case{2, 2, 2, 1}, Case{6, 4, 9, 5}, Case{32, 2, 32, 16},
-                        Case{34, 6, 40, 20}, Case{100, 10, 128, 64}}) {
-    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+  for (const Case& c : {Case{4, 4, 4, 2, 2, 2}, Case{6, 4, 9, 2, 2, 5}, Case{34, 6, 40, 17, 3, 20},
+                        Case{100, 10, 128, 33, 5, 64}, Case{48, 2, 48, 16, 1, 16},
+                        Case{1, 1, 1, 1, 1, 4}, Case{37, 9, 37, 24, 6, 30}}) {
+    SCOPED_TRACE(testing::Message()
+                 << c.width << "x" << c.height << " to " << c.out_w << "x" << c.out_h);
     std::vector<std::uint8_t> src(std::size_t(c.src_stride) * c.height);
     for (std::size_t i = 0; i < src.size(); ++i) src[i] = std::uint8_t((i * 37 + i / 7) % 256);
-    std::vector<std::uint8_t> dst(std::size_t(c.dst_stride) * (c.height / 2), 0xEE);
-    HalvePlane(src.data(), c.src_stride, c.width, c.height, dst.data(), c.dst_stride);
-    for (int y = 0; y < c.height / 2; ++y)
+    std::vector<std::uint8_t> dst(std::size_t(c.dst_stride) * c.out_h, 0xEE);
+    ShrinkScratch scratch;
+    ShrinkPlane(src.data(), c.src_stride, c.width, c.height, dst.data(), c.dst_stride, c.out_w,
+                c.out_h, &scratch);
+    // The pair of source samples whose centres lie either side of the output's centre.
+    auto first = [](int i, int in, int out) {
+      const double centre = (i + 0.5) * in / out;
+      return std::clamp(int(std::floor(centre - 0.5)), 0, std::max(0, in - 2));
+    };
+    for (int y = 0; y < c.out_h; ++y)
       for (int x = 0; x < c.dst_stride; ++x) {
         const std::uint8_t got = dst[std::size_t(y) * c.dst_stride + x];
-        if (x >= c.width / 2) {
+        if (x >= c.out_w) {
           ASSERT_EQ(got, 0xEE) << "written past the row at " << x << "," << y;
           continue;
         }
+        const int x0 = first(x, c.width, c.out_w), y0 = first(y, c.height, c.out_h);
+        const int x1 = std::min(x0 + 1, c.width - 1), y1 = std::min(y0 + 1, c.height - 1);
         auto at = [&](int xx, int yy) { return int(src[std::size_t(yy) * c.src_stride + xx]); };
-        const int mean = (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) +
-                          at(2 * x + 1, 2 * y + 1) + 2) /
-                         4;
-        ASSERT_EQ(int(got), mean) << x << "," << y;
+        auto rows = [&](int xx) { return (at(xx, y0) + at(xx, y1) + 1) / 2; };
+        ASSERT_EQ(int(got), (rows(x0) + rows(x1) + 1) / 2) << x << "," << y;
       }
   }
 }
 
-TEST(Halving, PicturesWhoseSidesAreNotMultiplesOfFourAreLeftAlone) {
-  std::vector<std::uint8_t> y(64 * 36, 80), u(32 * 18, 90), v(32 * 18, 100);
+// A part of a picture: each plane shrunk from its own part (chroma pairs from the even
+// corner), rows padded to 32 bytes; parts that do not fit, or start at odd samples, refused.
+TEST(Shrinking, PartsOfAPictureKeepTheirPlanesApart) {
+  const int w = 64, h = 36;
+  std::vector<std::uint8_t> y(w * h), u(32 * 18), v(32 * 18);
+  // Left half and right half of each plane differ; the part below is all in the right half.
+  for (int r = 0; r < h; ++r)
+    for (int x = 0; x < w; ++x) y[r * w + x] = x < 32 ? 20 : 200;
+  for (int r = 0; r < 18; ++r)
+    for (int x = 0; x < 32; ++x) {
+      u[r * 32 + x] = x < 16 ? 30 : 110;
+      v[r * 32 + x] = x < 16 ? 40 : 160;
+    }
   PlanarPicture in;
   in.plane[0] = y.data();
   in.plane[1] = u.data();
   in.plane[2] = v.data();
-  in.stride[0] = 64;
+  in.stride[0] = w;
   in.stride[1] = in.stride[2] = 32;
-  in.width = 64;
-  in.height = 36;
+  in.width = w;
+  in.height = h;
   std::vector<std::uint8_t> store;
+  ShrinkScratch scratch;
   PlanarPicture out;
-  ASSERT_TRUE(HalvePicture(in, &store, &out));
-  EXPECT_EQ(out.width, 32);
-  EXPECT_EQ(out.height, 18);
+  ASSERT_TRUE(ShrinkPicture(in, 32, 8, 32, 24, 11, 7, &store, &out, &scratch));
+  EXPECT_EQ(out.width, 11);
+  EXPECT_EQ(out.height, 7);
   EXPECT_EQ(out.stride[0], 32);
-  EXPECT_EQ(out.stride[1], 16);
-  EXPECT_EQ(out.plane[1][0], 90);
-  EXPECT_EQ(out.plane[2][16 * 9 - 1], 100);
-  for (auto size : {std::pair{62, 36}, std::pair{64, 34}, std::pair{2, 4}}) {
-    in.width = size.first;
-    in.height = size.second;
+  EXPECT_EQ(out.stride[1], 32);
+  for (int r = 0; r < 7; ++r)
+    for (int x = 0; x < 11; ++x) ASSERT_EQ(out.plane[0][r * out.stride[0] + x], 200);
+  for (int r = 0; r < 4; ++r)
+    for (int x = 0; x < 6; ++x) {
+      ASSERT_EQ(out.plane[1][r * out.stride[1] + x], 110);
+      ASSERT_EQ(out.plane[2][r * out.stride[2] + x], 160);
+    }
+  struct Bad {
+    int x, y, width, height;
+  };
+  for (const Bad& b :
+       {Bad{1, 0, 8, 8}, Bad{0, 3, 8, 8}, Bad{60, 0, 8, 8}, Bad{0, 30, 8, 8}, Bad{0, 0, 0, 8}}) {
     PlanarPicture untouched;
-    EXPECT_FALSE(HalvePicture(in, &store, &untouched));
+    EXPECT_FALSE(
+        ShrinkPicture(in, b.x, b.y, b.width, b.height, 4, 4, &store, &untouched, &scratch));
     EXPECT_EQ(untouched.width, 0);
   }
 }

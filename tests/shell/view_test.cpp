@@ -7,7 +7,6 @@
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/init.h>
-#include <wx/log.h>
 #include <wx/timer.h>
 
 #include <chrono>
@@ -24,6 +23,7 @@
 #include "engine/video_state.h"
 #include "library/clip_name.h"
 #include "platform/message_wx.h"
+#include "platform/wx_log.h"
 #include "shell/about_dlg.h"
 #include "shell/child_view.h"
 #include "shell/main_frame.h"
@@ -82,7 +82,7 @@ class View : public ::testing::Test {
       setup_error_ = "no display for wx (run under xvfb-run)";
       return;
     }
-    delete wxLog::SetActiveTarget(new wxLogStderr);
+    RouteToolkitLog();
     library_ = ResourceLibrary::Open(KAVRIN_BUILT_LIBRARY, &error).release();
     if (!library_) {
       setup_error_ = "resource library: " + error;

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/image.h>
-#include <wx/log.h>
 
 #include <cstring>
+
+#include "platform/wx_log.h"
 
 namespace {
 class TestApp : public wxApp {
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no display for the wx tests\n");
     return 1;
   }
-  delete wxLog::SetActiveTarget(new wxLogStderr);
+  kavrin::RouteToolkitLog();
   // A failed wx assertion would open a modal box and hang the headless run.
   wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
                         const wxString& msg) {

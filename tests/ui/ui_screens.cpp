@@ -3,7 +3,6 @@
 //   xvfb-run -a -s "-screen 0 1600x900x24" ui_screens OUT_DIR
 #include <wx/app.h>
 #include <wx/image.h>
-#include <wx/log.h>
 
 #include <chrono>
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include <thread>
 
 #include "library/data_dir.h"
+#include "platform/wx_log.h"
 #include "tests/fixtures/recorder_files.h"
 #include "tests/skin/wx_test_util.h"
 #include "tests/ui/ui_test_skin.h"
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   setenv("GDK_BACKEND", "x11", 1);
   setenv("KAVRIN_TEST_TMP", out.c_str(), 1);
   if (!wxEntryStart(argc, argv)) return 1;
-  delete wxLog::SetActiveTarget(new wxLogStderr);
+  RouteToolkitLog();
   wxInitAllImageHandlers();
   wxTheApp->CallOnInit();
   int rc = 0;

@@ -6,7 +6,6 @@
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/init.h>
-#include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/utils.h>
 
@@ -16,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/wx_log.h"
 #include "skin/colour.h"
 #include "tests/support/test_tmp.h"
 
@@ -113,7 +113,7 @@ inline bool StartWx(const char* name) {
   wxApp::SetInstance(new wxApp());
   if (!wxEntryStart(argc, argv)) return false;
   wxTheApp->CallOnInit();
-  delete wxLog::SetActiveTarget(new wxLogStderr());
+  RouteToolkitLog();
   wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond,
                         const wxString& msg) {
     ADD_FAILURE() << "wx assertion " << cond.utf8_string() << " " << msg.utf8_string() << " at "

@@ -29,8 +29,35 @@ int DriveHours(double hours) {
   return 0;
 }
 
+// `map_script_sample track-minutes M`: a clip of M minutes (a fix a second) as the host sends
+// it: the track once, then a position per fix, for the page's playing-cost benchmark.
+int TrackMinutes(double minutes) {
+  std::vector<kavrin::MapFix> fixes;
+  double lat = 37.0, lon = 127.0, heading = 0;
+  const int n = static_cast<int>(minutes * 60);
+  for (int i = 0; i < n; ++i) {
+    heading += 0.002 * std::sin(i / 300.0);
+    const double kmh = 60 + 50 * std::sin(i / 700.0);
+    lat += kmh / 3.6 / 111195.0 * std::cos(heading);
+    lon += kmh / 3.6 / 111195.0 * std::sin(heading) / std::cos(lat * M_PI / 180);
+    fixes.push_back({true, lat, lon});
+  }
+  kavrin::TrackTexts t =
+      kavrin::BuildTrackTexts(n, [&](int i) { return fixes[static_cast<std::size_t>(i)]; });
+  nlohmann::json moves = nlohmann::json::array();
+  for (const kavrin::MapFix& f : fixes)
+    moves.push_back(kavrin::MoveToScript(f.latitude, f.longitude));
+  nlohmann::json out = {{"fixes", n},
+                        {"addDrivePath", kavrin::AddDrivePathScript(t.path, t.markers)},
+                        {"moveTo", moves},
+                        {"showNoticeFalse", kavrin::kShowNoticeFalse}};
+  std::cout << out.dump() << "\n";
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "drive-hours") return DriveHours(std::atof(argv[2]));
+  if (argc == 3 && std::string(argv[1]) == "track-minutes") return TrackMinutes(std::atof(argv[2]));
   double lat0 = argc > 2 ? std::atof(argv[1]) : 35.6816663;
   double lng0 = argc > 2 ? std::atof(argv[2]) : 139.7646439;
   std::vector<kavrin::MapFix> fixes;

@@ -29,6 +29,7 @@
 #include "frame_test_util.h"
 #include "local_tile_server.h"
 #include "platform/message_wx.h"
+#include "platform/wx_log.h"
 #include "skin/resource_library.h"
 #include "tests/support/test_tmp.h"
 #include "tests/views/mbtiles_file.h"
@@ -99,7 +100,7 @@ class MapWindowTest : public ::testing::Test {
     wxApp::SetInstance(new wxApp());
     ASSERT_TRUE(wxEntryStart(argc, argv));
     wxTheApp->CallOnInit();
-    delete wxLog::SetActiveTarget(new wxLogStderr());
+    RouteToolkitLog();
     wxInitAllImageHandlers();
 
     server = new test::LocalTileServer(

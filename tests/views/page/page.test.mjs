@@ -156,6 +156,52 @@ test("MoveTo hides the notice and keeps one Current marker", async () => {
   await page.close();
 });
 
+// A position a second moves the map a few pixels: the drawn track is kept as it is, and only
+// a view that leaves the drawn area draws it again. Either way the line lies on its fixes.
+test("small moves keep the drawn track, far moves draw it again, the line stays on its fixes",
+  async () => {
+    const page = await openPage(oneLayer);
+    await page.waitForFunction(() => g_load);
+    await page.evaluate(sample.addDrivePath);
+    await page.evaluate(sample.moveTo);
+    const state = () => page.evaluate(() => {
+      const map = g_map.leaflet();
+      const p = document.querySelector(".leaflet-overlay-pane path");
+      const r = p.getBoundingClientRect();
+      const c = map.getContainer().getBoundingClientRect();
+      const b = g_drivePath.layer_.getBounds();
+      const nw = map.latLngToContainerPoint(b.getNorthWest());
+      const se = map.latLngToContainerPoint(b.getSouthEast());
+      // The drawn area, which a redraw moves to the view.
+      return { drawn: p.ownerSVGElement.getAttribute("viewBox"), box: [r.left - c.left, r.top - c.top, r.right - c.left,
+        r.bottom - c.top], want: [nw.x, nw.y, se.x, se.y] };
+    });
+    const onFixes = (s, label) => {
+      // The box of the stroke is the box of the fixes widened by half the stroke (3 px).
+      for (let i = 0; i < 4; i++)
+        assert.ok(Math.abs(s.box[i] - s.want[i]) <= 3, `${label}: ${s.box} vs ${s.want}`);
+    };
+    const moveBy = (dx, dy) => page.evaluate(([x, y]) => {
+      const ll = g_map.leaflet().containerPointToLatLng([240 + x, 150 + y]);
+      MoveTo(ll.lat, ll.lng);
+    }, [dx, dy]);
+    await page.waitForTimeout(400);  // the first pan may glide
+    const start = await state();
+    onFixes(start, "start");
+    for (const [dx, dy] of [[6, 0], [0, -8], [-10, 5]]) {
+      await moveBy(dx, dy);
+      const s = await state();
+      assert.equal(s.drawn, start.drawn, `moved by ${dx},${dy}: the track was drawn again`);
+      onFixes(s, `moved by ${dx},${dy}`);
+    }
+    await moveBy(480 * 0.8, 0);  // beyond the margin drawn around the view
+    await page.waitForTimeout(400);
+    const far = await state();
+    assert.notEqual(far.drawn, start.drawn);
+    onFixes(far, "far move");
+    await page.close();
+  });
+
 test("a click on a path marker fills the three inputs and asks the host to seek", async () => {
   const page = await openPage(oneLayer);
   await page.waitForFunction(() => g_load);

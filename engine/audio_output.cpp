@@ -313,7 +313,7 @@ int audio_decode_frame(VideoState* is, double* pts) {
 
 int audio_mix_volume(const VideoState* is, float* fraction) {
   const EngineShared& e = engine();
-  const int volume = e.volume.load();
+  const int volume = e.sound_off.load() ? 0 : e.volume.load();
   const std::int64_t duration = is->duration_us.load();
   const double next = is->next_pts.load();
   if (e.near_end_mute_armed.load() && is->has_demuxer.load() && e.ended[is->channel].load() == 0 &&

@@ -55,8 +55,9 @@ bool can_report(const VideoState* is) {
   return is && is->has_demuxer.load() && engine().ended[is->channel].load() != 1;
 }
 
-void seek_common(VideoState* is, std::int64_t target) {
+void seek_common(VideoState* is, std::int64_t target, double exact_pts = kNoPts) {
   if (is->seek_pending.load()) return;
+  is->seek_exact_pts.store(exact_pts);
   is->seek_flags.store(is->seek_flags.load() & ~AVSEEK_FLAG_BYTE);
   is->seek_target_us.store(target);
   is->frames_since_seek.store(0);
@@ -174,6 +175,25 @@ void player_seek_to_us(VideoState* is, std::int64_t target_us) {
     target_us -= static_cast<std::int64_t>(engine().rear_offset.load() * 1000000.0);
   if (target_us <= 0) target_us = 0;
   seek_common(is, target_us);
+}
+
+void player_seek_exact_us(VideoState* is, std::int64_t target_us) {
+  if (!is) return;
+  if (is->channel == 1)
+    target_us -= static_cast<std::int64_t>(engine().rear_offset.load() * 1000000.0);
+  if (target_us <= 0) target_us = 0;
+  seek_common(is, target_us, static_cast<double>(target_us) / 1000000.0);
+}
+
+double player_frame_seconds(const VideoState* is) {
+  if (!is) return 0;
+  const double d = is->frame_seconds.load();
+  if (d > 0) return d;
+  if (is->video_track) {
+    const AVRational r = is->video_track->avg_frame_rate;
+    if (r.num > 0 && r.den > 0) return av_q2d(av_inv_q(r));
+  }
+  return 0;
 }
 
 void player_seek_to_fraction(VideoState* is, double fraction) {

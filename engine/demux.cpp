@@ -151,11 +151,26 @@ DemuxResult demux_loop(VideoState* is) {
   while (!is->quit_requested.load()) {
     if (is->seek_pending.load()) {
       int flags = is->seek_flags.load() & ~AVSEEK_FLAG_BYTE;
-      int r = avformat_seek_file(ic, -1, INT64_MIN, is->seek_target_us.load(), INT64_MAX, flags);
+      const std::int64_t target = is->seek_target_us.load();
+      // An exact seek needs the key frame at or before its picture, never one after it.
+      const std::int64_t latest = is->seek_exact_pts.load() != kNoPts ? target : INT64_MAX;
+      int r = avformat_seek_file(ic, -1, INT64_MIN, target, latest, flags);
       if (r < 0) {
         LogErrorf("%s: error while seeking\n", ic->url ? ic->url : "");
       } else {
         is->seek_serial.fetch_add(1);
+        // After the serial: pictures of the old place never meet the new target.
+        is->exact_target_pts.store(is->seek_exact_pts.load());
+        if (is->exact_target_pts.load() != kNoPts) {
+          // A paused display keeps its waiting picture, and the decoder waits for its slot
+          // before it reaches the flush: the old place's pictures go now.
+          SDL_LockMutex(is->pictq.pictures_lock);
+          for (int i = 0; i < is->pictq.pictures_queued; ++i)
+            is->pictq.pictures[(is->pictq.read_slot + i) % 2].discard = 1;
+          SDL_CondSignal(is->pictq.pictures_cond);
+          SDL_UnlockMutex(is->pictq.pictures_lock);
+          engine_wake_refresh(ch);
+        }
         is->video_drained.store(0);
         if (audio_open(is)) {
           packet_fifo_flush(&is->audio_queue);

@@ -57,6 +57,8 @@ struct EngineShared {
   std::atomic<std::uint32_t> fullscreen_state{0xFFFF0000u};
   std::atomic<int> volume{50};
   std::atomic<int> saved_volume{50};
+  // The user's mute: the sound is mixed at 0 while the volume keeps its value.
+  std::atomic<int> sound_off{0};
   std::atomic<VideoState*> current_player[2] = {nullptr, nullptr};
   std::atomic<double> shown_pts[2] = {0.0, 0.0};
   // The front's sound clock on the common time line, as its offset from the wall clock,

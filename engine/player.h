@@ -50,6 +50,11 @@ void player_toggle_pause(VideoState* is);
 void player_step(VideoState* is);
 void player_seek_to_us(VideoState* is, std::int64_t target_us);
 void player_seek_to_fraction(VideoState* is, double fraction);
+// To the picture at `target_us` itself rather than the key frame before it: the pictures
+// between are decoded and dropped. While paused that picture is shown and the pause kept.
+void player_seek_exact_us(VideoState* is, std::int64_t target_us);
+// One picture's time of the channel's video (seconds); 0 when unknown.
+double player_frame_seconds(const VideoState* is);
 // speed := n when `faster`, else 1 / n.
 void player_set_speed(VideoState* is, int n, int faster);
 std::int64_t player_get_position_seconds(const VideoState* is);

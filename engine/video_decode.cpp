@@ -185,6 +185,7 @@ int queue_picture(VideoState* is, AVFrame* frame, double pts) {
     pts = is->next_pts.load();
   const double d = frame_duration(is, frame);
   is->next_pts.store(is->next_pts.load() + d);
+  if (d > 0) is->frame_seconds.store(d);
   // Already behind the clock that leads the channel by more than a picture: not worth
   // converting. The display step drops what still turns late in the queue.
   if (is->seek_settle.load() == 0 && !is->step_once.load() && d > 0 &&
@@ -238,9 +239,14 @@ void handle_flush(VideoState* is) {
   avcodec_flush_buffers(is->video_codec);
   is->video_drained.store(0);
   is->flush_serial = is->seek_serial.load();
+  // A picture stamped 0 takes the running time (queue_picture): after a seek that is the
+  // seek's place, not the old one, or the first picture would carry the old place's time.
+  is->next_pts.store(static_cast<double>(is->seek_target_us.load()) / 1000000.0);
   SDL_LockMutex(is->pictq.pictures_lock);
   is->pictq.pictures[0].discard = 1;
   is->pictq.pictures[1].discard = 1;
+  // A paused display would not look at its queue again by itself.
+  if (is->pictq.pictures_queued != 0) engine_wake_refresh(is->channel);
   while (is->pictq.pictures_queued != 0 && !queue_aborted(is))
     SDL_CondWait(is->pictq.pictures_cond, is->pictq.pictures_lock);
   is->last_shown_pts.store(kNoPts);
@@ -277,8 +283,20 @@ int handle_frame(VideoState* is, AVFrame* frame) {
   if (r == 1) is->decode_return_time = engine_now_s();
 
   const int settle = is->seek_settle.load();
-  if (settle == 4) {
-    if (r > 0 && is->flush_serial == is->seek_serial.load()) {
+  const double exact = is->exact_target_pts.load();
+  const bool after_flush = is->flush_serial == is->seek_serial.load();
+  if (exact != kNoPts && after_flush && settle > 0) {
+    // An exact seek: every picture before the target is dropped unconverted, and the
+    // settling waits for the target (a paused decoder keeps going until it is queued).
+    const double pts = ts * av_q2d(is->video_track->time_base);
+    if (pts < exact - 0.5 * frame_duration(is, frame)) {
+      if (settle == 4) is->seek_settle.store(3);
+      return 0;
+    }
+    is->exact_target_pts.store(kNoPts);
+    if (settle == 4) is->seek_settle.store(3);
+  } else if (settle == 4) {
+    if (r > 0 && after_flush) {
       // The packet's decoding time in ms (in the stream's time base units it would not
       // be comparable with the target).
       std::int64_t dts =

@@ -104,8 +104,15 @@ struct VideoState {
   std::atomic<int> seek_settle{0};              // DMX sets 4, DEC counts down
   std::atomic<int> seek_flags{0};               // UI writes, DMX reads
   std::atomic<std::int64_t> seek_target_us{0};  // UI writes; DMX, DEC read
-  std::atomic<int> demux_pause_result{0};       // DMX writes, UI reads
-  AVFormatContext* demuxer = nullptr;           // UI opens, DMX closes on exit; DMX, DEC use
+  // An exact seek's picture time (seconds; kNoPts: the key frame is good enough), as asked
+  // for, and taken over by the demuxer with the seek's serial. Pictures decoded before it
+  // after the seek are dropped, the first at or after it is shown.
+  std::atomic<double> seek_exact_pts{kNoPts};    // UI writes, DMX reads
+  std::atomic<double> exact_target_pts{kNoPts};  // DMX writes, DEC reads and clears
+  // One picture's time of the video stream (seconds; 0 until known).
+  std::atomic<double> frame_seconds{0};    // DEC writes, UI reads
+  std::atomic<int> demux_pause_result{0};  // DMX writes, UI reads
+  AVFormatContext* demuxer = nullptr;      // UI opens, DMX closes on exit; DMX, DEC use
   // Read by other threads instead of `demuxer`, which the demux thread closes on exit.
   std::atomic<int> has_demuxer{0};
   std::atomic<std::int64_t> duration_us{0};  // UI, DMX write; UI, AUD, DMX read

@@ -57,6 +57,8 @@ CChildView::CChildView() {
 }
 
 CChildView::~CChildView() {
+  m_stateProbe.reset();
+  m_playerKeys.reset();
   if (m_started) {
     // The settings first, then playback, the engine and the windows.
     if (m_volumeSlider) WriteSetting("Volume", m_volumeSlider->GetPos());
@@ -202,6 +204,7 @@ bool CChildView::Create(wxWindow* parent, wxWindowID id) {
   });
 
   BindPieceCommands();
+  InitPlayerKeys();
 
   SendWindowMessage(m_handle, WM_DETECT_CARD, 0, 0);
   return true;

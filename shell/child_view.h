@@ -32,6 +32,7 @@
 
 class wxEventFilter;
 class wxMenu;
+class wxTimer;
 class wxFileDialog;
 
 namespace kavrin {
@@ -48,6 +49,7 @@ class ResStorage;
 class SensorDlg;
 class WindowMessageEvent;
 struct DibBitmap;
+struct PlayerCommand;
 struct VideoState;
 
 // The picture a channel shows; nothing while its renderer is suspended or nothing is shown.
@@ -156,6 +158,12 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   void ShowSpeed(double v);
   // The time read-outs for the front (else rear) player's position; blank without a clip.
   void ShowTime();
+  // The read-out over the full-screen picture; nothing while no pane is full screen.
+  void ShowFullScreenReadout(const std::string& text);
+  std::string m_fullScreenReadout;
+  int m_fullScreenReadoutChannel = -1;
+  // The recording's date and clock time `at` seconds into the clip; empty without a clip.
+  std::string ClockTextAt(double at);
 
   // Card detection.
   void DetectCard();
@@ -236,6 +244,25 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   void FollowMarks(const std::string& key);
   void OpenDriveExport(int first, int last);
 
+  // Player keys, the wheel and the keyboard help (child_view_keys.cpp).
+  void InitPlayerKeys();
+  void DoPlayerCommand(const PlayerCommand& c);
+  // Seeks both channels to the picture `seconds` into the clip itself (not a key frame).
+  void SeekExactly(double seconds);
+  void SeekBySeconds(double delta);
+  void PictureBack();
+  void PictureForward();
+  void ToggleFullScreen();
+  void SetMuted(bool off);
+  void ShowKeyboardHelp(bool on);
+  bool KeyboardHelpShown() const;
+  // One picture's time of the clip, and the time the key seeks count from.
+  double FrameSeconds() const;
+  double KeySeekBasis() const;
+  // What the engine shows, for KAVRIN_STATE_FILE.
+  std::string StateLine() const;
+  int m_swallowKeyUp = 0;  // the key that closed the help, until it is released
+
   // MainViewLink.
   wxWindow* ViewWindow() override { return this; }
   int HighlightedRow() const override { return m_highlightIndex; }
@@ -296,6 +323,10 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   const GpsFix* m_gpsTrack = nullptr;
   int m_gpsCount = 0;
   int m_lastGpsIndex = -1;
+  // The clip's start in GPS time, worked out once for the fixes of m_gpsStartTrack.
+  const GpsFix* m_gpsStartTrack = nullptr;
+  std::string m_gpsStartKey;
+  std::optional<std::int64_t> m_gpsStart;
   MapFeed m_mapFeed;  // m_mapTrackState, m_pendingTrack, m_pendingMarkers
   const GSample* m_gSamples = nullptr;
   int m_gCount = 0;
@@ -355,6 +386,10 @@ class CChildView : public wxWindow, public MainViewLink, public PlaybackControlT
   void ShowMarks();
   // Sees the piece keys of every window of the main frame, whichever has the focus.
   std::shared_ptr<wxEventFilter> m_pieceKeys;
+  std::shared_ptr<wxEventFilter> m_playerKeys;
+  wxWindow* m_keyHelp = nullptr;
+  std::unique_ptr<wxTimer> m_stateProbe;
+  int m_paneWheelRest = 0, m_sliderWheelRest = 0;
   void HandleScroll(int id, int position, int code);
 
   WindowHandle m_handle = 0;

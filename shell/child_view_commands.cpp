@@ -446,6 +446,14 @@ int CChildView::SetFullScreen(bool on, int channel) {
   shell_shared.fullscreen_width = area.width;
   shell_shared.fullscreen_height = area.height;
   if (channel != 0 && channel != 1) return 0;
+  // However it ends, the read-outs follow: over the picture in full screen, else below it.
+  struct ReadoutsAfter {
+    CChildView* view;
+    ~ReadoutsAfter() {
+      // Once the panes have their new sizes.
+      view->CallAfter([v = view] { v->ShowTime(); });
+    }
+  } readouts_after{this};
 
   MovieWndDlg& P = channel == 0 ? m_frontPane : m_rearPane;
   MovieWndDlg& Q = channel == 0 ? m_rearPane : m_frontPane;

@@ -346,6 +346,8 @@ void CChildView::SetSpeedPosition(int p) {
 
 void CChildView::SetVolume(int p) {
   p = std::clamp(p, 0, kVolumeMax);
+  // A volume chosen brings the sound back after a mute, as in other players.
+  engine().sound_off.store(0);
   if (m_volumeSlider) m_volumeSlider->SetPos(p);
   if (m_controlBar.volume_slider) m_controlBar.volume_slider->SetPos(p);
   engine().volume.store(p);

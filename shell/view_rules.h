@@ -1,9 +1,12 @@
 #pragma once
 // Rules of the main view that need no window: speed rates and read-out values, the re-layout
 // of panes and controls, the border drag, and the choice of the card.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "library/telemetry.h"
 #include "platform/drives.h"
 #include "skin/geometry.h"
 
@@ -26,6 +29,18 @@ struct ClipStart {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
 std::string RecordingClockText(const ClipStart& start, double elapsed_s);
+
+// A fix with its own date and time (valid, and a calendar date the receiver gave).
+bool FixHasTime(const GpsFix& fix);
+// The clip's start in GPS time (UTC seconds since 1970): fix i belongs to second i of the
+// clip, and fixes copied to fill gaps repeat a neighbour's time, so the start most fixes
+// agree on wins; nothing without a fix that has a time.
+std::optional<std::int64_t> GpsClipStart(const GpsFix* fixes, int count);
+// The recording's clock at `elapsed_s` from the GPS: the receiver's UTC shown in the
+// recorder's zone, which is the name's time less the GPS time rounded to quarter hours
+// (the recorder's clock may be off by seconds or minutes; its zone comes with the name).
+// When the two are further apart than any zone (a clock never set) the computer's zone.
+std::string GpsClockText(std::int64_t gps_start, const ClipStart& name_start, double elapsed_s);
 
 // Where the panes and controls go for a client size (window coordinates except where noted).
 struct LayoutInput {

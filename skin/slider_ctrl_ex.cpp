@@ -1,6 +1,9 @@
 #include "skin/slider_ctrl_ex.h"
 
 #include <wx/dc.h>
+#include <wx/dcclient.h>
+#include <wx/popupwin.h>
+#include <wx/settings.h>
 
 #include <algorithm>
 
@@ -14,6 +17,69 @@ CSliderCtrlEx::CSliderCtrlEx() : CBaseWnd("SliderCtrlEx") {
   // The unfilled part of the track is whatever lies behind the slider, so the background
   // is asked for too.
   style_flags |= BASE_TRACK_HOVER | BASE_ASK_BACKGROUND;
+}
+
+// The hover label: dark like the skin's panels, light text, a grey edge.
+class CSliderCtrlEx::Label : public wxPopupWindow {
+ public:
+  explicit Label(wxWindow* parent) : wxPopupWindow(parent, wxBORDER_NONE) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+      wxPaintDC dc(this);
+      const wxSize sz = GetClientSize();
+      dc.SetBrush(wxBrush(wxColour(18, 18, 18)));
+      dc.SetPen(wxPen(wxColour(80, 80, 80)));
+      dc.DrawRectangle(0, 0, sz.x, sz.y);
+      dc.SetFont(Font());
+      dc.SetTextForeground(wxColour(230, 230, 230));
+      const wxSize t = dc.GetTextExtent(text_);
+      dc.DrawText(text_, (sz.x - t.x) / 2, (sz.y - t.y) / 2);
+    });
+  }
+  static wxFont Font() {
+    wxFont f = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    f.SetPointSize(9);
+    return f;
+  }
+  // Centred over screen x, its bottom 3 pixels above screen y.
+  void Place(const wxString& text, int x, int bottom) {
+    wxClientDC dc(this);
+    dc.SetFont(Font());
+    const wxSize t = dc.GetTextExtent(text);
+    const wxSize size(t.x + 12, t.y + 6);
+    if (text != text_) {
+      text_ = text;
+      Refresh(false);
+    }
+    SetSize(x - size.x / 2, bottom - 3 - size.y, size.x, size.y);
+  }
+
+ private:
+  wxString text_;
+};
+
+CSliderCtrlEx::~CSliderCtrlEx() {
+  if (label_) label_->Destroy();
+}
+
+wxWindow* CSliderCtrlEx::HoverLabel() const {
+  return label_ && label_->IsShown() ? label_ : nullptr;
+}
+
+void CSliderCtrlEx::ShowHoverLabel(int x) {
+  const std::string text = hover_text ? hover_text(Geometry().PositionFromX(x)) : std::string();
+  if (text.empty() || !IsShownOnScreen()) {
+    HideHoverLabel();
+    return;
+  }
+  if (!label_) label_ = new Label(this);
+  const wxPoint at = ClientToScreen(wxPoint(x, 0));
+  label_->Place(wxString::FromUTF8(text), at.x, at.y);
+  if (!label_->IsShown()) label_->Show();
+}
+
+void CSliderCtrlEx::HideHoverLabel() {
+  if (label_ && label_->IsShown()) label_->Hide();
 }
 
 void CSliderCtrlEx::SetRange(int min, int max) {
@@ -139,6 +205,7 @@ void CSliderCtrlEx::OnLButtonDown(wxMouseEvent& e) {
 
 void CSliderCtrlEx::OnMouseMove(wxMouseEvent& e) {
   CBaseWnd::OnMouseMove(e);
+  ShowHoverLabel(e.GetX());
   const int over = ThumbRect().Contains(e.GetPosition()) ? 1 : 0;
   if (over != thumb_hover) {
     thumb_hover = over;
@@ -163,6 +230,7 @@ void CSliderCtrlEx::OnLButtonUp(wxMouseEvent& e) {
 
 void CSliderCtrlEx::OnLeave() {
   thumb_hover = 0;
+  HideHoverLabel();
   CBaseWnd::OnLeave();
 }
 

@@ -2,6 +2,9 @@
 // Horizontal bitmap slider: a filled track image up to the thumb and a thumb by state.
 // Notifies with EVT_SKIN_HSCROLL, GetInt() = (position << 16) | code.
 #include <array>
+#include <functional>
+#include <memory>
+#include <string>
 
 #include "skin/base_wnd.h"
 #include "skin/geometry.h"
@@ -12,6 +15,7 @@ class CSliderCtrlEx : public CBaseWnd {
  public:
   enum Image { THUMB_NORMAL = 0, THUMB_HOVER, THUMB_PRESSED, THUMB_DISABLED, BLANK };
   CSliderCtrlEx();
+  ~CSliderCtrlEx() override;
 
   void SetRange(int min, int max);
   void SetPos(int position);  // clamped to the range, repaints
@@ -25,6 +29,12 @@ class CSliderCtrlEx : public CBaseWnd {
   void SetMarks(int start, int end);
   void RefreshSkin() override;
   void Draw(wxDC& dc) override;
+
+  // The text of a small label above the pointer while it is over the slider, for the
+  // position under it; none when not set or empty.
+  std::function<std::string(int position)> hover_text;
+  // The label's window while shown, else null.
+  wxWindow* HoverLabel() const;
 
   SliderGeometry Geometry() const;
   wxRect ThumbRect() const;  // where the thumb is drawn, client coordinates
@@ -45,6 +55,10 @@ class CSliderCtrlEx : public CBaseWnd {
  private:
   void Reload();
   void Notify(int code);
+  void ShowHoverLabel(int x);
+  void HideHoverLabel();
+  class Label;
+  Label* label_ = nullptr;
   std::array<wxBitmap, 5> images_, given_;
   std::array<int, 5> ids_{};
 };

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <limits>
+#include <vector>
 
 #include "views/control_bar_rules.h"
 
@@ -195,6 +198,77 @@ TEST(TimeReadout, RecordingClockFollowsTheClipsStart) {
   for (const auto& c : cases)
     EXPECT_EQ(RecordingClockText(c.start, c.elapsed), c.shown)
         << c.start.year << "-" << c.start.month << "-" << c.start.day << " +" << c.elapsed;
+}
+
+GpsFix TimedFix(int h, int m, int sec, char status = 'A') {
+  GpsFix f;
+  f.status = status;
+  f.is_rmc = 1;
+  f.year = 2024;
+  f.month = 5;
+  f.day = 17;
+  f.hour = h;
+  f.minute = m;
+  f.second = sec;
+  return f;
+}
+
+// Seconds since 1970 of 2024-05-17 at a UTC time.
+std::int64_t Utc(int h, int m, int sec) { return 1715904000 + h * 3600 + m * 60 + sec; }
+
+TEST(TimeReadout, GpsStartIsWhatMostFixesAgreeOn) {
+  // One fix a second from 08:42:13 UTC, as the receiver wrote them.
+  std::vector<GpsFix> fixes;
+  for (int i = 0; i < 10; ++i) fixes.push_back(TimedFix(8, 42, 13 + i));
+  EXPECT_EQ(GpsClipStart(fixes.data(), 10), Utc(8, 42, 13));
+  // The first complete sentence copied over the two before it, and the one before a gap
+  // copied into it: the copies disagree, the real ones still win.
+  fixes[0] = fixes[1] = fixes[2];
+  fixes[6] = fixes[7] = fixes[5];
+  EXPECT_EQ(GpsClipStart(fixes.data(), 10), Utc(8, 42, 13));
+  // Void fixes and fixes without a date say nothing.
+  std::vector<GpsFix> without(4, TimedFix(8, 0, 0, 'V'));
+  without[1].status = 'A';
+  without[1].year = 0;
+  without[2] = GpsFix{};
+  EXPECT_EQ(GpsClipStart(without.data(), 4), std::nullopt);
+  without[3] = TimedFix(9, 0, 3);
+  EXPECT_EQ(GpsClipStart(without.data(), 4), Utc(9, 0, 0));
+  EXPECT_EQ(GpsClipStart(nullptr, 0), std::nullopt);
+  EXPECT_FALSE(FixHasTime(TimedFix(8, 61, 0)));
+  EXPECT_TRUE(FixHasTime(TimedFix(23, 59, 59)));
+}
+
+TEST(TimeReadout, GpsClockInTheRecordersZone) {
+  // The computer's own zone is only the last resort; the tests fix it.
+  setenv("TZ", "UTC", 1);
+  tzset();
+  const struct {
+    ClipStart name;
+    std::int64_t gps_start;
+    double elapsed;
+    const char* shown;
+  } cases[] = {
+      // A recorder nine hours east whose clock runs three seconds late.
+      {{2024, 5, 17, 17, 42, 10}, Utc(8, 42, 13), 0, "2024-05-17 17:42:13"},
+      {{2024, 5, 17, 17, 42, 10}, Utc(8, 42, 13), 50.5, "2024-05-17 17:43:03"},
+      // Five minutes fast, in a zone of half hours west, over midnight.
+      {{2024, 5, 16, 20, 35, 0}, Utc(0, 0, 0), 90, "2024-05-16 20:31:30"},
+      // In step with UTC.
+      {{2024, 5, 17, 8, 42, 13}, Utc(8, 42, 13), 1, "2024-05-17 08:42:14"},
+      // A clock never set: the computer's zone.
+      {{2000, 1, 1, 0, 0, 0}, Utc(8, 42, 13), 2, "2024-05-17 08:42:15"},
+      {{0, 0, 0, 0, 0, 0}, Utc(8, 42, 13), 0, "2024-05-17 08:42:13"},
+      {{2024, 5, 17, 17, 42, 10}, Utc(8, 42, 13), -1, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(GpsClockText(c.gps_start, c.name, c.elapsed), c.shown)
+        << c.name.hour << ":" << c.name.minute << " +" << c.elapsed;
+  setenv("TZ", "Asia/Tokyo", 1);
+  tzset();
+  EXPECT_EQ(GpsClockText(Utc(8, 42, 13), {2000, 1, 1, 0, 0, 0}, 0), "2024-05-17 17:42:13");
+  unsetenv("TZ");
+  tzset();
 }
 
 }  // namespace

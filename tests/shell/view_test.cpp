@@ -395,8 +395,7 @@ TEST_F(View, ButtonsForgetTheirHoverAfterTheirMenuOrDialog) {
 // after a click on the position slider while paused.
 TEST_F(View, TimeReadoutsFollowThePicture) {
   ASSERT_EQ(view().PlayItem(0), 1);
-  ASSERT_TRUE(
-      RunUntil([] { return player_get_position_seconds(view().m_frontPlayer) >= 2; }, 10000));
+  ASSERT_TRUE(RunUntil([] { return view().ShownSeconds() >= 2; }, 10000));
   view().Pause();
   Pump(300);
   ASSERT_NE(view().m_timeValue, nullptr);
@@ -405,7 +404,8 @@ TEST_F(View, TimeReadoutsFollowThePicture) {
   auto expect_shown = [&](const char* when) {
     VideoState* p = view().m_frontPlayer;
     const double total = static_cast<double>(p->duration_us.load()) / 1e6;
-    const double at = player_get_fraction(p) * total;
+    // The picture on the screen, not the one the decoder has ready behind it.
+    const double at = view().ShownSeconds();
     EXPECT_EQ(view().m_timeValue->GetLabel().utf8_string(), FormatTimeReadout(at, total)) << when;
     EXPECT_EQ(view().m_clockValue->GetLabel().utf8_string(),
               RecordingClockText({r.year, r.month, r.day, r.hour, r.minute, r.second}, at))

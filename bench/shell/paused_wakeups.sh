@@ -11,18 +11,9 @@ card=${2:?card folder}
 seconds=${3:-10}
 play=${PLAY:-4}
 settle=${SETTLE:-3}
-work=$(mktemp -d /tmp/kavrin-paused.XXXXXX)
-cleanup() {
-  [[ -n "${pid:-}" ]] && kill "$pid" 2>/dev/null || true
-  [[ -n "${xvfb:-}" ]] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp -noreset 3>"$work/displayfd" 2>/dev/null &
-xvfb=$!
-read -r -t 20 display <"$work/displayfd"
-export DISPLAY=":$display" HOME="$work"
+source "$(dirname "$0")/private_x.sh"
+private_x paused
+export HOME="$work"
 "$kavrin" "$card" >"$work/out" 2>&1 &
 pid=$!
 window=

@@ -7,18 +7,9 @@ set -euo pipefail
 kavrin=${1:?viewer path}
 card=${2:?card folder}
 play=${PLAY:-6}
-work=$(mktemp -d /tmp/kavrin-memory.XXXXXX)
-cleanup() {
-  [[ -n "${pid:-}" ]] && kill "$pid" 2>/dev/null || true
-  [[ -n "${xvfb:-}" ]] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp -noreset 3>"$work/displayfd" 2>/dev/null &
-xvfb=$!
-read -r -t 20 display <"$work/displayfd"
-export DISPLAY=":$display" HOME="$work"
+source "$(dirname "$0")/private_x.sh"
+private_x memory
+export HOME="$work"
 "$kavrin" "$card" >/dev/null 2>&1 &
 pid=$!
 sleep "$play"

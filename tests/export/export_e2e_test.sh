@@ -27,26 +27,7 @@ command -v import >/dev/null && command -v xdotool >/dev/null && command -v ffpr
 clip="$work/card/NORMAL/2024_0101_100000_NOR_0001.AVI"
 "$fixtures" clip "$clip" --frames 600 --size 640x360 || fail "no clip"
 
-# Waits up to $1 tenths of a second for the command in the other arguments to succeed.
-wait_for() {
-  local tries=$1
-  shift
-  for _ in $(seq "$tries"); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-export_window() { xdotool search --onlyvisible --name '^Export video$' 2>/dev/null | head -1; }
-has_export_window() { [ -n "$(export_window)" ]; }
-no_export_window() { [ -z "$(export_window)" ]; }
-# A fresh screenshot of the whole screen.
-shot() { import -window root "$work/shot.png" 2>/dev/null; }
-amber_columns() {
-  # Columns of the slider strip whose colour is the marks' amber.
-  convert "$work/shot.png" -crop "${1}x1+${2}+${3}" +repage txt:- 2>/dev/null |
-    grep -c -E '\((2[4-5][0-9]),(1[6-8][0-9]),([4-8][0-9])\)'
-}
+source "$(dirname "$0")/export_e2e_lib.sh"
 
 start_private_x
 start_viewer 15 "$kavrin" "$work/card"

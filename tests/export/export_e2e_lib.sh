@@ -1,0 +1,22 @@
+# Sourced by the export window's end-to-end scripts, after tests/support/e2e_common.sh.
+
+# Waits up to $1 tenths of a second for the command in the other arguments to succeed.
+wait_for() {
+  local tries=$1
+  shift
+  for _ in $(seq "$tries"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+export_window() { xdotool search --onlyvisible --name '^Export video$' 2>/dev/null | head -1; }
+has_export_window() { [ -n "$(export_window)" ]; }
+no_export_window() { [ -z "$(export_window)" ]; }
+# A fresh screenshot of the whole screen.
+shot() { import -window root "$work/shot.png" 2>/dev/null; }
+# Columns of a strip of the slider (width $1 at $2,$3 of the screenshot) in the marks' amber.
+amber_columns() {
+  convert "$work/shot.png" -crop "${1}x1+${2}+${3}" +repage txt:- 2>/dev/null |
+    grep -c -E '\((2[4-5][0-9]),(1[6-8][0-9]),([4-8][0-9])\)'
+}

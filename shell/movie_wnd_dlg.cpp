@@ -55,6 +55,10 @@ bool MovieWndDlg::Create(wxWindow* parent) {
   Bind(wxEVT_PAINT, &MovieWndDlg::OnPaint, this);
   Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});
   Bind(wxEVT_SIZE, &MovieWndDlg::OnSize, this);
+  m_settled.SetOwner(this);
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    if (VideoState* p = Player()) player_refresh(p, 1);
+  });
   Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent&) { DoubleClick(); });
   Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
     SetFocus();
@@ -166,6 +170,7 @@ void MovieWndDlg::OnSize(wxSizeEvent& e) {
   if (m_channel == 0 || m_channel == 1) {
     const wxSize s = GetClientSize();
     player_set_pane_size(m_channel, s.x, s.y);
+    m_settled.StartOnce(150);
   }
 }
 

@@ -5,6 +5,7 @@
 // With nothing to play the front pane says why, and a click on it opens the folder browser.
 #include <wx/cursor.h>
 #include <wx/dc.h>
+#include <wx/timer.h>
 #include <wx/window.h>
 
 #include "engine/render/interfaces.h"
@@ -52,6 +53,10 @@ class MovieWndDlg : public wxWindow {
   void DrawEmptyHint(wxDC& dc);
   void OnSize(wxSizeEvent& e);
   void OnKey(wxKeyEvent& e);
+  // Draws the picture again once the pane has kept its size for a moment: the X window may
+  // take its new size only after the size event (full screen sizes it in steps), and a
+  // paused picture drawn before that stays cut to the old size.
+  wxTimer m_settled;
 };
 
 }  // namespace kavrin

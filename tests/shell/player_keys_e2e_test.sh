@@ -148,6 +148,20 @@ readout_pixels() {  # pixels of the read-out's text colour in a region
     -fill black +opaque "#F0F0F0" -fill white -opaque "#F0F0F0" -colorspace gray \
     -format "%[fx:round(mean*w*h)]" info:
 }
+# Paused, full screen draws the standing picture over the whole screen, not cut to the size
+# the pane had on its way there (the bottom right stayed black).
+lit() {  # mean brightness (0 … 1) of a region of a fresh screenshot
+  import -window root "$work/now.png" 2>/dev/null || fail "no screenshot"
+  convert "$work/now.png" -crop "$1" +repage -colorspace gray -format "%[fx:mean]" info:
+}
+[ "$(field paused)" = 1 ] || fail "not paused before full screen"
+key f
+wait_until 50 '[ "$(field fullscreen)" = 0 ]' || fail "F did not go full screen while paused"
+wait_until 30 'awk -v m="$(lit 400x200+1150+650)" "BEGIN { exit !(m > 0.2) }"' ||
+  fail "the paused picture does not fill the screen: bottom right at $(lit 400x200+1150+650)"
+key f
+wait_until 50 '[ "$(field fullscreen)" = 65535 ]' || fail "F did not leave full screen while paused"
+
 key space
 wait_until 50 '[ "$(field paused)" = 0 ]' || fail "Space did not play"
 key f

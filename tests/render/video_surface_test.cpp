@@ -160,11 +160,11 @@ TEST(Shrinking, EachSampleIsTheMeanOfTheBlockAroundItsCentre) {
   struct Case {
     int width, height, src_stride, out_w, out_h, dst_stride;
   };
-  for (const Case& c : {Case{4, 4, 4, 2, 2, 2}, Case{6, 4, 9, 2, 2, 5}, Case{34, 6, 40, 17, 3, 20},
-                        Case{100, 10, 128, 33, 5, 64}, Case{48, 2, 48, 16, 1, 16},
-                        Case{1, 1, 1, 1, 1, 4}, Case{37, 9, 37, 24, 6, 30},
-                        Case{96, 27, 100, 32, 9, 40}, Case{75, 25, 80, 15, 5, 16},
-                        Case{96, 8, 96, 32, 4, 32}, Case{40, 27, 40, 20, 9, 24}}) {
+  for (const Case& c :
+       {Case{4, 4, 4, 2, 2, 2}, Case{6, 4, 9, 2, 2, 5}, Case{34, 6, 40, 17, 3, 20},
+        Case{100, 10, 128, 33, 5, 64}, Case{48, 2, 48, 16, 1, 16}, Case{1, 1, 1, 1, 1, 4},
+        Case{37, 9, 37, 24, 6, 30}, Case{96, 27, 100, 32, 9, 40}, Case{75, 25, 80, 15, 5, 16},
+        Case{96, 8, 96, 32, 4, 32}, Case{40, 27, 40, 20, 9, 24}}) {
     SCOPED_TRACE(testing::Message()
                  << c.width << "x" << c.height << " to " << c.out_w << "x" << c.out_h);
     std::vector<std::uint8_t> src(std::size_t(c.src_stride) * c.height);

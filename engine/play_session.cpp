@@ -49,6 +49,8 @@ long long context_switches() {
   return total;
 }
 
+constexpr Uint32 kMeasureStepMs = 20;
+
 struct StreamChoice {
   int stream[2] = {-1, -1};
   int frames[2] = {-1, -1};
@@ -183,7 +185,9 @@ int play_session(const PlayOptions& o, PlayReport* rep) {
   double measure_from = engine_now_s() + 0.5;
   double end_s = 0;
   for (;;) {
-    SDL_Delay(5);
+    // This thread only measures: it wakes 50 times a second, more often than pictures change,
+    // and its own wake-ups stay small beside the engine's.
+    SDL_Delay(kMeasureStepMs);
     double now = engine_now_s();
     end_s = now - t0;
     if (o.seconds > 0 && now - t0 >= o.seconds) break;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/render/sdl_renderer.h"
+#include "engine/render/video_surface.h"
 #include "x11_test_window.h"
 
 namespace {
@@ -77,6 +78,40 @@ void Register(const std::string& name, std::string driver, std::uint32_t format,
       ->UseRealTime();
 }
 
+// Shrinking a 4:2:0 picture to a pane, the pictures taken in turn from a set larger than the
+// caches: a decoded picture is cold when it is shown.
+void Shrink(benchmark::State& state, int out_w, int out_h) {
+  constexpr int kPictures = 24, kStride = kPictureW + 64;
+  std::vector<std::vector<std::uint8_t>> planes(kPictures * 3);
+  std::vector<PlanarPicture> pics(kPictures);
+  for (int k = 0; k < kPictures; ++k) {
+    PlanarPicture& p = pics[k];
+    p.width = kPictureW;
+    p.height = kPictureH;
+    for (int i = 0; i < 3; ++i) {
+      const int stride = i == 0 ? kStride : kStride / 2, rows = i == 0 ? kPictureH : kPictureH / 2;
+      std::vector<std::uint8_t>& v = planes[k * 3 + i];
+      v.resize(std::size_t(stride) * rows);
+      for (std::size_t j = 0; j < v.size(); ++j) v[j] = std::uint8_t(j * 13 + k * 7 + i);
+      p.plane[i] = v.data();
+      p.stride[i] = stride;
+    }
+  }
+  std::vector<std::uint8_t> store;
+  ShrinkScratch scratch;
+  int k = 0;
+  for (auto _ : state) {
+    PlanarPicture out;
+    if (!ShrinkPicture(pics[k], 0, 0, kPictureW, kPictureH, out_w, out_h, &store, &out, &scratch)) {
+      state.SkipWithError("shrink refused");
+      break;
+    }
+    benchmark::DoNotOptimize(out.plane[0][0]);
+    k = (k + 1) % kPictures;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,6 +125,11 @@ int main(int argc, char** argv) {
     Register("UploadPresent/window/" + d + "/BGRA", d, FMT_A8R8G8B8, true);
   }
   Register("UploadPresent/offscreen/YUY2", "software", FMT_YUY2, false);
+  for (const auto& [w, h] : {std::pair{640, 360}, std::pair{960, 540}, std::pair{800, 450}})
+    benchmark::RegisterBenchmark(
+        ("ShrinkPicture/1920x1080/" + std::to_string(w) + "x" + std::to_string(h)).c_str(),
+        [w, h](benchmark::State& s) { Shrink(s, w, h); })
+        ->Unit(benchmark::kMicrosecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

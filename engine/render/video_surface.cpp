@@ -208,10 +208,16 @@ void PackPlanar(const PlanarPicture& p, bool uyvy, std::uint8_t* dst, int pitch)
 
 namespace {
 
-// First of the two source samples nearest the centre of output sample `i` of `out`.
-int FirstOfPair(int i, int in, int out) {
-  const std::int64_t x = ((2 * std::int64_t(i) + 1) * in - out) / (2 * std::int64_t(out));
-  return int(std::clamp<std::int64_t>(x, 0, std::max(0, in - 2)));
+// The source samples either side of the centre of output sample `i` of `out`: the first,
+// and 0 when the centre falls on it (then it is taken alone), else 1.
+struct Pair {
+  int first, step;
+};
+Pair PairAt(int i, int in, int out) {
+  const std::int64_t num = (2 * std::int64_t(i) + 1) * in - out, den = 2 * std::int64_t(out);
+  const std::int64_t x = num / den;
+  if (num % den == 0) return Pair{int(std::clamp<std::int64_t>(x, 0, in - 1)), 0};
+  return Pair{int(std::clamp<std::int64_t>(x, 0, std::max(0, in - 2))), in > 1 ? 1 : 0};
 }
 
 int Padded(int bytes) { return (bytes + 31) & ~31; }
@@ -223,38 +229,50 @@ void ShrinkPlane(const std::uint8_t* src, int src_stride, int width, int height,
   if (width <= 0 || height <= 0 || out_width <= 0 || out_height <= 0) return;
   scratch->row.resize(std::size_t(width) + 1);
   scratch->first.resize(std::size_t(out_width));
-  std::uint8_t* mean = scratch->row.data();
+  scratch->step.resize(std::size_t(out_width));
   int* first = scratch->first.data();
-  for (int i = 0; i < out_width; ++i) first[i] = FirstOfPair(i, width, out_width);
-  const int last = width > 1 ? 1 : 0;  // a single column pairs with itself
+  int* step = scratch->step.data();
+  for (int i = 0; i < out_width; ++i) {
+    const Pair p = PairAt(i, width, out_width);
+    first[i] = p.first;
+    step[i] = p.step;
+  }
   for (int y = 0; y < out_height; ++y) {
-    const int y0 = FirstOfPair(y, height, out_height);
-    const std::uint8_t* a = src + std::size_t(y0) * src_stride;
-    const std::uint8_t* b = y0 + 1 < height ? a + src_stride : a;
-    int x = 0;
+    const Pair rows = PairAt(y, height, out_height);
+    const std::uint8_t* a = src + std::size_t(rows.first) * src_stride;
+    const std::uint8_t* b = a + std::size_t(rows.step) * src_stride;
 #if defined(__SSE2__)
-    // The decoder's picture is cold: ask for the next pair of rows while this one is read
-    // (the hardware's own prefetch stops at every page boundary, and rows cross pages).
+    // The decoder's picture is cold: ask for the next rows while these are read (the
+    // hardware's own prefetch stops at every page boundary, and rows cross pages).
     if (y + 1 < out_height) {
-      const int n0 = FirstOfPair(y + 1, height, out_height);
-      const std::uint8_t* na = src + std::size_t(n0) * src_stride;
-      const std::uint8_t* nb = n0 + 1 < height ? na + src_stride : na;
+      const Pair next = PairAt(y + 1, height, out_height);
+      const std::uint8_t* na = src + std::size_t(next.first) * src_stride;
+      const std::uint8_t* nb = na + std::size_t(next.step) * src_stride;
       for (int p = 0; p < width; p += 64) {
         _mm_prefetch(reinterpret_cast<const char*>(na + p), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(nb + p), _MM_HINT_T0);
+        if (nb != na) _mm_prefetch(reinterpret_cast<const char*>(nb + p), _MM_HINT_T0);
       }
     }
-    for (; x + 16 <= width; x += 16) {
-      const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
-      const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(mean + x), _mm_avg_epu8(va, vb));
-    }
 #endif
-    for (; x < width; ++x) mean[x] = std::uint8_t((a[x] + b[x] + 1) >> 1);
+    // A centre on a row reads that row alone: at a ratio of 3 a third of the picture.
+    const std::uint8_t* mean = a;
+    if (b != a) {
+      std::uint8_t* m = scratch->row.data();
+      int x = 0;
+#if defined(__SSE2__)
+      for (; x + 16 <= width; x += 16) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(m + x), _mm_avg_epu8(va, vb));
+      }
+#endif
+      for (; x < width; ++x) m[x] = std::uint8_t((a[x] + b[x] + 1) >> 1);
+      mean = m;
+    }
     std::uint8_t* o = dst + std::size_t(y) * dst_stride;
     for (int i = 0; i < out_width; ++i) {
       const int x0 = first[i];
-      o[i] = std::uint8_t((mean[x0] + mean[x0 + last] + 1) >> 1);
+      o[i] = std::uint8_t((mean[x0] + mean[x0 + step[i]] + 1) >> 1);
     }
   }
 }
@@ -273,6 +291,7 @@ bool ShrinkPicture(const PlanarPicture& in, int x, int y, int width, int height,
     store->resize(luma + 2 * chroma);
     scratch->row.reserve(std::size_t(width) + 1);
     scratch->first.reserve(std::size_t(out_width));
+    scratch->step.reserve(std::size_t(out_width));
   } catch (const std::bad_alloc&) {
     return false;
   }

@@ -58,10 +58,12 @@ struct SurfaceContent {
 
 // `src` (width x height) shrunk to `out_width` x `out_height`: each output sample is the
 // rounded mean of the 2 x 2 block of source samples around its centre (the two rows first,
-// then the two columns). `scratch` keeps its memory from call to call.
+// then the two columns); along an axis where the centre falls on a source sample (odd whole
+// ratios such as 3), that sample alone. `scratch` keeps its memory from call to call.
 struct ShrinkScratch {
   std::vector<std::uint8_t> row;
   std::vector<int> first;  // per output column, the first of its two source columns
+  std::vector<int> step;   // and how far the second one lies from it (0 or 1)
 };
 void ShrinkPlane(const std::uint8_t* src, int src_stride, int width, int height, std::uint8_t* dst,
                  int dst_stride, int out_width, int out_height, ShrinkScratch* scratch);

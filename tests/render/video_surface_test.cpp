@@ -152,15 +152,19 @@ TEST(SurfaceCopy, MissingPlanesAreRefused) {
 }
 
 // Shrinking: each output sample is the mean of the 2 x 2 source block around its centre (the
-// two rows rounded first, then the two columns), in the vector loop (16 columns at a time)
-// and in the tail alike, whatever the strides and the ratio; nothing is written past a row.
+// two rows rounded first, then the two columns), along an axis where the centre falls on a
+// source sample that sample alone (odd whole ratios), in the vector loop (16 columns at a
+// time) and in the tail alike, whatever the strides and the ratio; nothing is written past
+// a row.
 TEST(Shrinking, EachSampleIsTheMeanOfTheBlockAroundItsCentre) {
   struct Case {
     int width, height, src_stride, out_w, out_h, dst_stride;
   };
-  for (const Case& c : {Case{4, 4, 4, 2, 2, 2}, Case{6, 4, 9, 2, 2, 5}, Case{34, 6, 40, 17, 3, 20},
-                        Case{100, 10, 128, 33, 5, 64}, Case{48, 2, 48, 16, 1, 16},
-                        Case{1, 1, 1, 1, 1, 4}, Case{37, 9, 37, 24, 6, 30}}) {
+  for (const Case& c :
+       {Case{4, 4, 4, 2, 2, 2}, Case{6, 4, 9, 2, 2, 5}, Case{34, 6, 40, 17, 3, 20},
+        Case{100, 10, 128, 33, 5, 64}, Case{48, 2, 48, 16, 1, 16}, Case{1, 1, 1, 1, 1, 4},
+        Case{37, 9, 37, 24, 6, 30}, Case{96, 27, 100, 32, 9, 40}, Case{75, 25, 80, 15, 5, 16},
+        Case{96, 8, 96, 32, 4, 32}, Case{40, 27, 40, 20, 9, 24}}) {
     SCOPED_TRACE(testing::Message()
                  << c.width << "x" << c.height << " to " << c.out_w << "x" << c.out_h);
     std::vector<std::uint8_t> src(std::size_t(c.src_stride) * c.height);
@@ -169,10 +173,16 @@ TEST(Shrinking, EachSampleIsTheMeanOfTheBlockAroundItsCentre) {
     ShrinkScratch scratch;
     ShrinkPlane(src.data(), c.src_stride, c.width, c.height, dst.data(), c.dst_stride, c.out_w,
                 c.out_h, &scratch);
-    // The pair of source samples whose centres lie either side of the output's centre.
-    auto first = [](int i, int in, int out) {
-      const double centre = (i + 0.5) * in / out;
-      return std::clamp(int(std::floor(centre - 0.5)), 0, std::max(0, in - 2));
+    // The source samples whose centres lie either side of the output's centre; one sample
+    // twice when the centre is on it.
+    auto on_sample = [](int i, int in, int out) {
+      const double centre = (i + 0.5) * in / out - 0.5;
+      return centre == std::floor(centre);
+    };
+    auto first = [&](int i, int in, int out) {
+      const double centre = (i + 0.5) * in / out - 0.5;
+      if (on_sample(i, in, out)) return int(centre);
+      return std::clamp(int(std::floor(centre)), 0, std::max(0, in - 2));
     };
     for (int y = 0; y < c.out_h; ++y)
       for (int x = 0; x < c.dst_stride; ++x) {
@@ -182,7 +192,8 @@ TEST(Shrinking, EachSampleIsTheMeanOfTheBlockAroundItsCentre) {
           continue;
         }
         const int x0 = first(x, c.width, c.out_w), y0 = first(y, c.height, c.out_h);
-        const int x1 = std::min(x0 + 1, c.width - 1), y1 = std::min(y0 + 1, c.height - 1);
+        const int x1 = on_sample(x, c.width, c.out_w) ? x0 : std::min(x0 + 1, c.width - 1);
+        const int y1 = on_sample(y, c.height, c.out_h) ? y0 : std::min(y0 + 1, c.height - 1);
         auto at = [&](int xx, int yy) { return int(src[std::size_t(yy) * c.src_stride + xx]); };
         auto rows = [&](int xx) { return (at(xx, y0) + at(xx, y1) + 1) / 2; };
         ASSERT_EQ(int(got), (rows(x0) + rows(x1) + 1) / 2) << x << "," << y;

@@ -72,13 +72,7 @@ xdotool key e
 wait_for 50 has_export_window || fail "E opened no export window"
 sleep 0.3
 xdotool key Return
-mp4_done() {
-  local f
-  f=$(ls "$work/home"/*.mp4 2>/dev/null | head -1)
-  [ -n "$f" ] && ! ls -a "$work/home" | grep -q '\.part-'
-}
-wait_for 300 mp4_done || fail "no exported file"
-out=$(ls "$work/home"/*.mp4)
+wait_export
 case "$out" in
   */2024_0101_100000_NOR_0001_[0-9]*-[0-9]*.mp4) ;;
   *) fail "file name $out" ;;

@@ -20,3 +20,14 @@ amber_columns() {
   convert "$work/shot.png" -crop "${1}x1+${2}+${3}" +repage txt:- 2>/dev/null |
     grep -c -E '\((2[4-5][0-9]),(1[6-8][0-9]),([4-8][0-9])\)'
 }
+# Waits (up to 30 s) for the export to finish in $work/home: an MP4 there and no part file
+# left; its path goes to $out.
+mp4_done() {
+  local f
+  f=$(ls "$work/home"/*.mp4 2>/dev/null | head -1)
+  [ -n "$f" ] && ! ls -a "$work/home" | grep -q '\.part-'
+}
+wait_export() {
+  wait_for 300 mp4_done || fail "no exported file"
+  out=$(ls "$work/home"/*.mp4)
+}

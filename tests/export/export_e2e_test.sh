@@ -90,13 +90,7 @@ dark=$(convert "$work/shot.png" -crop "560x340+$dx+$dy" +repage -colorspace gray
 export_button() { xdotool mousemove $((dx + 372)) $((dy + 307)) click 1; }
 close_button() { xdotool mousemove $((dx + 486)) $((dy + 307)) click 1; }
 export_button
-mp4_done() {
-  local f
-  f=$(ls "$work/home"/*.mp4 2>/dev/null | head -1)
-  [ -n "$f" ] && ! ls -a "$work/home" | grep -q '\.part-'
-}
-wait_for 300 mp4_done || fail "no exported file"
-out=$(ls "$work/home"/*.mp4)
+wait_export
 case "$out" in
   */2024_0101_100000_NOR_0001_[0-9]*-[0-9]*.mp4) ;;
   *) fail "file name $out" ;;

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 
 #include "engine/render/font.h"
+#include "library/wall_clock.h"
 
 namespace kavrin {
 
@@ -45,21 +45,9 @@ int OverlaySpeed(const ClipRecord& rec, double fix_speed) {
 namespace {
 
 std::string ClockText(const ClipRecord& rec, long seconds) {
-  std::tm tm{};
-  tm.tm_year = rec.year - 1900;
-  tm.tm_mon = rec.month - 1;
-  tm.tm_mday = rec.day;
-  tm.tm_hour = rec.hour;
-  tm.tm_min = rec.minute;
-  tm.tm_sec = rec.second;
-  // The name's time is the recorder's local time; timegm only does the calendar here.
-  std::time_t at = timegm(&tm) + seconds;
-  std::tm out{};
-  gmtime_r(&at, &out);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", out.tm_year + 1900,
-                out.tm_mon + 1, out.tm_mday, out.tm_hour, out.tm_min, out.tm_sec);
-  return buf;
+  // The name's time is the recorder's local time; only the calendar is done here.
+  return FormatWallClock(
+      WallSeconds(rec.year, rec.month, rec.day, rec.hour, rec.minute, rec.second) + seconds);
 }
 
 const GSample* SampleAt(const ClipTelemetry& t, bool header_telemetry, double at,

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "library/clip_name.h"
+#include "library/wall_clock.h"
 
 namespace kavrin {
 
@@ -35,29 +36,13 @@ bool ValidStart(const ClipStart& start) {
          start.minute <= 59 && start.second >= 0 && start.second <= 60;
 }
 
-// Calendar arithmetic without a zone: the seconds since 1970 of a wall-clock time.
-std::optional<std::int64_t> WallSeconds(const ClipStart& start) {
+// The seconds since 1970 of a name's wall-clock time; nothing for an impossible one.
+std::optional<std::int64_t> NameSeconds(const ClipStart& start) {
   if (!ValidStart(start)) return std::nullopt;
-  std::tm t{};
-  t.tm_year = start.year - 1900;
-  t.tm_mon = start.month - 1;
-  t.tm_mday = start.day;
-  t.tm_hour = start.hour;
-  t.tm_min = start.minute;
-  t.tm_sec = start.second;
-  const std::time_t at = timegm(&t);
-  if (at == static_cast<std::time_t>(-1)) return std::nullopt;
-  return static_cast<std::int64_t>(at);
-}
-
-std::string FormatWall(std::int64_t seconds) {
-  const auto at = static_cast<std::time_t>(seconds);
-  std::tm shown{};
-  if (!gmtime_r(&at, &shown)) return {};
-  char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", shown.tm_year + 1900,
-                shown.tm_mon + 1, shown.tm_mday, shown.tm_hour, shown.tm_min, shown.tm_sec);
-  return text;
+  const std::int64_t at =
+      WallSeconds(start.year, start.month, start.day, start.hour, start.minute, start.second);
+  if (at == -1) return std::nullopt;
+  return at;
 }
 
 }  // namespace
@@ -65,14 +50,14 @@ std::string FormatWall(std::int64_t seconds) {
 std::string RecordingClockText(const ClipStart& start, double elapsed_s) {
   if (!(elapsed_s >= 0) || elapsed_s > 1e9) return {};
   // The recorder writes its own clock time into the name.
-  const std::optional<std::int64_t> at = WallSeconds(start);
+  const std::optional<std::int64_t> at = NameSeconds(start);
   if (!at) return {};
-  return FormatWall(*at + static_cast<std::int64_t>(elapsed_s));
+  return FormatWallClock(*at + static_cast<std::int64_t>(elapsed_s));
 }
 
 bool FixHasTime(const GpsFix& fix) {
   return fix.status == 'A' && fix.year >= 2000 && fix.year < 2100 &&
-         WallSeconds({fix.year, fix.month, fix.day, fix.hour, fix.minute, fix.second}).has_value();
+         NameSeconds({fix.year, fix.month, fix.day, fix.hour, fix.minute, fix.second}).has_value();
 }
 
 std::optional<std::int64_t> GpsClipStart(const GpsFix* fixes, int count) {
@@ -81,7 +66,7 @@ std::optional<std::int64_t> GpsClipStart(const GpsFix* fixes, int count) {
   for (int i = 0; i < count; ++i) {
     const GpsFix& f = fixes[i];
     if (!FixHasTime(f)) continue;
-    ++votes[*WallSeconds({f.year, f.month, f.day, f.hour, f.minute, f.second}) - i];
+    ++votes[*NameSeconds({f.year, f.month, f.day, f.hour, f.minute, f.second}) - i];
   }
   if (votes.empty()) return std::nullopt;
   // Ties go to the earliest start: the first fixes are the ones copied backwards.
@@ -95,7 +80,7 @@ std::string GpsClockText(std::int64_t gps_start, const ClipStart& name_start, do
   if (!(elapsed_s >= 0) || elapsed_s > 1e9) return {};
   constexpr std::int64_t kQuarter = 15 * 60, kWidestZone = 14 * 3600;
   std::int64_t zone = 0;
-  const std::optional<std::int64_t> named = WallSeconds(name_start);
+  const std::optional<std::int64_t> named = NameSeconds(name_start);
   const std::int64_t apart = named ? *named - gps_start : INT64_MAX;
   if (named && apart <= kWidestZone + kQuarter && apart >= -kWidestZone - kQuarter) {
     const double q = std::round(static_cast<double>(apart) / kQuarter);
@@ -105,7 +90,7 @@ std::string GpsClockText(std::int64_t gps_start, const ClipStart& name_start, do
     std::tm local{};
     if (localtime_r(&at, &local)) zone = local.tm_gmtoff;
   }
-  return FormatWall(gps_start + zone + static_cast<std::int64_t>(elapsed_s));
+  return FormatWallClock(gps_start + zone + static_cast<std::int64_t>(elapsed_s));
 }
 
 int SpeedRate(int position) {

@@ -22,14 +22,7 @@ command -v import >/dev/null && command -v xdotool >/dev/null && command -v ffpr
 
 source "$(dirname "$0")/export_e2e_lib.sh"
 
-start_private_x
-start_viewer 15 "$kavrin" "$work/card"
-eval "$(xdotool getwindowgeometry --shell "$window")"
-wx=$X wy=$Y
-# The position slider's track, from the skin: y 392 below the window's top, x 16 … 1220.
-slider_y=$((wy + 392))
-slider_x0=$((wx + 24)) slider_x1=$((wx + 1212))
-at_fraction() { echo $((slider_x0 + (slider_x1 - slider_x0) * $1 / 100)); }
+start_export_viewer
 away() { xdotool mousemove $((wx + 300)) $((wy + 200)); }
 
 # The first clip plays; pause, go to its middle (2 s), mark the start, play on.

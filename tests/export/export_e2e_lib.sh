@@ -31,3 +31,15 @@ wait_export() {
   wait_for 300 mp4_done || fail "no exported file"
   out=$(ls "$work/home"/*.mp4)
 }
+# The viewer on $work/card under a private X server: its window at $wx,$wy, and the position
+# slider's track from the skin (y 392 below the window's top, x 16 … 1220).
+start_export_viewer() {
+  start_private_x
+  start_viewer 15 "$kavrin" "$work/card"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  wx=$X wy=$Y
+  slider_y=$((wy + 392))
+  slider_x0=$((wx + 24)) slider_x1=$((wx + 1212))
+}
+# The screen x of a share (percent) of the slider's track.
+at_fraction() { echo $((slider_x0 + (slider_x1 - slider_x0) * $1 / 100)); }

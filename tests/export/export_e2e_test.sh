@@ -29,14 +29,7 @@ clip="$work/card/NORMAL/2024_0101_100000_NOR_0001.AVI"
 
 source "$(dirname "$0")/export_e2e_lib.sh"
 
-start_private_x
-start_viewer 15 "$kavrin" "$work/card"
-eval "$(xdotool getwindowgeometry --shell "$window")"
-wx=$X wy=$Y
-# The position slider's track, from the skin: y 392 below the window's top, x 16 … 1220.
-slider_y=$((wy + 392))
-slider_x0=$((wx + 24)) slider_x1=$((wx + 1212))
-at_fraction() { echo $((slider_x0 + (slider_x1 - slider_x0) * $1 / 100)); }
+start_export_viewer
 
 # Let it play, then pause with Space.
 sleep 1

@@ -104,6 +104,10 @@ struct EngineShared {
   std::atomic<int> pane_width[2] = {0, 0};
   std::atomic<int> pane_height[2] = {0, 0};
 
+  // Pixels a second one decoder frame thread is given (video_decode_threads); tests lower it
+  // to make small clips take more threads.
+  std::atomic<double> decode_thread_pixel_rate{260e6};
+
   // Where the numbered renderer results go (standard output unless a tool needs it).
   std::atomic<FILE*> trace_out{stdout};
 

@@ -21,6 +21,14 @@ constexpr double kReadErrorRecheckS = 0.1;
 int stream_component_open(VideoState* is, int stream_index);
 void stream_component_close(VideoState* is, int stream_index);
 
+// Frame threads for a decoder of `width` x `height` at `fps` played at `speed`, with one
+// thread given per `per_thread_rate` pixels a second; at most `cpus`.
+int video_decode_threads(int width, int height, double fps, double speed, int cpus,
+                         double per_thread_rate);
+int video_decode_threads_for(const VideoState* is, const AVStream* st);
+// A video decoder of `st` with `threads` frame threads; null when it cannot be opened.
+AVCodecContext* open_video_decoder(const AVStream* st, int threads);
+
 int SDLCALL video_decode_thread(void* arg);
 // Gives the channel's secondary renderer the newest picture (engine event thread).
 void catch_up_secondary(VideoState* is);

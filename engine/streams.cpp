@@ -7,32 +7,45 @@
 #include "engine/player_internal.h"
 
 namespace kavrin {
-namespace {
 
-// Frame threads per video decoder. Playback needs at most 4x the frame rate (120 pictures a
-// second), which one thread gives for pictures up to 1080p on its own core, and two decoders
-// run at once. Every further frame thread adds CPU time per picture (start, hand-over, the
-// references pulled over from the core that decoded them: 8 % more for two threads than for
-// one at 1080p) and a picture of latency. Larger pictures get two, and four above 1440p.
-int video_decode_threads(const AVCodecContext* ctx) {
-  const long pixels = static_cast<long>(ctx->width) * ctx->height;
-  const int wanted = pixels > 2560L * 1440 ? 4 : pixels > 1920L * 1088 ? 2 : 1;
-  return std::max(1, std::min(wanted, SDL_GetCPUCount()));
+// Frame threads for a video decoder. One thread decodes some 500 million pixels a second on
+// a current laptop core (1080p at 240 pictures a second, 2160p at 60); a decoder is given one
+// thread for each `per_thread_rate` of the pixel rate the speed asks for, so that each keeps
+// half of its core spare (both channels decode at once, I pictures cost several times a P).
+// Every further frame thread adds CPU time per picture (start, hand-over, references pulled
+// over from the core that decoded them: 5-8 % for two threads against one) and a picture of
+// latency, so at 1x a clip up to 2160p30 decodes on one.
+int video_decode_threads(int width, int height, double fps, double speed, int cpus,
+                         double per_thread_rate) {
+  if (!(fps > 0) || fps > 1000) fps = kAssumedAviFrameRate;
+  const double rate = static_cast<double>(width) * height * fps * std::max(1.0, speed);
+  const double needed = per_thread_rate > 0 ? rate / per_thread_rate : 1.0;
+  const int wanted = needed <= 1.0 ? 1 : needed <= 2.0 ? 2 : 4;
+  return std::max(1, std::min(wanted, cpus));
 }
 
-}  // namespace
+double video_frame_rate(const AVStream* st) {
+  const AVRational r = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+  return r.num > 0 && r.den > 0 ? av_q2d(r) : 0.0;
+}
 
-int stream_component_open(VideoState* is, int stream_index) {
-  AVFormatContext* ic = is->demuxer;
-  if (stream_index < 0 || stream_index >= static_cast<int>(ic->nb_streams)) return -1;
-  AVStream* st = ic->streams[stream_index];
-  const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-  if (!codec) return -1;
-  AVCodecContext* ctx = avcodec_alloc_context3(codec);
-  if (!ctx) return -1;
+int video_decode_threads_for(const VideoState* is, const AVStream* st) {
+  return video_decode_threads(st->codecpar->width, st->codecpar->height, video_frame_rate(st),
+                              is->speed.load(), SDL_GetCPUCount(),
+                              engine().decode_thread_pixel_rate.load());
+}
+
+namespace {
+
+// Settings every decoder of ours starts from.
+AVCodecContext* new_decoder(const AVStream* st, const AVCodec** codec) {
+  *codec = avcodec_find_decoder(st->codecpar->codec_id);
+  if (!*codec) return nullptr;
+  AVCodecContext* ctx = avcodec_alloc_context3(*codec);
+  if (!ctx) return nullptr;
   if (avcodec_parameters_to_context(ctx, st->codecpar) < 0) {
     avcodec_free_context(&ctx);
-    return -1;
+    return nullptr;
   }
   ctx->pkt_timebase = st->time_base;
   ctx->workaround_bugs = 1;
@@ -42,7 +55,30 @@ int stream_component_open(VideoState* is, int stream_index) {
   ctx->skip_idct = AVDISCARD_DEFAULT;
   ctx->skip_loop_filter = AVDISCARD_DEFAULT;
   ctx->error_concealment = 3;
-  if (ctx->codec_type == AVMEDIA_TYPE_VIDEO) ctx->thread_count = video_decode_threads(ctx);
+  return ctx;
+}
+
+}  // namespace
+
+AVCodecContext* open_video_decoder(const AVStream* st, int threads) {
+  const AVCodec* codec = nullptr;
+  AVCodecContext* ctx = new_decoder(st, &codec);
+  if (!ctx) return nullptr;
+  ctx->thread_count = threads;
+  if (avcodec_open2(ctx, codec, nullptr) < 0) avcodec_free_context(&ctx);
+  return ctx;
+}
+
+int stream_component_open(VideoState* is, int stream_index) {
+  AVFormatContext* ic = is->demuxer;
+  if (stream_index < 0 || stream_index >= static_cast<int>(ic->nb_streams)) return -1;
+  AVStream* st = ic->streams[stream_index];
+  const AVCodec* codec = nullptr;
+  AVCodecContext* ctx = new_decoder(st, &codec);
+  if (!ctx) return -1;
+  // What was asked, not what the decoder made of it: the rebuild for a speed compares it.
+  const int threads = ctx->codec_type == AVMEDIA_TYPE_VIDEO ? video_decode_threads_for(is, st) : 0;
+  if (threads > 0) ctx->thread_count = threads;
 
   AVChannelLayout wanted{};
   if (ctx->codec_type == AVMEDIA_TYPE_AUDIO && audio_negotiate_layout(is, ctx, &wanted) < 0) {
@@ -89,6 +125,7 @@ int stream_component_open(VideoState* is, int stream_index) {
     st->discard = AVDISCARD_DEFAULT;
     is->video_codec = ctx;
     is->video_track = st;
+    is->probes.decode_threads.store(threads);
     if (packet_fifo_init(&is->video_queue) < 0) {
       avcodec_free_context(&is->video_codec);
       is->video_track = nullptr;

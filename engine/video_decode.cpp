@@ -321,6 +321,45 @@ int handle_frame(VideoState* is, AVFrame* frame) {
   return 0;
 }
 
+// Hands every picture the decoder has ready to the queue. Negative when the thread must stop.
+int receive_pictures(VideoState* is, AVFrame* frame) {
+  for (;;) {
+    const int r = avcodec_receive_frame(is->video_codec, frame);
+    if (r == AVERROR_EOF) {
+      is->video_drained.store(1);
+      return 0;
+    }
+    if (r < 0) return 0;
+    const int h = handle_frame(is, frame);
+    av_frame_unref(frame);
+    if (h < 0) return -1;
+  }
+}
+
+// A speed that asks for another number of frame threads gets a new decoder at the next key
+// picture, which needs nothing decoded before it; the old decoder first hands out the
+// pictures its threads hold. False when the thread must stop.
+bool match_threads_to_speed(VideoState* is, const AVPacket* pkt, AVFrame* frame) {
+  if ((pkt->flags & AV_PKT_FLAG_KEY) == 0) return true;
+  const int wanted = video_decode_threads_for(is, is->video_track);
+  if (wanted == is->probes.decode_threads.load()) return true;
+  AVCodecContext* fresh = open_video_decoder(is->video_track, wanted);
+  if (!fresh) return true;  // the one there goes on
+  if (!is->video_drained.load()) {
+    avcodec_send_packet(is->video_codec, nullptr);
+    if (receive_pictures(is, frame) < 0) {
+      avcodec_free_context(&fresh);
+      return false;
+    }
+  }
+  avcodec_free_context(&is->video_codec);
+  is->video_codec = fresh;
+  is->video_drained.store(0);
+  is->probes.decode_threads.store(wanted);
+  is->probes.decoder_rebuilds.fetch_add(1);
+  return true;
+}
+
 }  // namespace
 
 void catch_up_secondary(VideoState* is) {
@@ -395,6 +434,7 @@ int SDLCALL video_decode_thread(void* arg) {
       handle_flush(is);
       continue;
     }
+    if (pkt->size > 0 && !match_threads_to_speed(is, pkt, frame)) break;
     int r;
     if (pkt->size == 0)
       r = is->video_drained.load() ? AVERROR_EOF : avcodec_send_packet(is->video_codec, nullptr);
@@ -402,20 +442,7 @@ int SDLCALL video_decode_thread(void* arg) {
       r = avcodec_send_packet(is->video_codec, pkt);
     av_packet_unref(pkt);
     (void)r;  // decoder errors yield no picture
-    for (;;) {
-      r = avcodec_receive_frame(is->video_codec, frame);
-      if (r == AVERROR_EOF) {
-        is->video_drained.store(1);
-        break;
-      }
-      if (r < 0) break;
-      const int h = handle_frame(is, frame);
-      av_frame_unref(frame);
-      if (h < 0) {
-        stop = true;
-        break;
-      }
-    }
+    if (receive_pictures(is, frame) < 0) stop = true;
   }
   av_frame_free(&frame);
   av_packet_free(&pkt);

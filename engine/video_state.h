@@ -78,6 +78,10 @@ struct PlayerProbes {
   // EV counts shown pictures; EV and DEC count dropped ones. Read by tools and tests.
   std::atomic<int> pictures_presented{0};
   std::atomic<int> pictures_dropped{0};
+  // DEC writes: the video decoder's frame threads, and how often it was made again for a
+  // new speed.
+  std::atomic<int> decode_threads{0};
+  std::atomic<int> decoder_rebuilds{0};
 };
 
 // Owners, as in docs/architecture.md: UI = UI thread, EV = engine event thread, DMX = demux,

@@ -320,6 +320,86 @@ TEST_F(PlaybackTest, PausingStopsThePictureAtOnce) {
       WaitFor([&] { return front()->probes.pictures_presented.load() > shown[0] + 5; }, 2.0));
 }
 
+// A speed that needs more decoder threads gets them at a key picture and gives them back at
+// 1x; the old decoder's held pictures are shown first, so none is lost or shown twice.
+TEST_F(PlaybackTest, DecoderThreadsFollowTheSpeedWithoutLosingAPicture) {
+  if (SDL_GetCPUCount() < 2) GTEST_SKIP() << "one processor: every speed decodes on one thread";
+  EngineShared& e = engine();
+  struct RateGuard {
+    double kept = engine().decode_thread_pixel_rate.load();
+    ~RateGuard() { engine().decode_thread_pixel_rate.store(kept); }
+  } guard;
+  constexpr int kFps = 30;
+  // 1x needs two thirds of a thread's share, 4x more than two shares.
+  e.decode_thread_pixel_rate.store(64.0 * 48 * kFps * 1.5);
+  const std::string clip = RecorderClip("pb_threads.AVI", Generation::kTextStream, 900);
+  OpenBoth(clip);
+  ASSERT_TRUE(WaitFor([&] { return front()->probes.pictures_presented.load() > 20; }, 5.0));
+  for (VideoState* p : players_) EXPECT_EQ(p->probes.decode_threads.load(), 1);
+
+  for (VideoState* p : players_) player_set_speed(p, 4, 1);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return front()->probes.decode_threads.load() > 1 &&
+               rear()->probes.decode_threads.load() > 1;
+      },
+      3.0));
+  const double fast_from = engine_now_s();
+  SDL_Delay(1200);
+  const double fast_to = engine_now_s();
+  for (VideoState* p : players_) player_set_speed(p, 1, 1);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return front()->probes.decode_threads.load() == 1 &&
+               rear()->probes.decode_threads.load() == 1;
+      },
+      3.0));
+  const int shown = front()->probes.pictures_presented.load();
+  ASSERT_TRUE(WaitFor([&] { return front()->probes.pictures_presented.load() > shown + 10; }, 3.0));
+  ASSERT_FALSE(ClipEnded());
+  int rebuilds[2], dropped[2];
+  for (int ch = 0; ch < 2; ch++) {
+    rebuilds[ch] = players_[ch]->probes.decoder_rebuilds.load();
+    dropped[ch] = players_[ch]->probes.pictures_dropped.load();
+  }
+  CloseBoth();
+  for (int ch = 0; ch < 2; ch++) {
+    SCOPED_TRACE(ch == 0 ? "front" : "rear");
+    EXPECT_EQ(rebuilds[ch], 2);
+    EXPECT_NEAR(ShownRate(ch, fast_from, fast_to) / 4, 1.0, 0.1);
+    // Every picture between the first and the last shown one was shown once, or dropped as
+    // late and counted.
+    int missing = 0;
+    for (std::size_t i = 1; i < logs_[ch].size(); i++) {
+      const long step = std::lround((logs_[ch][i].pts - logs_[ch][i - 1].pts) * kFps);
+      ASSERT_GE(step, 1) << "picture " << i << " at " << logs_[ch][i].pts << " s";
+      missing += static_cast<int>(step - 1);
+    }
+    EXPECT_LE(missing, dropped[ch]);
+  }
+}
+
+// Frame threads follow the pixel rate the speed asks for, one per share a thread is given.
+TEST(DecodeThreadsTest, FollowThePixelRateTheSpeedAsksFor) {
+  struct Case {
+    int width, height;
+    double fps, speed;
+    int cpus, expected;
+  };
+  const Case cases[] = {
+      {1920, 1080, 30, 1, 8, 1},  {1920, 1080, 30, 4, 8, 1}, {1920, 1080, 60, 4, 8, 2},
+      {2560, 1440, 30, 1, 8, 1},  {2560, 1440, 30, 2, 8, 1}, {2560, 1440, 30, 4, 8, 2},
+      {3840, 2160, 30, 1, 8, 1},  {3840, 2160, 30, 2, 8, 2}, {3840, 2160, 30, 4, 8, 4},
+      {3840, 2160, 30, 4, 2, 2},  {3840, 2160, 30, 4, 1, 1}, {3840, 2160, 30, 0.25, 8, 1},
+      {2560, 1440, 0, 4, 8, 2},    // no rate in the file: 30 assumed
+      {2560, 1440, 1e6, 4, 8, 2},  // a nonsense rate too
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(video_decode_threads(c.width, c.height, c.fps, c.speed, c.cpus, 260e6), c.expected)
+        << c.width << "x" << c.height << " at " << c.fps << " fps, speed " << c.speed << ", "
+        << c.cpus << " processors";
+}
+
 // How far the clock that leads a channel is past a picture: the front's own sound at
 // normal speed, the front's published sound for the paced rear, nothing otherwise.
 TEST(LatenessTest, FollowsTheClockThatLeadsTheChannel) {

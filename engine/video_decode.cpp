@@ -1,4 +1,5 @@
 // The video decode thread: packets to time-stamped, converted pictures in the queue.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -321,6 +322,9 @@ int handle_frame(VideoState* is, AVFrame* frame) {
   return 0;
 }
 
+constexpr int kDropsBeforeMoreThreads = 2;
+constexpr int kMaxDecodeThreads = 4;
+
 // Hands every picture the decoder has ready to the queue. Negative when the thread must stop.
 int receive_pictures(VideoState* is, AVFrame* frame) {
   for (;;) {
@@ -341,8 +345,18 @@ int receive_pictures(VideoState* is, AVFrame* frame) {
 // pictures its threads hold. False when the thread must stop.
 bool match_threads_to_speed(VideoState* is, const AVPacket* pkt, AVFrame* frame) {
   if ((pkt->flags & AV_PKT_FLAG_KEY) == 0) return true;
-  const int wanted = video_decode_threads_for(is, is->video_track);
-  if (wanted == is->probes.decode_threads.load()) return true;
+  // A busy machine decodes slower than the rule counts on: pictures that went late since the
+  // last key picture double the threads, for the rest of the clip.
+  const int drops = is->probes.pictures_dropped.load();
+  const int asked = is->probes.decode_threads.load();
+  if (drops - is->drops_at_key > kDropsBeforeMoreThreads && asked < kMaxDecodeThreads &&
+      asked < SDL_GetCPUCount())
+    is->decode_boost.fetch_add(1);
+  is->drops_at_key = drops;
+  const int wanted =
+      std::min({video_decode_threads_for(is, is->video_track) << is->decode_boost.load(),
+                kMaxDecodeThreads, std::max(1, SDL_GetCPUCount())});
+  if (wanted == asked) return true;
   AVCodecContext* fresh = open_video_decoder(is->video_track, wanted);
   if (!fresh) return true;  // the one there goes on
   if (!is->video_drained.load()) {

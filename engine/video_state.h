@@ -196,6 +196,10 @@ struct VideoState {
   // Pictures dropped in a row because they were late; a cap keeps something on screen.
   int late_run = 0;         // display step (EV only)
   int decode_late_run = 0;  // decoder (DEC only)
+  // Doublings of the frame threads the speed asks for, after pictures went late between two
+  // key pictures (DEC writes; tests read); and the drop count at the last key picture (DEC).
+  std::atomic<int> decode_boost{0};
+  int drops_at_key = 0;
   // 1 once the decoder delivered everything after an end-of-stream packet. DEC sets it
   // (0 on flush), DMX clears it on a seek and reads it.
   std::atomic<int> video_drained{0};

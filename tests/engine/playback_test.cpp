@@ -322,7 +322,8 @@ TEST_F(PlaybackTest, PausingStopsThePictureAtOnce) {
 
 // A speed that needs more decoder threads gets them at a key picture and gives them back at
 // 1x; the old decoder's held pictures are shown first, so none is lost or shown twice.
-TEST_F(PlaybackTest, DecoderThreadsFollowTheSpeedWithoutLosingAPicture) {
+// Pictures that go late at 1x double the threads.
+TEST_F(PlaybackTest, DecoderThreadsFollowTheSpeedAndLatenessWithoutLosingAPicture) {
   if (SDL_GetCPUCount() < 2) GTEST_SKIP() << "one processor: every speed decodes on one thread";
   EngineShared& e = engine();
   struct RateGuard {
@@ -332,17 +333,19 @@ TEST_F(PlaybackTest, DecoderThreadsFollowTheSpeedWithoutLosingAPicture) {
   constexpr int kFps = 30;
   // 1x needs two thirds of a thread's share, 4x more than two shares.
   e.decode_thread_pixel_rate.store(64.0 * 48 * kFps * 1.5);
+  // At 1x: one thread, doubled for each time pictures went late on a loaded machine.
+  const auto at_1x = [](const VideoState* p) {
+    return std::min({1 << p->decode_boost.load(), 4, SDL_GetCPUCount()});
+  };
+  const auto both = [&](auto pred) { return pred(front()) && pred(rear()); };
   const std::string clip = RecorderClip("pb_threads.AVI", Generation::kTextStream, 900);
   OpenBoth(clip);
   ASSERT_TRUE(WaitFor([&] { return front()->probes.pictures_presented.load() > 20; }, 5.0));
-  for (VideoState* p : players_) EXPECT_EQ(p->probes.decode_threads.load(), 1);
+  for (VideoState* p : players_) EXPECT_EQ(p->probes.decode_threads.load(), at_1x(p));
 
   for (VideoState* p : players_) player_set_speed(p, 4, 1);
   ASSERT_TRUE(WaitFor(
-      [&] {
-        return front()->probes.decode_threads.load() > 1 &&
-               rear()->probes.decode_threads.load() > 1;
-      },
+      [&] { return both([&](VideoState* p) { return p->probes.decode_threads.load() > 1; }); },
       3.0));
   const double fast_from = engine_now_s();
   SDL_Delay(1200);
@@ -350,22 +353,29 @@ TEST_F(PlaybackTest, DecoderThreadsFollowTheSpeedWithoutLosingAPicture) {
   for (VideoState* p : players_) player_set_speed(p, 1, 1);
   ASSERT_TRUE(WaitFor(
       [&] {
-        return front()->probes.decode_threads.load() == 1 &&
-               rear()->probes.decode_threads.load() == 1;
+        return both([&](VideoState* p) { return p->probes.decode_threads.load() == at_1x(p); });
       },
       3.0));
+  int rebuilds[2];
+  for (int ch = 0; ch < 2; ch++) rebuilds[ch] = players_[ch]->probes.decoder_rebuilds.load();
+
+  // Late pictures at 1x, as the display step counts them.
+  const int boost = front()->decode_boost.load();
+  constexpr int kLate = 3;
+  front()->probes.pictures_dropped.fetch_add(kLate);
+  ASSERT_TRUE(WaitFor([&] { return front()->decode_boost.load() == boost + 1; }, 3.0));
+  ASSERT_TRUE(
+      WaitFor([&] { return front()->probes.decode_threads.load() == at_1x(front()); }, 3.0));
   const int shown = front()->probes.pictures_presented.load();
   ASSERT_TRUE(WaitFor([&] { return front()->probes.pictures_presented.load() > shown + 10; }, 3.0));
   ASSERT_FALSE(ClipEnded());
-  int rebuilds[2], dropped[2];
-  for (int ch = 0; ch < 2; ch++) {
-    rebuilds[ch] = players_[ch]->probes.decoder_rebuilds.load();
-    dropped[ch] = players_[ch]->probes.pictures_dropped.load();
-  }
+  int dropped[2];
+  for (int ch = 0; ch < 2; ch++) dropped[ch] = players_[ch]->probes.pictures_dropped.load();
+  dropped[0] -= kLate;
   CloseBoth();
   for (int ch = 0; ch < 2; ch++) {
     SCOPED_TRACE(ch == 0 ? "front" : "rear");
-    EXPECT_EQ(rebuilds[ch], 2);
+    EXPECT_GE(rebuilds[ch], 2);
     EXPECT_NEAR(ShownRate(ch, fast_from, fast_to) / 4, 1.0, 0.1);
     // Every picture between the first and the last shown one was shown once, or dropped as
     // late and counted.

@@ -113,7 +113,8 @@ int run_play(const PlayArgs& a) {
       j["channels"].push_back({{"channel", ch},
                                {"presented", r.channels[ch].presented},
                                {"dropped", r.channels[ch].dropped},
-                               {"late_drops", r.channels[ch].dropped}});
+                               {"late_drops", r.channels[ch].dropped},
+                               {"decode_threads", r.channels[ch].decode_threads}});
     }
     j["max_front_rear_gap_s"] = r.max_front_rear_gap_s;
     j["max_av_drift_s"] = r.max_av_drift_s < 0 ? nlohmann::ordered_json(nullptr)

@@ -240,6 +240,7 @@ int play_session(const PlayOptions& o, PlayReport* rep) {
     if (!players[ch]) continue;
     rep->channels[ch].presented = players[ch]->probes.pictures_presented.load();
     rep->channels[ch].dropped = players[ch]->probes.pictures_dropped.load();
+    rep->channels[ch].decode_threads = players[ch]->probes.decode_threads.load();
     const double last = players[ch]->last_shown_pts.load();
     rep->channels[ch].last_pts = last == kNoPts ? -1 : last;
   }

@@ -38,7 +38,8 @@ struct PlayChannelReport {
   int stream = -1;
   int presented = 0;
   int dropped = 0;
-  double last_pts = -1;  // time stamp of the last picture shown
+  int decode_threads = 0;  // the video decoder's frame threads at the end
+  double last_pts = -1;    // time stamp of the last picture shown
 };
 
 struct PlayReport {

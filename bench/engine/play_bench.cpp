@@ -169,9 +169,10 @@ int PeerRounds(const std::string& clip, const std::vector<int>& speeds, int repe
       std::printf(
           "%dx round %d: cpu-s Kavrin %.2f, mpv %.2f, ffmpeg %.2f; Kavrin/mpv %.3f, "
           "Kavrin/ffmpeg %.3f; shown rate %.3f of nominal; dropped %d; front/rear "
-          "max %.1f ms; |A-V| max %.1f ms\n",
+          "max %.1f ms; |A-V| max %.1f ms; decoder threads %d/%d\n",
           speed, round + 1, ours, mpv, ff, ours / mpv, ours / ff, share, drops,
-          r.max_front_rear_gap_s * 1000, r.max_av_drift_s * 1000);
+          r.max_front_rear_gap_s * 1000, r.max_av_drift_s * 1000, r.channels[0].decode_threads,
+          r.channels[1].decode_threads);
       std::fflush(stdout);
     }
   }

@@ -95,7 +95,10 @@ TEST(CliPlayTest, SpeedChangesReportTheShownRatePerSegment) {
     for (const auto& c : segs[i]["channels"])
       EXPECT_NEAR(c["share_of_speed"].get<double>(), 1.0, 0.1) << c["channel"];
   }
-  for (const auto& c : j["channels"]) EXPECT_EQ(c["late_drops"], c["dropped"]);
+  for (const auto& c : j["channels"]) {
+    EXPECT_EQ(c["late_drops"], c["dropped"]);
+    EXPECT_GE(c["decode_threads"].get<int>(), 1);
+  }
 }
 
 }  // namespace

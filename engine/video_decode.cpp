@@ -238,6 +238,7 @@ int queue_picture(VideoState* is, AVFrame* frame, double pts) {
 
 void handle_flush(VideoState* is) {
   avcodec_flush_buffers(is->video_codec);
+  is->decode_stretches = 0;
   is->video_drained.store(0);
   is->flush_serial = is->seek_serial.load();
   // A picture stamped 0 takes the running time (queue_picture): after a seek that is the
@@ -324,11 +325,18 @@ int handle_frame(VideoState* is, AVFrame* frame) {
 
 constexpr int kDropsBeforeMoreThreads = 2;
 constexpr int kMaxDecodeThreads = 4;
+// Share of the time between two key pictures the decoder may spend decoding (about half on
+// a machine with room to spare), and the stretches that count: a longer one had a pause.
+constexpr double kBusyShare = 0.8;
+constexpr double kMinBusySpanS = 0.2;
+constexpr double kMaxBusySpanS = 3.0;
 
 // Hands every picture the decoder has ready to the queue. Negative when the thread must stop.
 int receive_pictures(VideoState* is, AVFrame* frame) {
   for (;;) {
+    const double t0 = engine_now_s();
     const int r = avcodec_receive_frame(is->video_codec, frame);
+    is->decode_busy_s += engine_now_s() - t0;
     if (r == AVERROR_EOF) {
       is->video_drained.store(1);
       return 0;
@@ -346,13 +354,22 @@ int receive_pictures(VideoState* is, AVFrame* frame) {
 bool match_threads_to_speed(VideoState* is, const AVPacket* pkt, AVFrame* frame) {
   if ((pkt->flags & AV_PKT_FLAG_KEY) == 0) return true;
   // A busy machine decodes slower than the rule counts on: pictures that went late since the
-  // last key picture double the threads, for the rest of the clip.
+  // last key picture, or a decoder busy most of the time between two key pictures, double
+  // the threads for the rest of the clip. The first stretch after an open or a seek fills
+  // the queues at full speed and says nothing of the machine.
   const int drops = is->probes.pictures_dropped.load();
   const int asked = is->probes.decode_threads.load();
-  if (drops - is->drops_at_key > kDropsBeforeMoreThreads && asked < kMaxDecodeThreads &&
+  const double now = engine_now_s();
+  const double span = now - is->decode_busy_since;
+  const bool busy = is->decode_stretches >= 2 && span > kMinBusySpanS && span < kMaxBusySpanS &&
+                    is->decode_busy_s > kBusyShare * span;
+  if ((drops - is->drops_at_key > kDropsBeforeMoreThreads || busy) && asked < kMaxDecodeThreads &&
       asked < SDL_GetCPUCount())
     is->decode_boost.fetch_add(1);
   is->drops_at_key = drops;
+  is->decode_busy_since = now;
+  is->decode_busy_s = 0;
+  is->decode_stretches++;
   const int wanted =
       std::min({video_decode_threads_for(is, is->video_track) << is->decode_boost.load(),
                 kMaxDecodeThreads, std::max(1, SDL_GetCPUCount())});
@@ -452,8 +469,11 @@ int SDLCALL video_decode_thread(void* arg) {
     int r;
     if (pkt->size == 0)
       r = is->video_drained.load() ? AVERROR_EOF : avcodec_send_packet(is->video_codec, nullptr);
-    else
+    else {
+      const double t0 = engine_now_s();
       r = avcodec_send_packet(is->video_codec, pkt);
+      is->decode_busy_s += engine_now_s() - t0;
+    }
     av_packet_unref(pkt);
     (void)r;  // decoder errors yield no picture
     if (receive_pictures(is, frame) < 0) stop = true;

@@ -196,10 +196,14 @@ struct VideoState {
   // Pictures dropped in a row because they were late; a cap keeps something on screen.
   int late_run = 0;         // display step (EV only)
   int decode_late_run = 0;  // decoder (DEC only)
-  // Doublings of the frame threads the speed asks for, after pictures went late between two
-  // key pictures (DEC writes; tests read); and the drop count at the last key picture (DEC).
+  // Doublings of the frame threads the speed asks for, after pictures went late or the
+  // decoder was busy most of the time between two key pictures (DEC writes; tests read).
   std::atomic<int> decode_boost{0};
+  // DEC only: the drop count at the last key picture, the time spent in the decoder since
+  // and when that was, and key pictures since the open or the last seek.
   int drops_at_key = 0;
+  double decode_busy_s = 0, decode_busy_since = 0;
+  int decode_stretches = 0;
   // 1 once the decoder delivered everything after an end-of-stream packet. DEC sets it
   // (0 on flush), DMX clears it on a seek and reads it.
   std::atomic<int> video_drained{0};

@@ -323,7 +323,7 @@ int handle_frame(VideoState* is, AVFrame* frame) {
   return 0;
 }
 
-constexpr int kDropsBeforeMoreThreads = 2;
+constexpr int kDropsBeforeMoreThreads = 0;
 constexpr int kMaxDecodeThreads = 4;
 // Share of the time between two key pictures the decoder may spend decoding (about half on
 // a machine with room to spare), and the stretches that count: a longer one had a pause.
@@ -353,18 +353,19 @@ int receive_pictures(VideoState* is, AVFrame* frame) {
 // pictures its threads hold. False when the thread must stop.
 bool match_threads_to_speed(VideoState* is, const AVPacket* pkt, AVFrame* frame) {
   if ((pkt->flags & AV_PKT_FLAG_KEY) == 0) return true;
-  // A busy machine decodes slower than the rule counts on: pictures that went late since the
-  // last key picture, or a decoder busy most of the time between two key pictures, double
+  // A busy machine decodes slower than the rule counts on: a picture that went late since the
+  // last key picture, or a decoder busy most of the time between two key pictures, doubles
   // the threads for the rest of the clip. The first stretch after an open or a seek fills
-  // the queues at full speed and says nothing of the machine.
+  // the queues at full speed (its business says nothing of the machine), and what went late
+  // around a seek does not count.
   const int drops = is->probes.pictures_dropped.load();
   const int asked = is->probes.decode_threads.load();
   const double now = engine_now_s();
   const double span = now - is->decode_busy_since;
   const bool busy = is->decode_stretches >= 2 && span > kMinBusySpanS && span < kMaxBusySpanS &&
                     is->decode_busy_s > kBusyShare * span;
-  if ((drops - is->drops_at_key > kDropsBeforeMoreThreads || busy) && asked < kMaxDecodeThreads &&
-      asked < SDL_GetCPUCount())
+  const bool late = is->decode_stretches >= 1 && drops - is->drops_at_key > kDropsBeforeMoreThreads;
+  if ((late || busy) && asked < kMaxDecodeThreads && asked < SDL_GetCPUCount())
     is->decode_boost.fetch_add(1);
   is->drops_at_key = drops;
   is->decode_busy_since = now;

@@ -18,7 +18,6 @@
 #include "engine/video_state.h"
 #include "engine/view_window.h"
 #include "library/string_ids.h"
-#include "platform/call_before_drawing.h"
 #include "platform/drives.h"
 #include "platform/log.h"
 #include "platform/message_box.h"
@@ -396,9 +395,7 @@ void CChildView::OpenCommandLine(const CommandLineOpen& open) {
   if (added) RefreshPlaylist();
   int row = open.files.empty() ? 0 : row_of(open.files.front());
   if (row < 0 && PlaylistRowCount() > 0) row = 0;
-  // Ahead of drawing the windows the loading just showed: the players open and decode while
-  // the toolkit draws.
-  if (row >= 0 && row < PlaylistRowCount()) CallBeforeDrawing(this, [this, row] { PlayItem(row); });
+  if (row >= 0 && row < PlaylistRowCount()) CallAfter([this, row] { PlayItem(row); });
 }
 
 void CChildView::DetectCard() {

@@ -1,20 +1,15 @@
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
 #include <wx/app.h>
-#include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/init.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
-#include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/call_before_drawing.h"
 #include "platform/message_wx.h"
 
 using kavrin::WindowHandle;
@@ -25,7 +20,6 @@ namespace {
 class WindowMessages : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (started_) return;  // one start for every suite of the binary
     static int argc = 1;
     static char name[] = "message_test";
     static char* argv[] = {name, nullptr};
@@ -159,37 +153,4 @@ TEST_F(WindowMessages, SendRunsTheHandlerAtOnceOnTheUiThreadOnly) {
   other.join();
   EXPECT_EQ(off_thread, 0);
   EXPECT_EQ(calls, 2) << "a send from another thread must not run the handler there";
-}
-
-// Work queued to go ahead of the drawing runs before a newly shown window is first drawn and
-// before what CallAfter queued earlier; for a window that is gone by then it does not run.
-using WorkBeforeDrawing = WindowMessages;
-TEST_F(WorkBeforeDrawing, RunsBeforeTheFirstPaintAndCallAfter) {
-  auto* panel = new wxWindow(frame_, wxID_ANY, wxPoint(0, 0), wxSize(200, 100));
-  std::vector<std::string> order;
-  panel->Bind(wxEVT_PAINT, [&](wxPaintEvent&) {
-    wxPaintDC dc(panel);
-    order.push_back("paint");
-  });
-  frame_->SetSize(300, 200);
-  frame_->Show();
-  frame_->CallAfter([&] { order.push_back("after"); });
-  kavrin::CallBeforeDrawing(panel, [&] { order.push_back("before"); });
-  auto* gone = new wxWindow(frame_, wxID_ANY);
-  kavrin::CallBeforeDrawing(gone, [&] { order.push_back("gone"); });
-  delete gone;
-  auto has = [&](const char* what) {
-    return std::find(order.begin(), order.end(), what) != order.end();
-  };
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!(has("paint") && has("after")) && std::chrono::steady_clock::now() < deadline) {
-    // As the toolkit's own loop runs: one source at a time, the idle work of wx last.
-    if (gtk_events_pending())
-      gtk_main_iteration_do(FALSE);
-    else
-      wxTheApp->ProcessPendingEvents();
-  }
-  ASSERT_TRUE(has("paint") && has("after")) << order.size() << " steps";
-  EXPECT_EQ(order.front(), "before");
-  EXPECT_FALSE(has("gone"));
 }

@@ -28,14 +28,20 @@ target_include_directories(kavrin_opencv SYSTEM INTERFACE ${OpenCV_INCLUDE_DIRS}
 add_library(kavrin_opencv_imgcodecs INTERFACE)
 target_link_libraries(kavrin_opencv_imgcodecs INTERFACE kavrin_opencv opencv_imgcodecs)
 
-# wxWidgets through wx-config; webview is needed by the map window only but the
-# whole GUI links one set.
+# wxWidgets through wx-config. Its webview library (and with it the web engine's some 80
+# libraries) apart: only the map's browser module links it.
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview core base net)
+set(kavrin_wx_libraries ${wxWidgets_LIBRARIES})
+list(FILTER kavrin_wx_libraries EXCLUDE REGEX "webview")
+set(kavrin_wx_webview_libraries ${wxWidgets_LIBRARIES})
+list(FILTER kavrin_wx_webview_libraries INCLUDE REGEX "webview")
 add_library(kavrin_wx INTERFACE)
 target_compile_definitions(kavrin_wx INTERFACE ${wxWidgets_DEFINITIONS})
 target_compile_options(kavrin_wx INTERFACE ${wxWidgets_CXX_FLAGS})
 target_include_directories(kavrin_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
-target_link_libraries(kavrin_wx INTERFACE ${wxWidgets_LIBRARIES} PkgConfig::GTK3 PkgConfig::X11)
+target_link_libraries(kavrin_wx INTERFACE ${kavrin_wx_libraries} PkgConfig::GTK3 PkgConfig::X11)
+add_library(kavrin_wx_webview INTERFACE)
+target_link_libraries(kavrin_wx_webview INTERFACE kavrin_wx ${kavrin_wx_webview_libraries})
 
 # Local map tile files (MBTiles) are SQLite databases.
 find_package(SQLite3 REQUIRED)

@@ -33,6 +33,7 @@
 #include "views/control_bar_rules.h"
 #include "views/loading_dialogs.h"
 #include "views/map_bg_dlg.h"
+#include "views/map_browser.h"
 #include "views/map_dlg.h"
 #include "views/playlist_dlg.h"
 #include "views/sensor_dlg.h"
@@ -106,6 +107,13 @@ bool CChildView::Create(wxWindow* parent, wxWindowID id) {
   // inside the wait the window keeps before its work rather than ahead of it.
   m_started = true;
   CallAfter([this] { player_engine_init(m_frontPane.NativeId(), m_rearPane.NativeId()); });
+  // The map browser's module (the web engine's libraries) as well, for the map window that
+  // makes its browser in the card's loading window; that window says so if it did not load.
+  CallAfter([] {
+    MapBrowserModule module;
+    std::string why;
+    LoadMapBrowserModule(&module, &why);
+  });
 
   m_skin = std::make_unique<ResStorage>(shell_shared.resource_library);
   {

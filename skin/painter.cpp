@@ -120,8 +120,52 @@ wxBitmap MaskedBitmap(const wxBitmap& image, COLORREF key) {
   return copy;
 }
 
+namespace {
+
+std::uint32_t Le32(const std::uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// Uncompressed 24- and 32-bit pictures (every bitmap of the skin), read row by row: the
+// toolkit's reader takes them a few bytes at a time through its stream (the skin's 136
+// bitmaps took 11 ms that way at start, 2 ms so). Anything else is left to the toolkit.
+bool DecodePlainBmp(const std::vector<std::uint8_t>& bytes, wxImage* image) {
+  if (bytes.size() < 54) return false;
+  const std::uint8_t* b = bytes.data();
+  const std::uint32_t offset = Le32(b + 10);
+  const std::uint32_t header = Le32(b + 14);
+  const auto width = static_cast<std::int32_t>(Le32(b + 18));
+  const auto height = static_cast<std::int32_t>(Le32(b + 22));
+  const unsigned planes = b[26] | (b[27] << 8);
+  const unsigned bits = b[28] | (b[29] << 8);
+  const std::uint32_t compression = Le32(b + 30);
+  if (header < 40 || planes != 1 || (bits != 24 && bits != 32) || compression != 0) return false;
+  if (width <= 0 || width > 32768 || height == 0 || height < -32768 || height > 32768) return false;
+  const int rows = height < 0 ? -height : height;
+  const std::size_t stride = (static_cast<std::size_t>(width) * bits + 31) / 32 * 4;
+  if (offset < 14 + header || offset > bytes.size() ||
+      (bytes.size() - offset) / stride < static_cast<std::size_t>(rows))
+    return false;
+  if (!image->Create(width, rows, false)) return false;
+  unsigned char* out = image->GetData();
+  const std::size_t step = bits / 8;
+  for (int y = 0; y < rows; ++y) {
+    // Rows are stored from the bottom up unless the height is negative.
+    const std::uint8_t* in = b + offset + stride * (height < 0 ? y : rows - 1 - y);
+    for (int x = 0; x < width; ++x, in += step, out += 3) {
+      out[0] = in[2];
+      out[1] = in[1];
+      out[2] = in[0];
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 wxBitmap BitmapFromBmpBytes(const std::vector<std::uint8_t>& bytes) {
   if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') return wxNullBitmap;
+  if (wxImage plain; DecodePlainBmp(bytes, &plain)) return wxBitmap(plain);
   if (!wxImage::FindHandler(wxBITMAP_TYPE_BMP)) wxImage::AddHandler(new wxBMPHandler);
   wxMemoryInputStream in(bytes.data(), bytes.size());
   wxImage img;

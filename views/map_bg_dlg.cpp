@@ -90,7 +90,7 @@ GdkFilterReturn MapBGDlg::OnServerEvent(GdkXEvent* xevent, GdkEvent*, gpointer s
   if (e->type == Expose && e->xexpose.count == 0 && frame->m_mapPage)
     frame->CallAfter([frame] {
       if (frame->m_mapPage && frame->m_mapPage->browser())
-        frame->m_mapPage->browser()->Refresh(false);
+        frame->m_mapPage->browser()->Window()->Refresh(false);
     });
   return GDK_FILTER_CONTINUE;
 }

@@ -2,20 +2,21 @@
 
 #include <gtk/gtk.h>
 #include <wx/app.h>
-#include <wx/frame.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/utils.h>
 
 #include <memory>
 #include <nlohmann/json.hpp>
 
 #include "kavrin_version.h"
+#include "platform/log.h"
 #include "platform/message.h"
 #include "views/gdk_keys.h"
 #include "views/map_keys.h"
 #include "views/network_state.h"
 #include "views/res_address.h"
-#include "views/res_scheme_handler.h"
+#include "views/res_files.h"
 
 namespace kavrin {
 namespace {
@@ -41,43 +42,6 @@ gboolean OnBrowserKeyPress(GtkWidget*, GdkEventKey* event, gpointer) {
   return FALSE;
 }
 
-// Marks the results of the scripts this window sent.
-char kOwnScript;
-
-// WebKit hands a script's result to the browser object whenever it comes, also after the
-// browser was destroyed (the browser gives it no way to cancel): a browser closed with
-// results owed waits here, hidden, until they are in. Never keeps the program open.
-class BrowserKeeper : public wxFrame {
- public:
-  BrowserKeeper() : wxFrame(nullptr, wxID_ANY, "map browsers") {}
-  ~BrowserKeeper() override { keeper_ = nullptr; }
-  bool ShouldPreventAppExit() const override { return false; }
-  static BrowserKeeper* Get() {
-    if (!keeper_) keeper_ = new BrowserKeeper;
-    return keeper_;
-  }
-  static BrowserKeeper* Existing() { return keeper_; }
-
- private:
-  static inline BrowserKeeper* keeper_ = nullptr;
-};
-
-void RetireBrowser(wxWebView* browser, int results_owed) {
-  browser->Hide();
-  browser->Reparent(BrowserKeeper::Get());
-  auto owed = std::make_shared<int>(results_owed);
-  browser->Bind(wxEVT_WEBVIEW_SCRIPT_RESULT, [browser, owed](wxWebViewEvent& event) {
-    if (event.GetClientData() != &kOwnScript) {
-      event.Skip();
-      return;
-    }
-    // Not from inside the browser's own result call.
-    if (--*owed == 0) browser->CallAfter([browser] { browser->Destroy(); });
-  });
-  // The page stops its own work (tiles, timers); the owed results still come.
-  browser->LoadURL("about:blank");
-}
-
 bool OpensOutside(const wxString& url) {
   return url.StartsWith("http://") || url.StartsWith("https://") || url.StartsWith("mailto:");
 }
@@ -85,31 +49,48 @@ bool OpensOutside(const wxString& url) {
 }  // namespace
 
 MapDlg::MapDlg(wxWindow* parent, const ResourceLibrary* library, MapTileSettings tiles,
-               wxWindowID id, bool browser_later)
+               wxWindowID id, bool browser_later, MapBrowserMaker make_browser)
     : online_(&IsComputerOnline), open_([](const wxString& url) { wxLaunchDefaultBrowser(url); }) {
   Create(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE);
   SetMessageSender(&SendWindowMessage);
   ResetPageValues();
   SetSize(ConvertDialogToPixels(wxSize(kTemplateWidth, kTemplateHeight)));
   if (browser_later)
-    CallAfter([this, library, tiles = std::move(tiles)] { CreateBrowser(library, tiles); });
+    CallAfter([this, library, tiles = std::move(tiles), make = std::move(make_browser)] {
+      CreateBrowser(library, tiles, make);
+    });
   else
-    CreateBrowser(library, std::move(tiles));
+    CreateBrowser(library, std::move(tiles), make_browser);
 }
 
-void MapDlg::CreateBrowser(const ResourceLibrary* library, MapTileSettings tiles) {
-  m_browser = wxWebView::New(wxWebViewBackendDefault);
+void MapDlg::CreateBrowser(const ResourceLibrary* library, MapTileSettings tiles,
+                           const MapBrowserMaker& make_browser) {
+  auto files = std::make_shared<ResFiles>(library, std::move(tiles));
+  has_tile_file_ = files->HasTileFile();
+  MapBrowserSetup setup;
+  setup.parent = this;
+  setup.width = GetClientSize().x;
+  setup.height = GetClientSize().y;
   // The scheme must be known before the browser is created.
-  auto* handler = new ResSchemeHandler(library, std::move(tiles));
-  has_tile_file_ = handler->HasTileFile();
-  m_browser->RegisterHandler(wxSharedPtr<wxWebViewHandler>(handler));
-  m_browser->Create(this, wxID_ANY, "about:blank", wxDefaultPosition, GetClientSize(),
-                    wxBORDER_NONE);
-  m_browser->SetUserAgent(UserAgentFor(m_browser->GetUserAgent()));
-  m_browser->EnableContextMenu(false);
-  m_browser->AddScriptMessageHandler(kHostChannel);
+  setup.scheme = "res";
+  setup.files = [files](const std::string& address) { return files->Find(address); };
+  setup.host_channel = kHostChannel;
+  setup.loaded = [this](const std::string& url) { OnLoaded(url); };
+  setup.navigating = [this](const std::string& url) { return OnNavigating(url); };
+  setup.new_window = [this](const std::string& url) { OnNewWindow(url); };
+  setup.script_message = [this](const std::string& message) { OnScriptMessage(message); };
+  setup.script_result = [this](bool error) {
+    if (error) ++script_errors_;
+  };
+  std::string why;
+  m_browser = make_browser ? make_browser(setup, &why) : nullptr;
+  if (!m_browser) {
+    ShowFailure(why);
+    return;
+  }
+  m_browser->SetUserAgent(UserAgentFor(wxString::FromUTF8(m_browser->UserAgent())).utf8_string());
 
-  if (GtkWidget* native = static_cast<GtkWidget*>(m_browser->GetNativeBackend())) {
+  if (GtkWidget* native = m_browser->NativeWidget()) {
     // Dropped files would navigate the page away.
     gtk_drag_dest_unset(native);
     g_signal_connect(native, "script-dialog", G_CALLBACK(SwallowScriptDialog), nullptr);
@@ -117,34 +98,41 @@ void MapDlg::CreateBrowser(const ResourceLibrary* library, MapTileSettings tiles
   }
 
   auto* sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(m_browser, 1, wxEXPAND);
+  sizer->Add(m_browser->Window(), 1, wxEXPAND);
   SetSizer(sizer);
   Layout();  // made later, the window has its size already
 
-  m_browser->Bind(wxEVT_WEBVIEW_LOADED, &MapDlg::OnLoaded, this);
-  m_browser->Bind(wxEVT_WEBVIEW_NAVIGATING, &MapDlg::OnNavigating, this);
-  m_browser->Bind(wxEVT_WEBVIEW_NEWWINDOW, &MapDlg::OnNewWindow, this);
-  m_browser->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &MapDlg::OnScriptMessage, this);
-  m_browser->Bind(wxEVT_WEBVIEW_SCRIPT_RESULT, &MapDlg::OnScriptResult, this);
+  m_browser->Load(kMapPageAddress);
+}
 
-  m_browser->LoadURL(kMapPageAddress);
+// The rest of the viewer goes on without a map; the window tells why it shows none.
+void MapDlg::ShowFailure(const std::string& why) {
+  LogErrorf("kavrin: map: cannot load the map browser: %s\n", why.c_str());
+  SetBackgroundColour(wxColour(0x30, 0x30, 0x30));
+  failure_text_ = new wxStaticText(
+      this, wxID_ANY,
+      wxString::FromUTF8("The map cannot be shown: its browser did not load.\n\n" + why),
+      wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
+  failure_text_->SetForegroundColour(wxColour(0xF0, 0xF0, 0xF0));
+  failure_text_->Wrap(std::max(GetClientSize().x - 24, 100));
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->AddStretchSpacer();
+  sizer->Add(failure_text_, 0, wxALIGN_CENTRE | wxALL, 12);
+  sizer->AddStretchSpacer();
+  SetSizer(sizer);
+  Layout();
+  Refresh();
 }
 
 MapDlg::~MapDlg() {
-  if (!m_browser) return;
-  m_browser->Unbind(wxEVT_WEBVIEW_LOADED, &MapDlg::OnLoaded, this);
-  m_browser->Unbind(wxEVT_WEBVIEW_NAVIGATING, &MapDlg::OnNavigating, this);
-  m_browser->Unbind(wxEVT_WEBVIEW_NEWWINDOW, &MapDlg::OnNewWindow, this);
-  m_browser->Unbind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &MapDlg::OnScriptMessage, this);
-  m_browser->Unbind(wxEVT_WEBVIEW_SCRIPT_RESULT, &MapDlg::OnScriptResult, this);
-  m_browser->RemoveScriptMessageHandler(kHostChannel);
-  if (scripts_in_flight_ > 0) RetireBrowser(m_browser, scripts_in_flight_);
-  m_browser = nullptr;
+  // Before the members its events reach; the browser window itself goes with this window.
+  m_browser.reset();
 }
 
 int MapDlg::RetiredBrowsers() {
-  BrowserKeeper* keeper = BrowserKeeper::Existing();
-  return keeper ? static_cast<int>(keeper->GetChildren().GetCount()) : 0;
+  MapBrowserModule module;
+  std::string why;
+  return LoadMapBrowserModule(&module, &why) ? module.retired() : 0;
 }
 
 wxString MapDlg::UserAgentFor(const wxString& engine_agent) {
@@ -161,22 +149,11 @@ bool MapDlg::IsOnline() {
 // timer queued meanwhile would run inside the caller.
 bool MapDlg::ExecuteScript(const std::string& script) {
   if (!m_browser) return false;
-  ++scripts_in_flight_;
-  m_browser->RunScriptAsync(wxString::FromUTF8(script), &kOwnScript);
+  m_browser->RunScriptAsync(script);
   return true;
 }
 
-void MapDlg::OnScriptResult(wxWebViewEvent& event) {
-  // Results of other callers (the browser's own waiting call among them) are theirs.
-  if (event.GetClientData() != &kOwnScript) {
-    event.Skip();
-    return;
-  }
-  if (scripts_in_flight_ > 0) --scripts_in_flight_;
-  if (event.IsError()) ++script_errors_;
-}
-
-bool MapDlg::HasPageWindow() { return m_browser && !m_browser->GetCurrentURL().empty(); }
+bool MapDlg::HasPageWindow() { return m_browser && !m_browser->CurrentAddress().empty(); }
 
 void MapDlg::ResetPageValues() {
   page_values_ = {{"InitVal", "false"},
@@ -191,35 +168,34 @@ std::optional<std::string> MapDlg::ElementValue(const std::string& id) {
   return it->second;
 }
 
-void MapDlg::OnLoaded(wxWebViewEvent& event) {
-  OnDocumentComplete(event.GetURL().utf8_string());
+void MapDlg::OnLoaded(const std::string& url) {
+  OnDocumentComplete(url);
   // The map may have become ready before the document was reported complete.
   if (m_pageReady) ExecuteScript("ReportToHost(false);");
-  event.Skip();
 }
 
-void MapDlg::OnNavigating(wxWebViewEvent& event) {
-  wxString url = event.GetURL();
-  if (StartsWithResScheme(url.utf8_string())) ResetPageValues();
+bool MapDlg::OnNavigating(const std::string& url) {
+  if (StartsWithResScheme(url)) ResetPageValues();
   // The page's report carries the seek request together with the fields it needs.
-  if (!IsSeekRequestAddress(url.utf8_string())) OnBeforeNavigate(url.utf8_string());
+  if (!IsSeekRequestAddress(url)) OnBeforeNavigate(url);
   // Links of the map (the tile attribution) open in the user's browser, so the map page
   // itself stays.
-  if (OpensOutside(url)) {
-    event.Veto();
-    if (open_) open_(url);
+  if (OpensOutside(wxString::FromUTF8(url))) {
+    if (open_) open_(wxString::FromUTF8(url));
+    return false;
   }
+  return true;
 }
 
-void MapDlg::OnNewWindow(wxWebViewEvent& event) {
-  if (OpensOutside(event.GetURL()) && open_) open_(event.GetURL());
+void MapDlg::OnNewWindow(const std::string& url) {
+  if (OpensOutside(wxString::FromUTF8(url)) && open_) open_(wxString::FromUTF8(url));
 }
 
-void MapDlg::OnScriptMessage(wxWebViewEvent& event) {
+void MapDlg::OnScriptMessage(const std::string& message) {
   // The page reports its hidden fields as a JSON object; WebKit runs "javascript:"
   // navigations without asking us, so a seek request comes this way too.
   // The browser hands the posted value over as JSON: our report is a string holding JSON.
-  nlohmann::json report = nlohmann::json::parse(event.GetString().utf8_string(), nullptr, false);
+  nlohmann::json report = nlohmann::json::parse(message, nullptr, false);
   if (report.is_string()) report = nlohmann::json::parse(report.get<std::string>(), nullptr, false);
   if (!report.is_object()) return;
   bool seek = false;

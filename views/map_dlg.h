@@ -1,15 +1,19 @@
 #pragma once
 // The map window: the map page (resource 324) in a WebKitGTK browser, and the host side of
-// its script bridge. A child window; the map frame (or a test frame) hosts it.
+// its script bridge. A child window; the map frame (or a test frame) hosts it. The browser
+// comes from the browser module; without it the window says so in place of the map.
 #include <wx/panel.h>
-#include <wx/webview.h>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "views/map_bridge.h"
+#include "views/map_browser.h"
 #include "views/map_settings.h"
+
+class wxStaticText;
 
 namespace kavrin {
 
@@ -24,17 +28,21 @@ class MapDlg : public wxPanel, public MapBridge {
   static constexpr const char kHostChannel[] = "kavrinHost";
 
   // `library` (may be null) must outlive the window. Starts loading the page; with
-  // `browser_later` the browser (some 140 ms to create) is made from the event loop, after
-  // what the caller does next.
+  // `browser_later` the browser (the module's loading and some 140 ms to create) is made from
+  // the event loop, after what the caller does next. `make_browser` stands in for the module.
   MapDlg(wxWindow* parent, const ResourceLibrary* library, MapTileSettings tiles,
-         wxWindowID id = wxID_ANY, bool browser_later = false);
+         wxWindowID id = wxID_ANY, bool browser_later = false,
+         MapBrowserMaker make_browser = MakeModuleMapBrowser);
   ~MapDlg() override;
 
   // Replaces the connection test (GIO's network monitor by default).
   void SetOnlineSource(std::function<bool()> online) { online_ = std::move(online); }
   // Replaces how links of the page open outside (the desktop's browser by default).
   void SetExternalOpener(std::function<void(const wxString&)> open) { open_ = std::move(open); }
-  wxWebView* browser() const { return m_browser; }
+  // Null until made, and when no browser could be made.
+  MapBrowser* browser() const { return m_browser.get(); }
+  // What the window shows in place of the map when it has no browser; null otherwise.
+  wxStaticText* failure_text() const { return failure_text_; }
   // The user agent the page and its tile requests carry.
   static wxString UserAgentFor(const wxString& engine_agent);
   // True once the page's map exists (scripts that draw on it can run), online or not.
@@ -46,7 +54,7 @@ class MapDlg : public wxPanel, public MapBridge {
   // Scripts sent to the page that failed there (results arrive after the call returned).
   int ScriptErrors() const { return script_errors_; }
   // Scripts sent whose result has not arrived yet.
-  int ScriptsInFlight() const { return scripts_in_flight_; }
+  int ScriptsInFlight() const { return m_browser ? m_browser->ScriptsOwed() : 0; }
   // Browsers of closed map windows still waiting for the results of their scripts.
   static int RetiredBrowsers();
 
@@ -57,15 +65,17 @@ class MapDlg : public wxPanel, public MapBridge {
   std::optional<std::string> ElementValue(const std::string& id) override;
 
  private:
-  void OnLoaded(wxWebViewEvent& event);
-  void OnNavigating(wxWebViewEvent& event);
-  void OnNewWindow(wxWebViewEvent& event);
-  void OnScriptMessage(wxWebViewEvent& event);
-  void OnScriptResult(wxWebViewEvent& event);
+  void OnLoaded(const std::string& url);
+  bool OnNavigating(const std::string& url);
+  void OnNewWindow(const std::string& url);
+  void OnScriptMessage(const std::string& message);
   void ResetPageValues();
+  void CreateBrowser(const ResourceLibrary* library, MapTileSettings tiles,
+                     const MapBrowserMaker& make_browser);
+  void ShowFailure(const std::string& why);
 
-  wxWebView* m_browser = nullptr;
-  void CreateBrowser(const ResourceLibrary* library, MapTileSettings tiles);
+  std::unique_ptr<MapBrowser> m_browser;
+  wxStaticText* failure_text_ = nullptr;
   std::function<bool()> online_;
   // A local tile file, or tiles the page stored from a server ("StoredTiles" in its report),
   // draw the map without a network: the map counts as online then.
@@ -74,7 +84,6 @@ class MapDlg : public wxPanel, public MapBridge {
   // The page's hidden fields as its last report gave them; the page starts with these.
   std::map<std::string, std::string> page_values_;
   int script_errors_ = 0;
-  int scripts_in_flight_ = 0;
 };
 
 }  // namespace kavrin

@@ -3,14 +3,6 @@
 #include <wx/filesys.h>
 #include <wx/mstream.h>
 
-#include <vector>
-
-#include "platform/embedded.h"
-#include "platform/log.h"
-#include "skin/resource_library.h"
-#include "views/mbtiles.h"
-#include "views/res_address.h"
-
 namespace kavrin {
 
 class ResSchemeHandler::OwnedFile : public wxFSFile {
@@ -27,16 +19,8 @@ class ResSchemeHandler::OwnedFile : public wxFSFile {
   ResSchemeHandler* owner_;
 };
 
-namespace {
-
-wxInputStream* CopyStream(const void* data, std::size_t size) {
-  // wxMemoryInputStream over an output stream copies the bytes, so the stream owns them.
-  wxMemoryOutputStream out;
-  out.Write(data, size);
-  return new wxMemoryInputStream(out);
-}
-
-}  // namespace
+ResSchemeHandler::ResSchemeHandler(const wxString& scheme, Files files)
+    : wxWebViewHandler(scheme), files_(std::move(files)) {}
 
 ResSchemeHandler::~ResSchemeHandler() { FreeOutstanding(); }
 
@@ -58,54 +42,18 @@ void ResSchemeHandler::FreeOutstanding() {
   }
 }
 
-ResSchemeHandler::ResSchemeHandler(const ResourceLibrary* library, MapTileSettings tiles)
-    : wxWebViewHandler("res"), library_(library), tiles_(std::move(tiles)) {
-  if (tiles_.tile_file.empty()) return;
-  std::string error;
-  tile_file_ = MbTiles::Open(tiles_.tile_file, &error);
-  if (!tile_file_) {
-    LogErrorf("kavrin: map tiles: %s\n", error.c_str());
-    return;
-  }
-  tiles_.layers.insert(tiles_.layers.begin(), TileFileLayer(tile_file_->Metadata("name"),
-                                                            tile_file_->Metadata("attribution"),
-                                                            tile_file_->Metadata("maxzoom")));
-}
-
 wxFSFile* ResSchemeHandler::GetFile(const wxString& uri) {
   // The browser has read every earlier file before it asks for the next one.
   FreeOutstanding();
-  std::string address = uri.utf8_string();
-  ResTarget t = ResolveResAddress(address);
-  switch (t.kind) {
-    case ResTarget::kProgram: {
-      std::span<const unsigned char> bytes = FindEmbedded(t.name);
-      if (bytes.empty()) return nullptr;
-      // Embedded bytes live as long as the program: no copy needed.
-      return Keep(new wxMemoryInputStream(bytes.data(), bytes.size()), uri, ResMimeType(t.name));
-    }
-    case ResTarget::kSettings: {
-      std::string text = MapSettingsScript(tiles_);
-      return Keep(CopyStream(text.data(), text.size()), uri, "application/javascript");
-    }
-    case ResTarget::kLibraryPng: {
-      if (!library_) return nullptr;
-      std::vector<std::uint8_t> png = library_->LoadPng(t.id);
-      if (png.empty()) return nullptr;
-      return Keep(CopyStream(png.data(), png.size()), uri, "image/png");
-    }
-    case ResTarget::kTile: {
-      if (!tile_file_) return nullptr;
-      std::vector<std::uint8_t> tile = tile_file_->Tile(t.z, t.x, t.y);
-      if (tile.empty()) return nullptr;
-      const std::string mime =
-          TileMimeType(std::string_view(reinterpret_cast<const char*>(tile.data()), tile.size()));
-      return Keep(CopyStream(tile.data(), tile.size()), uri, mime);
-    }
-    case ResTarget::kNone:
-      break;
-  }
-  return nullptr;
+  std::optional<BrowserFile> file = files_ ? files_(uri.utf8_string()) : std::nullopt;
+  if (!file) return nullptr;
+  if (!file->lasting.empty())
+    return Keep(new wxMemoryInputStream(file->lasting.data(), file->lasting.size()), uri,
+                file->mime);
+  // wxMemoryInputStream over an output stream copies the bytes, so the stream owns them.
+  wxMemoryOutputStream out;
+  out.Write(file->owned.data(), file->owned.size());
+  return Keep(new wxMemoryInputStream(out), uri, file->mime);
 }
 
 }  // namespace kavrin

@@ -1,23 +1,18 @@
 #pragma once
-// Serves "res://" addresses to the map window's browser: the map page and its files from the
-// program's embedded resources, the tile settings, and PNGs of the resource library.
+// Serves one scheme's addresses to the map window's browser from what `files` finds. Part of
+// the browser module: the program finds the files, the module hands them to the engine.
 #include <wx/webview.h>
 
-#include <memory>
 #include <vector>
 
-#include "views/map_settings.h"
+#include "views/map_browser.h"
 
 namespace kavrin {
 
-class MbTiles;
-class ResourceLibrary;
-
 class ResSchemeHandler : public wxWebViewHandler {
  public:
-  // `library` may be null (then resource-library images are not found); it must outlive us.
-  // A tile file in `tiles` that opens becomes the first layer.
-  ResSchemeHandler(const ResourceLibrary* library, MapTileSettings tiles);
+  using Files = decltype(MapBrowserSetup::files);
+  ResSchemeHandler(const wxString& scheme, Files files);
   ~ResSchemeHandler() override;
   ResSchemeHandler(const ResSchemeHandler&) = delete;
   ResSchemeHandler& operator=(const ResSchemeHandler&) = delete;
@@ -28,9 +23,6 @@ class ResSchemeHandler : public wxWebViewHandler {
   wxFSFile* GetFile(const wxString& uri) override;
   // Files handed out and not freed yet.
   std::size_t OutstandingFiles() const { return outstanding_.size(); }
-  // Whether the map has tiles of its own, without a network.
-  bool HasTileFile() const { return tile_file_ != nullptr; }
-  const MapTileSettings& tiles() const { return tiles_; }
 
  private:
   class OwnedFile;
@@ -38,9 +30,7 @@ class ResSchemeHandler : public wxWebViewHandler {
   void Forget(wxFSFile* file);
   void FreeOutstanding();
 
-  const ResourceLibrary* library_;
-  MapTileSettings tiles_;
-  std::unique_ptr<MbTiles> tile_file_;
+  Files files_;
   std::vector<wxFSFile*> outstanding_;
 };
 

@@ -125,3 +125,78 @@ TEST(Painter, BmpBytesDecodeOrGiveAnInvalidBitmap) {
   EXPECT_FALSE(BitmapFromBmpBytes({'B', 'M', 0, 1, 2}).IsOk());
   EXPECT_FALSE(BitmapFromBmpBytes({'G', 'I', 'F', '8'}).IsOk());
 }
+
+// A BMP written here: 24 or 32 bits, rows bottom-up or (negative height) top-down, each row
+// padded to four bytes; `cut` drops bytes from the end.
+std::vector<std::uint8_t> HandMadeBmp(int w, int h, int bits, bool top_down,
+                                      const std::function<COLORREF(int, int)>& at,
+                                      std::size_t cut = 0) {
+  const std::size_t stride = (static_cast<std::size_t>(w) * bits + 31) / 32 * 4;
+  std::vector<std::uint8_t> b(54 + stride * h, 0);
+  auto put32 = [&](std::size_t at_byte, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at_byte + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(b.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<std::uint32_t>(w));
+  put32(22, static_cast<std::uint32_t>(top_down ? -h : h));
+  b[26] = 1;
+  b[28] = static_cast<std::uint8_t>(bits);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const COLORREF c = at(x, y);
+      std::uint8_t* px = &b[54 + stride * (top_down ? y : h - 1 - y) + x * (bits / 8)];
+      px[0] = GetBValue(c);
+      px[1] = GetGValue(c);
+      px[2] = GetRValue(c);
+      if (bits == 32) px[3] = 0x80;
+    }
+  b.resize(b.size() - cut);
+  return b;
+}
+
+// The plain 24- and 32-bit pictures of the skin decode to the pixels they hold, whatever the
+// row padding and order; damaged ones give no bitmap; other kinds still decode.
+TEST(Painter, PlainBmpsDecodeToTheirPixels) {
+  auto colour = [](int x, int y) { return RGB(10 + x * 37 % 240, 20 + y * 53 % 230, 7 * x + y); };
+  struct Case {
+    int w, h, bits;
+    bool top_down;
+  };
+  for (const Case c : {Case{1, 1, 24, false}, Case{2, 3, 24, false}, Case{3, 2, 24, true},
+                       Case{5, 4, 24, false}, Case{4, 4, 24, true}, Case{7, 3, 32, false},
+                       Case{3, 5, 32, true}, Case{640, 2, 24, false}}) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " " << c.bits << " bits"
+                                    << (c.top_down ? " top-down" : ""));
+    const wxBitmap bmp = BitmapFromBmpBytes(HandMadeBmp(c.w, c.h, c.bits, c.top_down, colour));
+    ASSERT_TRUE(bmp.IsOk());
+    ASSERT_EQ(bmp.GetSize(), wxSize(c.w, c.h));
+    const wxImage img = bmp.ConvertToImage();
+    EXPECT_FALSE(img.HasAlpha());
+    int wrong = 0;
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x)
+        wrong += RGB(img.GetRed(x, y), img.GetGreen(x, y), img.GetBlue(x, y)) != colour(x, y);
+    EXPECT_EQ(wrong, 0);
+  }
+  // Cut short, or claiming more than it holds: no bitmap rather than stray bytes.
+  EXPECT_FALSE(BitmapFromBmpBytes(HandMadeBmp(5, 4, 24, false, colour, 3)).IsOk());
+  std::vector<std::uint8_t> huge = HandMadeBmp(2, 2, 24, false, colour);
+  huge[18] = huge[19] = 0xFF;  // width 65535
+  EXPECT_FALSE(BitmapFromBmpBytes(huge).IsOk());
+  // An 8-bit picture with a palette goes through the toolkit's reader.
+  wxImage grey(3, 2);
+  grey.SetRGB(wxRect(0, 0, 3, 2), 90, 90, 90);
+  grey.SetOption(wxIMAGE_OPTION_BMP_FORMAT, wxBMP_8BPP_GREY);
+  wxMemoryOutputStream out;
+  ASSERT_TRUE(grey.SaveFile(out, wxBITMAP_TYPE_BMP));
+  std::vector<std::uint8_t> bytes(out.GetSize());
+  out.CopyTo(bytes.data(), bytes.size());
+  ASSERT_EQ(bytes[28], 8);
+  const wxBitmap eight = BitmapFromBmpBytes(bytes);
+  ASSERT_TRUE(eight.IsOk());
+  EXPECT_EQ(PixelAt(eight, 1, 1), RGB(90, 90, 90));
+}

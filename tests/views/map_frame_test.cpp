@@ -255,10 +255,10 @@ class MapFrameTest : public ::testing::Test {
   // After the scripts the window sent: the browser's waiting call would take their result.
   static std::string Eval(const std::string& expr) {
     if (!RunUntil([] { return frame->m_mapPage->ScriptsInFlight() == 0; }, 5000)) return "<busy>";
-    wxString out;
+    std::string out;
     wxLogNull quiet;
-    if (!frame->m_mapPage->browser()->RunScript(wxString::FromUTF8(expr), &out)) return "<error>";
-    return out.utf8_string();
+    if (!frame->m_mapPage->browser()->RunScript(expr, &out)) return "<error>";
+    return out;
   }
 
   static inline ResourceLibrary* library = nullptr;
@@ -572,7 +572,7 @@ TEST_F(MapFrameTest, ZAltF4InTheFrameClosesTheMainWindow) {
   });
   const unsigned long xid = test::XWindowIdOf(frame);
   Xdo("windowfocus " + std::to_string(xid));
-  frame->m_mapPage->browser()->SetFocus();
+  frame->m_mapPage->browser()->Window()->SetFocus();
   Pump(200);
   Xdo("key alt+F4");
   EXPECT_TRUE(RunUntil([] { return destroyed; }, 3000));

@@ -11,6 +11,7 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
 
@@ -35,6 +36,7 @@
 #include "tests/views/mbtiles_file.h"
 #include "views/map_dlg.h"
 #include "views/map_feed.h"
+#include "views/res_files.h"
 #include "views/res_scheme_handler.h"
 
 namespace kavrin {
@@ -164,10 +166,10 @@ class MapWindowTest : public ::testing::Test {
   // window sent: the browser's waiting call would take their result for its own.
   static std::string Eval(const std::string& expr) {
     if (!RunUntil([] { return dlg->ScriptsInFlight() == 0; }, 5000)) return "<busy>";
-    wxString out;
+    std::string out;
     wxLogNull quiet;
-    if (!dlg->browser()->RunScript(wxString::FromUTF8(expr), &out)) return "<error>";
-    return out.utf8_string();
+    if (!dlg->browser()->RunScript(expr, &out)) return "<error>";
+    return out;
   }
 
   static inline test::LocalTileServer* server = nullptr;
@@ -193,7 +195,7 @@ std::vector<MapFix> Drive() {
 TEST_F(MapWindowTest, PageLoadsFromResAndReportsReady) {
   EXPECT_EQ(page_ready_at_start, 0);
   ASSERT_TRUE(RunUntil([] { return dlg->m_pageReady == 1; }, 20000));
-  EXPECT_EQ(dlg->browser()->GetCurrentURL(), "res://kavrin/324");
+  EXPECT_EQ(dlg->browser()->CurrentAddress(), "res://kavrin/324");
   ASSERT_TRUE(RunUntil([] { return dlg->IsMapReady() == 1; }, 20000));
   // Without a network the map is usable once the page holds tiles from a server: it stores
   // the first ones as they arrive and says so.
@@ -280,6 +282,60 @@ TEST_F(MapWindowTest, ClosingWithScriptsInFlightLeavesNothingBehind) {
   EXPECT_EQ(dlg->ScriptErrors(), errors);
 }
 
+// No browser to be had (the module missing, or the engine making none): the window says why
+// in place of the map, in light text on a dark ground; the host's calls find no page, and
+// the window closes as any other.
+TEST_F(MapWindowTest, WithoutABrowserTheWindowSaysWhyAndTheHostCallsFail) {
+  auto* other =
+      new wxFrame(nullptr, wxID_ANY, "Map without browser", wxPoint(540, 0), wxSize(480, 300));
+  std::string scheme_asked;
+  auto* page = new MapDlg(
+      other, library, MapTileSettings{}, wxID_ANY, true,
+      [&](const MapBrowserSetup& setup, std::string* error) -> std::unique_ptr<MapBrowser> {
+        scheme_asked = setup.scheme;
+        *error = "kavrin_map_browser.so: cannot open shared object file";
+        return nullptr;
+      });
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(page, 1, wxEXPAND);
+  other->SetSizer(sizer);
+  other->Layout();
+  other->Show();
+  EXPECT_EQ(page->failure_text(), nullptr) << "the browser is made from the event loop";
+  ASSERT_TRUE(RunUntil([&] { return page->failure_text() != nullptr; }, 5000));
+  EXPECT_EQ(scheme_asked, "res");
+  EXPECT_EQ(page->browser(), nullptr);
+  wxString said = page->failure_text()->GetLabel();
+  said.Replace("\n", " ");
+  EXPECT_NE(said.Find("The map cannot be shown"), wxNOT_FOUND) << said;
+  EXPECT_NE(said.Find("kavrin_map_browser.so: cannot open shared object file"), wxNOT_FOUND)
+      << said;
+
+  ASSERT_TRUE(RunUntil([&] { return page->failure_text()->IsShownOnScreen(); }, 5000));
+  Pump(300);
+  const wxRect area = page->GetScreenRect();
+  const wxRect text = page->failure_text()->GetScreenRect();
+  EXPECT_TRUE(area.Contains(text))
+      << "text " << text.x << "," << text.y << " " << text.width << "x" << text.height;
+  const wxImage shot = test::ShotOf(area, TempDir() + "/no-browser.png");
+  int light = 0, dark = 0;
+  for (int y = 0; y < shot.GetHeight(); ++y)
+    for (int x = 0; x < shot.GetWidth(); ++x) {
+      const int grey = (shot.GetRed(x, y) + shot.GetGreen(x, y) + shot.GetBlue(x, y)) / 3;
+      light += grey > 200;
+      dark += grey < 80;
+    }
+  EXPECT_GT(light, 150) << "no text drawn; see " << TempDir() << "/no-browser.png";
+  EXPECT_GT(dark, shot.GetWidth() * shot.GetHeight() * 8 / 10);
+
+  EXPECT_EQ(page->IsMapReady(), -1);
+  EXPECT_EQ(page->RunScript("1;"), 1);
+  EXPECT_EQ(page->AddDrivePath("[]", "[]"), 0);
+  EXPECT_EQ(page->ScriptsInFlight(), 0);
+  other->Destroy();
+  Pump(100);
+}
+
 TEST_F(MapWindowTest, FeedDrawsTheTrackAndFollowsPlayback) {
   ASSERT_TRUE(WaitForMap());
   MapFeed feed;
@@ -324,7 +380,7 @@ TEST_F(MapWindowTest, ClickedPathMarkerSeeksTheView) {
       << where;
   int x = 0, y = 0;
   ASSERT_EQ(std::sscanf(where.c_str(), "%d %d", &x, &y), 2) << where;
-  wxPoint origin = dlg->browser()->GetScreenPosition();
+  wxPoint origin = dlg->browser()->Window()->GetScreenPosition();
   std::string cmd = "xdotool mousemove " + std::to_string(origin.x + x) + " " +
                     std::to_string(origin.y + y) + " click 1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
@@ -333,7 +389,8 @@ TEST_F(MapWindowTest, ClickedPathMarkerSeeksTheView) {
       << Eval(
              "innerWidth+'x'+innerHeight+' map '+g_map.leaflet().getSize()+' '+"
              "g_map.getCenter()")
-      << " browser " << dlg->browser()->GetSize().x << "x" << dlg->browser()->GetSize().y
+      << " browser " << dlg->browser()->Window()->GetSize().x << "x"
+      << dlg->browser()->Window()->GetSize().y
       << (std::system(("import -window root " + TempDir() + "/click_fail.png").c_str()), "");
   EXPECT_EQ(Eval("document.getElementById('UpdatePosition_IDX').value"), "20");
   ASSERT_EQ(sent.size(), 1u);
@@ -577,8 +634,9 @@ TEST_F(MapWindowTest, ScreenshotShowsTheTrack) {
   std::string cmd = "import -window root -crop " + std::to_string(s.x) + "x" + std::to_string(s.y) +
                     "+" + std::to_string(p.x) + "+" + std::to_string(p.y) + " " + shot;
   // The current-position marker (blue) stands just above the middle of the map.
-  wxPoint mid = dlg->browser()->GetScreenPosition() - p +
-                wxPoint(dlg->browser()->GetSize().x / 2, dlg->browser()->GetSize().y / 2);
+  wxPoint mid =
+      dlg->browser()->Window()->GetScreenPosition() - p +
+      wxPoint(dlg->browser()->Window()->GetSize().x / 2, dlg->browser()->Window()->GetSize().y / 2);
   int track = 0, tile = 0, current_near_middle = 0;
   // Half-transparent red over the pale tiles, and the tiles themselves. The tiles and the
   // drawing come when the web view gets to them: shot again until they show, or 20 s.
@@ -613,7 +671,7 @@ TEST_F(MapWindowTest, LinksOpenOutsideAndThePageStays) {
   ASSERT_TRUE(RunUntil([] { return !opened.empty(); }, 5000));
   EXPECT_EQ(opened[0], "https://www.openstreetmap.org/copyright");
   Pump(300);
-  EXPECT_EQ(dlg->browser()->GetCurrentURL(), "res://kavrin/324");
+  EXPECT_EQ(dlg->browser()->CurrentAddress(), "res://kavrin/324");
   EXPECT_EQ(dlg->m_pageReady, 1);
   EXPECT_EQ(dlg->IsMapReady(), 1);
 }
@@ -623,13 +681,13 @@ TEST_F(MapWindowTest, EscapeEnterAndSpaceNeverReachThePage) {
   dlg->RunScript(kShowNoticeFalse);
   Eval("window.__keys=[];document.addEventListener('keydown',function(e){__keys.push(e.key);});1");
   // Focus the page with a click on empty map, then type.
-  wxPoint origin = dlg->browser()->GetScreenPosition();
+  wxPoint origin = dlg->browser()->Window()->GetScreenPosition();
   std::string click = "xdotool mousemove " + std::to_string(origin.x + 60) + " " +
                       std::to_string(origin.y + 40) + " click 1";
   ASSERT_EQ(std::system(click.c_str()), 0);
   // No window manager gives the frame the keyboard: take it, then put it into the page.
   ASSERT_EQ(std::system("xdotool search --name '^Map window test$' windowfocus"), 0);
-  dlg->browser()->SetFocus();
+  dlg->browser()->Window()->SetFocus();
   Pump(200);
   ASSERT_EQ(std::system("xdotool key Escape Return space a ctrl+Pause b"), 0);
   // Ctrl+Break is kept; the Control key itself is not.
@@ -679,12 +737,12 @@ TEST_F(MapWindowTest, ZAltF4InThePageClosesTheMainWindow) {
     if (e.GetWindow() == frame) destroyed = true;
     e.Skip();
   });
-  wxPoint origin = dlg->browser()->GetScreenPosition();
+  wxPoint origin = dlg->browser()->Window()->GetScreenPosition();
   std::string click = "xdotool mousemove " + std::to_string(origin.x + 60) + " " +
                       std::to_string(origin.y + 40) + " click 1";
   ASSERT_EQ(std::system(click.c_str()), 0);
   ASSERT_EQ(std::system("xdotool search --name '^Map window test$' windowfocus"), 0);
-  dlg->browser()->SetFocus();
+  dlg->browser()->Window()->SetFocus();
   Pump(200);
   ASSERT_EQ(std::system("xdotool key alt+F4"), 0);
   EXPECT_TRUE(RunUntil([] { return destroyed; }, 3000));
@@ -703,12 +761,19 @@ std::string ReadAll(wxFSFile* file) {
   return out;
 }
 
+// The browser module's handler over the program's files, as the map window sets it up.
+std::unique_ptr<ResSchemeHandler> HandlerOver(const ResFiles& files) {
+  return std::make_unique<ResSchemeHandler>(
+      "res", [&files](const std::string& address) { return files.Find(address); });
+}
+
 // The browser reads each file at once and never frees it: the handler frees what it handed
 // out, and a file the browser frees itself is not freed twice (the asan build checks both).
 TEST(ResSchemeHandlerFiles, HandedOutFilesAreFreedOnce) {
   MapTileSettings tiles;
   tiles.layers.push_back(DefaultMapTileLayer());
-  auto handler = std::make_unique<ResSchemeHandler>(nullptr, tiles);
+  const ResFiles files(nullptr, tiles);
+  auto handler = HandlerOver(files);
   wxFSFile* page = handler->GetFile("res://kavrin/324");
   ASSERT_NE(page, nullptr);
   EXPECT_NE(ReadAll(page).find("map_canvas"), std::string::npos);
@@ -744,12 +809,13 @@ TEST(ResSchemeHandlerFiles, TileFileIsTheFirstLayerAndServesItsTiles) {
   MapTileSettings tiles;
   tiles.layers.push_back(DefaultMapTileLayer());
   tiles.tile_file = path;
-  auto handler = std::make_unique<ResSchemeHandler>(nullptr, tiles);
-  EXPECT_TRUE(handler->HasTileFile());
-  ASSERT_EQ(handler->tiles().layers.size(), 2u);
-  EXPECT_EQ(handler->tiles().layers[0].name, "Seoul test");
-  EXPECT_EQ(handler->tiles().layers[0].max_zoom, 15);
-  EXPECT_EQ(handler->tiles().layers[1].url, DefaultMapTileLayer().url);
+  const ResFiles files(nullptr, tiles);
+  auto handler = HandlerOver(files);
+  EXPECT_TRUE(files.HasTileFile());
+  ASSERT_EQ(files.tiles().layers.size(), 2u);
+  EXPECT_EQ(files.tiles().layers[0].name, "Seoul test");
+  EXPECT_EQ(files.tiles().layers[0].max_zoom, 15);
+  EXPECT_EQ(files.tiles().layers[1].url, DefaultMapTileLayer().url);
   wxFSFile* settings = handler->GetFile("res://kavrin/map/settings.js");
   ASSERT_NE(settings, nullptr);
   const std::string script = ReadAll(settings);
@@ -762,9 +828,10 @@ TEST(ResSchemeHandlerFiles, TileFileIsTheFirstLayerAndServesItsTiles) {
   EXPECT_EQ(handler->GetFile("res://kavrin/tiles/15/27941/12690"), nullptr);
 
   tiles.tile_file = dir + "/none.mbtiles";
-  auto without = std::make_unique<ResSchemeHandler>(nullptr, tiles);
-  EXPECT_FALSE(without->HasTileFile());
-  ASSERT_EQ(without->tiles().layers.size(), 1u);
+  const ResFiles no_file(nullptr, tiles);
+  auto without = HandlerOver(no_file);
+  EXPECT_FALSE(no_file.HasTileFile());
+  ASSERT_EQ(no_file.tiles().layers.size(), 1u);
   EXPECT_EQ(without->GetFile("res://kavrin/tiles/15/27941/12689"), nullptr);
 }
 

@@ -9,6 +9,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 extern "C" {
@@ -222,6 +223,46 @@ Pair PairAt(int i, int in, int out) {
 
 int Padded(int bytes) { return (bytes + 31) & ~31; }
 
+// Horizontal passes for the two reductions a pane usually takes, 2 (960 wide from 1920) and
+// 3 (640 from 1920): the index tables' walk costs more than reading the rows. Each returns
+// how many outputs it made; the tables make the rest.
+#if defined(__SSE2__)
+int MeanOfPairs(const std::uint8_t* in, int out_width, std::uint8_t* out) {
+  const __m128i low = _mm_set1_epi16(0x00FF);
+  int i = 0;
+  for (; i + 16 <= out_width; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i + 16));
+    const __m128i even = _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low));
+    const __m128i odd = _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_avg_epu8(even, odd));
+  }
+  return i;
+}
+
+__attribute__((target("ssse3"))) int EveryThird(const std::uint8_t* in, int out_width,
+                                                std::uint8_t* out) {
+  // Output k of 16 is input 3k + 1 of the 48 bytes: 5 from the first vector, 6 from the
+  // second, 5 from the third.
+  const __m128i m0 = _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i m1 = _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1);
+  const __m128i m2 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14);
+  int i = 0;
+  for (; i + 16 <= out_width; i += 16) {
+    const std::uint8_t* p = in + 3 * i;
+    const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), m0);
+    const __m128i b =
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), m1);
+    const __m128i c =
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)), m2);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_or_si128(a, b), c));
+  }
+  return i;
+}
+
+const bool kHasSsse3 = __builtin_cpu_supports("ssse3");
+#endif
+
 }  // namespace
 
 void ShrinkPlane(const std::uint8_t* src, int src_stride, int width, int height, std::uint8_t* dst,
@@ -232,10 +273,13 @@ void ShrinkPlane(const std::uint8_t* src, int src_stride, int width, int height,
   scratch->step.resize(std::size_t(out_width));
   int* first = scratch->first.data();
   int* step = scratch->step.data();
+  bool pairs = true, thirds = true;
   for (int i = 0; i < out_width; ++i) {
     const Pair p = PairAt(i, width, out_width);
     first[i] = p.first;
     step[i] = p.step;
+    pairs = pairs && p.first == 2 * i && p.step == 1;
+    thirds = thirds && p.first == 3 * i + 1 && p.step == 0;
   }
   for (int y = 0; y < out_height; ++y) {
     const Pair rows = PairAt(y, height, out_height);
@@ -270,7 +314,14 @@ void ShrinkPlane(const std::uint8_t* src, int src_stride, int width, int height,
       mean = m;
     }
     std::uint8_t* o = dst + std::size_t(y) * dst_stride;
-    for (int i = 0; i < out_width; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    if (pairs)
+      i = MeanOfPairs(mean, out_width, o);
+    else if (thirds && kHasSsse3)
+      i = EveryThird(mean, out_width, o);
+#endif
+    for (; i < out_width; ++i) {
       const int x0 = first[i];
       o[i] = std::uint8_t((mean[x0] + mean[x0 + step[i]] + 1) >> 1);
     }

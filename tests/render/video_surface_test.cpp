@@ -153,9 +153,9 @@ TEST(SurfaceCopy, MissingPlanesAreRefused) {
 
 // Shrinking: each output sample is the mean of the 2 x 2 source block around its centre (the
 // two rows rounded first, then the two columns), along an axis where the centre falls on a
-// source sample that sample alone (odd whole ratios), in the vector loop (16 columns at a
-// time) and in the tail alike, whatever the strides and the ratio; nothing is written past
-// a row.
+// source sample that sample alone (odd whole ratios), in the vector loops (16 columns at a
+// time, rows and the columns of exact halves and thirds) and in the tail alike, whatever the
+// strides and the ratio; nothing is written past a row.
 TEST(Shrinking, EachSampleIsTheMeanOfTheBlockAroundItsCentre) {
   struct Case {
     int width, height, src_stride, out_w, out_h, dst_stride;
@@ -164,7 +164,8 @@ TEST(Shrinking, EachSampleIsTheMeanOfTheBlockAroundItsCentre) {
        {Case{4, 4, 4, 2, 2, 2}, Case{6, 4, 9, 2, 2, 5}, Case{34, 6, 40, 17, 3, 20},
         Case{100, 10, 128, 33, 5, 64}, Case{48, 2, 48, 16, 1, 16}, Case{1, 1, 1, 1, 1, 4},
         Case{37, 9, 37, 24, 6, 30}, Case{96, 27, 100, 32, 9, 40}, Case{75, 25, 80, 15, 5, 16},
-        Case{96, 8, 96, 32, 4, 32}, Case{40, 27, 40, 20, 9, 24}}) {
+        Case{96, 8, 96, 32, 4, 32}, Case{40, 27, 40, 20, 9, 24}, Case{150, 9, 161, 50, 3, 56},
+        Case{130, 4, 131, 65, 2, 72}}) {
     SCOPED_TRACE(testing::Message()
                  << c.width << "x" << c.height << " to " << c.out_w << "x" << c.out_h);
     std::vector<std::uint8_t> src(std::size_t(c.src_stride) * c.height);

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -79,17 +80,17 @@ void Register(const std::string& name, std::string driver, std::uint32_t format,
 }
 
 // Shrinking a 4:2:0 picture to a pane, the pictures taken in turn from a set larger than the
-// caches: a decoded picture is cold when it is shown.
-void Shrink(benchmark::State& state, int out_w, int out_h) {
-  constexpr int kPictures = 24, kStride = kPictureW + 64;
-  std::vector<std::vector<std::uint8_t>> planes(kPictures * 3);
-  std::vector<PlanarPicture> pics(kPictures);
-  for (int k = 0; k < kPictures; ++k) {
+// caches (some 75 MB): a decoded picture is cold when it is shown.
+void Shrink(benchmark::State& state, int in_w, int in_h, int out_w, int out_h) {
+  const int pictures = std::max(4, 24 * 1920 * 1080 / (in_w * in_h)), luma_stride = in_w + 64;
+  std::vector<std::vector<std::uint8_t>> planes(static_cast<std::size_t>(pictures) * 3);
+  std::vector<PlanarPicture> pics(static_cast<std::size_t>(pictures));
+  for (int k = 0; k < pictures; ++k) {
     PlanarPicture& p = pics[k];
-    p.width = kPictureW;
-    p.height = kPictureH;
+    p.width = in_w;
+    p.height = in_h;
     for (int i = 0; i < 3; ++i) {
-      const int stride = i == 0 ? kStride : kStride / 2, rows = i == 0 ? kPictureH : kPictureH / 2;
+      const int stride = i == 0 ? luma_stride : luma_stride / 2, rows = i == 0 ? in_h : in_h / 2;
       std::vector<std::uint8_t>& v = planes[k * 3 + i];
       v.resize(std::size_t(stride) * rows);
       for (std::size_t j = 0; j < v.size(); ++j) v[j] = std::uint8_t(j * 13 + k * 7 + i);
@@ -102,12 +103,12 @@ void Shrink(benchmark::State& state, int out_w, int out_h) {
   int k = 0;
   for (auto _ : state) {
     PlanarPicture out;
-    if (!ShrinkPicture(pics[k], 0, 0, kPictureW, kPictureH, out_w, out_h, &store, &out, &scratch)) {
+    if (!ShrinkPicture(pics[k], 0, 0, in_w, in_h, out_w, out_h, &store, &out, &scratch)) {
       state.SkipWithError("shrink refused");
       break;
     }
     benchmark::DoNotOptimize(out.plane[0][0]);
-    k = (k + 1) % kPictures;
+    k = (k + 1) % pictures;
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -125,10 +126,17 @@ int main(int argc, char** argv) {
     Register("UploadPresent/window/" + d + "/BGRA", d, FMT_A8R8G8B8, true);
   }
   Register("UploadPresent/offscreen/YUY2", "software", FMT_YUY2, false);
-  for (const auto& [w, h] : {std::pair{640, 360}, std::pair{960, 540}, std::pair{800, 450}})
+  struct Sizes {
+    int in_w, in_h, out_w, out_h;
+  };
+  for (const Sizes& z :
+       {Sizes{1920, 1080, 640, 360}, Sizes{1920, 1080, 960, 540}, Sizes{1920, 1080, 800, 450},
+        Sizes{2560, 1440, 640, 360}, Sizes{3840, 2160, 640, 360}})
     benchmark::RegisterBenchmark(
-        ("ShrinkPicture/1920x1080/" + std::to_string(w) + "x" + std::to_string(h)).c_str(),
-        [w, h](benchmark::State& s) { Shrink(s, w, h); })
+        ("ShrinkPicture/" + std::to_string(z.in_w) + "x" + std::to_string(z.in_h) + "/" +
+         std::to_string(z.out_w) + "x" + std::to_string(z.out_h))
+            .c_str(),
+        [z](benchmark::State& s) { Shrink(s, z.in_w, z.in_h, z.out_w, z.out_h); })
         ->Unit(benchmark::kMicrosecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -223,9 +223,9 @@ Pair PairAt(int i, int in, int out) {
 
 int Padded(int bytes) { return (bytes + 31) & ~31; }
 
-// Horizontal passes for the two reductions a pane usually takes, 2 (960 wide from 1920) and
-// 3 (640 from 1920): the index tables' walk costs more than reading the rows. Each returns
-// how many outputs it made; the tables make the rest.
+// Horizontal passes for whole reductions, which a pane usually takes (960 or 640 wide from
+// 1920, 640 from 2560 or 3840): the index tables' walk costs more than reading the rows. Each
+// returns how many outputs it made; the tables make the rest.
 #if defined(__SSE2__)
 int MeanOfPairs(const std::uint8_t* in, int out_width, std::uint8_t* out) {
   const __m128i low = _mm_set1_epi16(0x00FF);
@@ -240,24 +240,83 @@ int MeanOfPairs(const std::uint8_t* in, int out_width, std::uint8_t* out) {
   return i;
 }
 
-__attribute__((target("ssse3"))) int EveryThird(const std::uint8_t* in, int out_width,
-                                                std::uint8_t* out) {
-  // Output k of 16 is input 3k + 1 of the 48 bytes: 5 from the first vector, 6 from the
-  // second, 5 from the third.
-  const __m128i m0 = _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-  const __m128i m1 = _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1);
-  const __m128i m2 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14);
+// Columns at a whole ratio k from 16 k bytes: output j is input k j + offset, or the mean of
+// it and the next with `pair`; each of the k input vectors gives its share through a shuffle.
+struct WholeRatio {
+  int k = 0, offset = 0;
+  bool pair = false;
+  alignas(16) std::int8_t first[8][16], second[8][16];
+};
+
+bool DescribeWholeRatio(const int* first, const int* step, int out_width, WholeRatio* r) {
+  if (out_width < 16) return false;
+  const int k = first[1] - first[0], offset = first[0], pair = step[0];
+  if (k < 2 || k > 8 || offset + pair >= k) return false;
+  for (int i = 0; i < out_width; ++i)
+    if (first[i] != k * i + offset || step[i] != pair) return false;
+  r->k = k;
+  r->offset = offset;
+  r->pair = pair == 1;
+  for (int v = 0; v < k; ++v)
+    for (int j = 0; j < 16; ++j) {
+      const int a = k * j + offset, b = a + 1;
+      r->first[v][j] = std::int8_t(a / 16 == v ? a % 16 : -1);
+      r->second[v][j] = std::int8_t(b / 16 == v ? b % 16 : -1);
+    }
+  return true;
+}
+
+// K fixed, so that the loop over the input vectors unrolls and its masks stay in registers.
+template <int K, bool Pair>
+__attribute__((target("ssse3"))) int ColumnsAt(const WholeRatio& r, const std::uint8_t* in,
+                                               int width, int out_width, std::uint8_t* out) {
+  __m128i first[K], second[K];
+  for (int v = 0; v < K; ++v) {
+    first[v] = _mm_load_si128(reinterpret_cast<const __m128i*>(r.first[v]));
+    second[v] = _mm_load_si128(reinterpret_cast<const __m128i*>(r.second[v]));
+  }
   int i = 0;
-  for (; i + 16 <= out_width; i += 16) {
-    const std::uint8_t* p = in + 3 * i;
-    const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), m0);
-    const __m128i b =
-        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), m1);
-    const __m128i c =
-        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)), m2);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_or_si128(a, b), c));
+  for (; i + 16 <= out_width && K * (i + 16) <= width; i += 16) {
+    const std::uint8_t* p = in + std::size_t(K) * i;
+    __m128i a = _mm_setzero_si128(), b = _mm_setzero_si128();
+    for (int v = 0; v < K; ++v) {
+      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * v));
+      a = _mm_or_si128(a, _mm_shuffle_epi8(d, first[v]));
+      if constexpr (Pair) b = _mm_or_si128(b, _mm_shuffle_epi8(d, second[v]));
+    }
+    if constexpr (Pair) a = _mm_avg_epu8(a, b);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), a);
   }
   return i;
+}
+
+template <int K>
+int ColumnsAtK(const WholeRatio& r, const std::uint8_t* in, int width, int out_width,
+               std::uint8_t* out) {
+  return r.pair ? ColumnsAt<K, true>(r, in, width, out_width, out)
+                : ColumnsAt<K, false>(r, in, width, out_width, out);
+}
+
+int ColumnsAtWholeRatio(const WholeRatio& r, const std::uint8_t* in, int width, int out_width,
+                        std::uint8_t* out) {
+  switch (r.k) {
+    case 2:
+      return ColumnsAtK<2>(r, in, width, out_width, out);
+    case 3:
+      return ColumnsAtK<3>(r, in, width, out_width, out);
+    case 4:
+      return ColumnsAtK<4>(r, in, width, out_width, out);
+    case 5:
+      return ColumnsAtK<5>(r, in, width, out_width, out);
+    case 6:
+      return ColumnsAtK<6>(r, in, width, out_width, out);
+    case 7:
+      return ColumnsAtK<7>(r, in, width, out_width, out);
+    case 8:
+      return ColumnsAtK<8>(r, in, width, out_width, out);
+    default:
+      return 0;
+  }
 }
 
 const bool kHasSsse3 = __builtin_cpu_supports("ssse3");
@@ -273,14 +332,18 @@ void ShrinkPlane(const std::uint8_t* src, int src_stride, int width, int height,
   scratch->step.resize(std::size_t(out_width));
   int* first = scratch->first.data();
   int* step = scratch->step.data();
-  bool pairs = true, thirds = true;
+  bool pairs = true;
   for (int i = 0; i < out_width; ++i) {
     const Pair p = PairAt(i, width, out_width);
     first[i] = p.first;
     step[i] = p.step;
     pairs = pairs && p.first == 2 * i && p.step == 1;
-    thirds = thirds && p.first == 3 * i + 1 && p.step == 0;
   }
+#if defined(__SSE2__)
+  WholeRatio whole;
+  const bool whole_ratio =
+      !pairs && kHasSsse3 && DescribeWholeRatio(first, step, out_width, &whole);
+#endif
   for (int y = 0; y < out_height; ++y) {
     const Pair rows = PairAt(y, height, out_height);
     const std::uint8_t* a = src + std::size_t(rows.first) * src_stride;
@@ -318,8 +381,8 @@ void ShrinkPlane(const std::uint8_t* src, int src_stride, int width, int height,
 #if defined(__SSE2__)
     if (pairs)
       i = MeanOfPairs(mean, out_width, o);
-    else if (thirds && kHasSsse3)
-      i = EveryThird(mean, out_width, o);
+    else if (whole_ratio)
+      i = ColumnsAtWholeRatio(whole, mean, width, out_width, o);
 #endif
     for (; i < out_width; ++i) {
       const int x0 = first[i];

@@ -154,7 +154,7 @@ TEST(SurfaceCopy, MissingPlanesAreRefused) {
 // Shrinking: each output sample is the mean of the 2 x 2 source block around its centre (the
 // two rows rounded first, then the two columns), along an axis where the centre falls on a
 // source sample that sample alone (odd whole ratios), in the vector loops (16 columns at a
-// time, rows and the columns of exact halves and thirds) and in the tail alike, whatever the
+// time, rows and the columns of whole ratios) and in the tail alike, whatever the
 // strides and the ratio; nothing is written past a row.
 TEST(Shrinking, EachSampleIsTheMeanOfTheBlockAroundItsCentre) {
   struct Case {
@@ -165,7 +165,9 @@ TEST(Shrinking, EachSampleIsTheMeanOfTheBlockAroundItsCentre) {
         Case{100, 10, 128, 33, 5, 64}, Case{48, 2, 48, 16, 1, 16}, Case{1, 1, 1, 1, 1, 4},
         Case{37, 9, 37, 24, 6, 30}, Case{96, 27, 100, 32, 9, 40}, Case{75, 25, 80, 15, 5, 16},
         Case{96, 8, 96, 32, 4, 32}, Case{40, 27, 40, 20, 9, 24}, Case{150, 9, 161, 50, 3, 56},
-        Case{130, 4, 131, 65, 2, 72}}) {
+        Case{130, 4, 131, 65, 2, 72}, Case{260, 8, 270, 65, 2, 72}, Case{198, 12, 200, 33, 2, 40},
+        Case{400, 5, 400, 80, 1, 80}, Case{119, 7, 120, 17, 1, 17},
+        Case{136, 16, 136, 17, 2, 24}}) {
     SCOPED_TRACE(testing::Message()
                  << c.width << "x" << c.height << " to " << c.out_w << "x" << c.out_h);
     std::vector<std::uint8_t> src(std::size_t(c.src_stride) * c.height);

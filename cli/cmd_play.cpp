@@ -113,7 +113,9 @@ int run_play(const PlayArgs& a) {
       j["channels"].push_back({{"channel", ch},
                                {"presented", r.channels[ch].presented},
                                {"dropped", r.channels[ch].dropped},
-                               {"late_drops", r.channels[ch].dropped}});
+                               {"late_drops", r.channels[ch].dropped},
+                               {"skipped", r.channels[ch].skipped},
+                               {"skipped_non_reference", r.channels[ch].skipped_non_ref}});
     }
     j["max_front_rear_gap_s"] = r.max_front_rear_gap_s;
     j["max_av_drift_s"] = r.max_av_drift_s < 0 ? nlohmann::ordered_json(nullptr)
@@ -140,9 +142,9 @@ int run_play(const PlayArgs& a) {
   } else {
     for (int ch = 0; ch < 2; ch++) {
       if (!r.channels[ch].opened) continue;
-      std::printf("channel %d (%s, stream %d): %d pictures presented, %d dropped\n", ch,
-                  ch == 0 ? "front" : "rear", r.channels[ch].stream, r.channels[ch].presented,
-                  r.channels[ch].dropped);
+      std::printf("channel %d (%s, stream %d): %d pictures presented, %d dropped, %d skipped\n",
+                  ch, ch == 0 ? "front" : "rear", r.channels[ch].stream, r.channels[ch].presented,
+                  r.channels[ch].dropped, r.channels[ch].skipped);
     }
     std::printf("max front/rear gap: %.3f s\n", r.max_front_rear_gap_s);
     if (r.max_av_drift_s >= 0)

@@ -240,6 +240,9 @@ int play_session(const PlayOptions& o, PlayReport* rep) {
     if (!players[ch]) continue;
     rep->channels[ch].presented = players[ch]->probes.pictures_presented.load();
     rep->channels[ch].dropped = players[ch]->probes.pictures_dropped.load();
+    rep->channels[ch].skipped_non_ref = players[ch]->probes.non_reference_skipped.load();
+    rep->channels[ch].skipped =
+        players[ch]->probes.pictures_skipped.load() + rep->channels[ch].skipped_non_ref;
     const double last = players[ch]->last_shown_pts.load();
     rep->channels[ch].last_pts = last == kNoPts ? -1 : last;
   }

@@ -38,6 +38,10 @@ struct PlayChannelReport {
   int stream = -1;
   int presented = 0;
   int dropped = 0;
+  // Never decoded: they could not have been shown in time above normal speed. Of them,
+  // `skipped_non_ref` were non-reference pictures the decoder passed over.
+  int skipped = 0;
+  int skipped_non_ref = 0;
   double last_pts = -1;  // time stamp of the last picture shown
 };
 

@@ -1,6 +1,8 @@
 // The video decode thread: packets to time-stamped, converted pictures in the queue.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 
@@ -201,6 +203,8 @@ int queue_picture(VideoState* is, AVFrame* frame, double pts) {
   // renderers present their newest upload.
   PictureSlot* slot = &is->pictq.pictures[is->pictq.write_slot];
   slot->duration = d;
+  slot->after_skip = is->skip.resumed_at != kNoPts && pts >= is->skip.resumed_at - 0.5 * d;
+  if (slot->after_skip) is->skip.resumed_at = kNoPts;
   if (!slot->pixels && wait_for_allocation(is, slot) < 0) return -1;
   const bool has_picture = slot->pixels && frame->pict_type != AV_PICTURE_TYPE_NONE;
   const bool planar = has_picture && planar_picture(frame) && primary_accepts_planar(is);
@@ -237,6 +241,9 @@ int queue_picture(VideoState* is, AVFrame* frame, double pts) {
 
 void handle_flush(VideoState* is) {
   avcodec_flush_buffers(is->video_codec);
+  is->video_codec->skip_frame = AVDISCARD_DEFAULT;
+  is->skip = SkipState{};
+  clear_time_line();
   is->video_drained.store(0);
   is->flush_serial = is->seek_serial.load();
   // A picture stamped 0 takes the running time (queue_picture): after a seek that is the
@@ -321,6 +328,126 @@ int handle_frame(VideoState* is, AVFrame* frame) {
   return 0;
 }
 
+// Above normal speed a channel whose decoder cannot keep up leaves out what the display
+// could not show in time: first the pictures nothing refers to (the decoder skips them
+// while the packets come late), then, once a picture would be later than kSkipLateS on
+// screen, everything up to the next key picture that can still be shown in time (pictures
+// after a left-out one could not be decoded right). Lateness is judged on each packet
+// before it is decoded: the display's time line now against the packet's time, plus the
+// time the decoder holds a packet before its picture comes out.
+constexpr double kSkipLateS = 0.2;  // wall seconds
+
+double seconds_of(const VideoState* is, std::int64_t ts) {
+  return ts == AV_NOPTS_VALUE ? kNoPts : ts * av_q2d(is->video_track->time_base);
+}
+
+void use_non_ref_skipping(VideoState* is, bool on) {
+  SkipState& k = is->skip;
+  if (on == k.non_ref) return;
+  k.non_ref = on;
+  is->video_codec->skip_frame = on ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+}
+
+void note_left_out(SkipState* k, double pts) {
+  constexpr int kMaxRuns = SkipState::kOpenRuns;
+  if (!k->in_run) {
+    k->in_run = true;
+    k->runs++;
+    // Never so many runs before a picture comes out; the oldest would just miscount.
+    if (k->open_run_count == kMaxRuns) {
+      std::copy(k->open_runs + 1, k->open_runs + kMaxRuns, k->open_runs);
+      k->open_run_count--;
+    }
+    k->open_runs[k->open_run_count++] = {pts, pts, 0};
+  }
+  SkipState::Run& r = k->open_runs[k->open_run_count - 1];
+  r.first = std::min(r.first, pts);
+  r.last = std::max(r.last, pts);
+  r.count++;
+}
+
+// True when the packet is left undecoded.
+bool leave_out(VideoState* is, const AVPacket* pkt) {
+  SkipState& k = is->skip;
+  if (pkt->size == 0 || is->speed.load() <= 1.0) {
+    k.to_key = false;
+    use_non_ref_skipping(is, false);
+    return false;
+  }
+  const double pts = seconds_of(is, pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts);
+  const double now = engine_now_s();
+  double line = time_line_at(is, now);
+  if (is->seek_settle.load() != 0 || is->step_once.load() ||
+      is->flush_serial != is->seek_serial.load())
+    line = kNoPts;
+  if (line == kNoPts || pts == kNoPts) {
+    k.to_key = false;
+    use_non_ref_skipping(is, false);
+    return false;
+  }
+  const double late = (line - pts) / is->speed.load() + k.latency;
+  if ((pkt->flags & AV_PKT_FLAG_KEY) != 0) {
+    if (k.to_key && late <= 0) {
+      k.to_key = false;
+      k.resumed_at = pts;
+    } else if (!k.to_key && late > kSkipLateS) {
+      k.to_key = true;
+    }
+  } else if (late > kSkipLateS) {
+    k.to_key = true;
+  }
+  if (k.to_key) {
+    is->probes.pictures_skipped.fetch_add(1);
+    note_left_out(&k, pts);
+    return true;
+  }
+  k.in_run = false;
+  use_non_ref_skipping(is, late > 0);
+  // Pictures decoded meanwhile are looked at for gaps a little longer than the decoder
+  // holds them.
+  if (k.non_ref) k.non_ref_tail = is->video_codec->thread_count + 4;
+  k.sent[k.next_sent] = {pts, now, k.runs};
+  k.next_sent = (k.next_sent + 1) % static_cast<int>(std::size(k.sent));
+  return false;
+}
+
+// Follows the decoder's delay and counts the non-reference pictures it skipped: the gaps
+// between decoded pictures that no left-out run explains.
+void note_decoded(VideoState* is, const AVFrame* frame) {
+  SkipState& k = is->skip;
+  const double pts = seconds_of(is, frame->best_effort_timestamp);
+  if (pts == kNoPts) return;
+  if (is->speed.load() > 1.0) {
+    for (const SkipState::Sent& s : k.sent) {
+      if (s.pts == kNoPts || s.runs != k.runs || std::fabs(s.pts - pts) > 1e-6) continue;
+      const double sample = engine_now_s() - s.wall;
+      k.latency = k.latency == 0 ? sample : 0.75 * k.latency + 0.25 * sample;
+      break;
+    }
+  }
+  const bool counting = k.non_ref_tail > 0;
+  if (counting) k.non_ref_tail--;
+  const double d = frame_duration(is, frame);
+  const double last = k.last_decoded;
+  k.last_decoded = pts;
+  if (last == kNoPts || pts <= last || d <= 0) return;
+  long missing = std::lround((pts - last) / d) - 1;
+  // Runs the decoded pictures have passed are done with; those between the two pictures
+  // are not the decoder's skips.
+  int kept = 0;
+  for (int i = 0; i < k.open_run_count; i++) {
+    const SkipState::Run& r = k.open_runs[i];
+    if (r.last >= pts) {
+      k.open_runs[kept++] = r;
+      continue;
+    }
+    if (r.first > last) missing -= r.count;
+  }
+  k.open_run_count = kept;
+  if (counting && missing > 0)
+    is->probes.non_reference_skipped.fetch_add(static_cast<int>(missing));
+}
+
 }  // namespace
 
 void catch_up_secondary(VideoState* is) {
@@ -395,6 +522,10 @@ int SDLCALL video_decode_thread(void* arg) {
       handle_flush(is);
       continue;
     }
+    if (leave_out(is, pkt)) {
+      av_packet_unref(pkt);
+      continue;
+    }
     int r;
     if (pkt->size == 0)
       r = is->video_drained.load() ? AVERROR_EOF : avcodec_send_packet(is->video_codec, nullptr);
@@ -409,6 +540,9 @@ int SDLCALL video_decode_thread(void* arg) {
         break;
       }
       if (r < 0) break;
+      if (const double slow = is->probes.slow_decoding_s.load(); slow > 0)
+        SDL_Delay(static_cast<Uint32>(std::lround(slow * 1000)));
+      note_decoded(is, frame);
       const int h = handle_frame(is, frame);
       av_frame_unref(frame);
       if (h < 0) {

@@ -118,6 +118,7 @@ int run_play(const PlayArgs& a) {
                                {"skipped_non_reference", r.channels[ch].skipped_non_ref}});
     }
     j["max_front_rear_gap_s"] = r.max_front_rear_gap_s;
+    j["front_rear_gap_p95_s"] = r.front_rear_gap_p95_s;
     j["max_av_drift_s"] = r.max_av_drift_s < 0 ? nlohmann::ordered_json(nullptr)
                                                : nlohmann::ordered_json(r.max_av_drift_s);
     j["av_drift_p95_s"] = r.av_drift_p95_s < 0 ? nlohmann::ordered_json(nullptr)

@@ -330,12 +330,35 @@ int handle_frame(VideoState* is, AVFrame* frame) {
 
 // Above normal speed a channel whose decoder cannot keep up leaves out what the display
 // could not show in time: first the pictures nothing refers to (the decoder skips them
-// while the packets come late), then, once a picture would be later than kSkipLateS on
-// screen, everything up to the next key picture that can still be shown in time (pictures
-// after a left-out one could not be decoded right). Lateness is judged on each packet
-// before it is decoded: the display's time line now against the packet's time, plus the
-// time the decoder holds a packet before its picture comes out.
-constexpr double kSkipLateS = 0.2;  // wall seconds
+// while the packets come late), then, once late on screen, everything up to a key
+// picture (pictures after a left-out one could not be decoded right). Lateness is judged
+// on each packet before it is decoded: the display's time line now against the packet's
+// time, plus the time the decoder holds a packet before its picture comes out.
+// Leaving out pays only while the key picture reached is not much ahead of the line: the
+// decoder can work ahead by the few pictures its threads and the queue hold, and beyond
+// that it would wait, idle, for the display. So pictures are left out once the next key
+// picture would be late, or at most that early, when it is reached; a channel later than
+// kSkipLateMaxS leaves out whatever the key picture's lead.
+constexpr double kSkipLateS = 0.05;     // wall seconds on screen
+constexpr double kSkipLateMaxS = 0.5;  // wall seconds on screen
+
+// The key picture after `pts` from the key pictures seen so far; kNoPts before two.
+double next_key_after(const SkipState& k, double pts) {
+  if (k.last_key == kNoPts || k.gop <= 0) return kNoPts;
+  const double n = std::max(1.0, std::ceil((pts - k.last_key) / k.gop - 1e-6));
+  return k.last_key + n * k.gop;
+}
+
+// Whether leaving out from `pts` (`late` seconds late on screen) up to the next key picture
+// pays, as above.
+bool skip_pays(const SkipState& k, double pts, double late, double speed) {
+  if (late > kSkipLateMaxS) return true;
+  if (late <= kSkipLateS) return false;
+  const double key = next_key_after(k, pts);
+  if (key == kNoPts) return false;
+  const double lead_allowed = k.latency + 1.0 / (30.0 * speed);
+  return late - (key - pts) / speed >= -lead_allowed;
+}
 
 double seconds_of(const VideoState* is, std::int64_t ts) {
   return ts == AV_NOPTS_VALUE ? kNoPts : ts * av_q2d(is->video_track->time_base);
@@ -385,15 +408,15 @@ bool leave_out(VideoState* is, const AVPacket* pkt) {
     use_non_ref_skipping(is, false);
     return false;
   }
-  const double late = (line - pts) / is->speed.load() + k.latency;
+  const double speed = is->speed.load();
+  const double late = (line - pts) / speed + k.latency;
   if ((pkt->flags & AV_PKT_FLAG_KEY) != 0) {
-    if (k.to_key && late <= 0) {
-      k.to_key = false;
-      k.resumed_at = pts;
-    } else if (!k.to_key && late > kSkipLateS) {
-      k.to_key = true;
-    }
-  } else if (late > kSkipLateS) {
+    if (k.last_key != kNoPts && pts > k.last_key) k.gop = pts - k.last_key;
+    k.last_key = pts;
+    const bool skip = skip_pays(k, pts, late, speed);
+    if (k.to_key && !skip) k.resumed_at = pts;
+    k.to_key = skip;
+  } else if (!k.to_key && skip_pays(k, pts, late, speed)) {
     k.to_key = true;
   }
   if (k.to_key) {

@@ -97,6 +97,9 @@ struct SkipState {
   Run open_runs[kOpenRuns];
   int open_run_count = 0;
   bool in_run = false;
+  // The latest key picture's time and the distance of the last two (0: unknown).
+  double last_key = kNoPts;
+  double gop = 0;
   // Decoding went on from this key picture; the first picture queued at or after it is
   // marked `after_skip`.
   double resumed_at = kNoPts;

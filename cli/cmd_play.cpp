@@ -143,8 +143,8 @@ int run_play(const PlayArgs& a) {
   } else {
     for (int ch = 0; ch < 2; ch++) {
       if (!r.channels[ch].opened) continue;
-      std::printf("channel %d (%s, stream %d): %d pictures presented, %d dropped, %d skipped\n",
-                  ch, ch == 0 ? "front" : "rear", r.channels[ch].stream, r.channels[ch].presented,
+      std::printf("channel %d (%s, stream %d): %d pictures presented, %d dropped, %d skipped\n", ch,
+                  ch == 0 ? "front" : "rear", r.channels[ch].stream, r.channels[ch].presented,
                   r.channels[ch].dropped, r.channels[ch].skipped);
     }
     std::printf("max front/rear gap: %.3f s\n", r.max_front_rear_gap_s);

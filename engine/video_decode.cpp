@@ -339,7 +339,7 @@ int handle_frame(VideoState* is, AVFrame* frame) {
 // that it would wait, idle, for the display. So pictures are left out once the next key
 // picture would be late, or at most that early, when it is reached; a channel later than
 // kSkipLateMaxS leaves out whatever the key picture's lead.
-constexpr double kSkipLateS = 0.05;     // wall seconds on screen
+constexpr double kSkipLateS = 0.05;    // wall seconds on screen
 constexpr double kSkipLateMaxS = 0.5;  // wall seconds on screen
 
 // The key picture after `pts` from the key pictures seen so far; kNoPts before two.

@@ -173,8 +173,8 @@ int PeerRounds(const std::string& clip, const std::vector<int>& speeds, int repe
           "Kavrin/ffmpeg %.3f; shown rate %.3f of nominal; dropped %d; skipped %d (front %d, "
           "rear %d); front/rear max %.1f ms; |A-V| max %.1f ms\n",
           speed, round + 1, ours, mpv, ff, ours / mpv, ours / ff, share, drops, skips,
-          r.channels[0].skipped, r.channels[1].skipped,
-          r.max_front_rear_gap_s * 1000, r.max_av_drift_s * 1000);
+          r.channels[0].skipped, r.channels[1].skipped, r.max_front_rear_gap_s * 1000,
+          r.max_av_drift_s * 1000);
       std::fflush(stdout);
     }
   }
@@ -283,7 +283,8 @@ int main(int argc, char** argv) {
       for (int ch = 0; ch < 2; ch++) {
         const auto& c = r.channels[ch];
         std::printf(
-            "  channel %d: presented %d, dropped %d, skipped %d, %.2f per s = %.3f of nominal %.0f, "
+            "  channel %d: presented %d, dropped %d, skipped %d, %.2f per s = %.3f of nominal "
+            "%.0f, "
             "last pts %.3f\n",
             ch, c.presented, c.dropped, c.skipped, c.presented / r.wall_s,
             c.presented / r.wall_s / nominal, nominal, c.last_pts);

@@ -104,6 +104,7 @@ void follow_time_line(VideoState* is, double pts, double now) {
 
 // When the time line reaches the picture of time `pts`, in wall time; kNoPts without one.
 double time_line_due(const VideoState* is, double pts) {
+  if (is->speed.load() <= 1.0) return kNoPts;
   EngineShared& e = engine();
   std::lock_guard<std::mutex> lk(e.line_lock);
   const TimeLine& l = e.line;
@@ -149,6 +150,7 @@ double clock_lateness(const VideoState* is, double pts) {
 }
 
 double time_line_at(const VideoState* is, double now) {
+  if (is->speed.load() <= 1.0) return kNoPts;
   EngineShared& e = engine();
   std::lock_guard<std::mutex> lk(e.line_lock);
   const TimeLine& l = e.line;

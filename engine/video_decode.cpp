@@ -439,14 +439,17 @@ bool leave_out(VideoState* is, const AVPacket* pkt) {
 void note_decoded(VideoState* is, const AVFrame* frame) {
   SkipState& k = is->skip;
   const double pts = seconds_of(is, frame->best_effort_timestamp);
-  if (pts == kNoPts) return;
-  if (is->speed.load() > 1.0) {
-    for (const SkipState::Sent& s : k.sent) {
-      if (s.pts == kNoPts || s.runs != k.runs || std::fabs(s.pts - pts) > 1e-6) continue;
-      const double sample = engine_now_s() - s.wall;
-      k.latency = k.latency == 0 ? sample : 0.75 * k.latency + 0.25 * sample;
-      break;
-    }
+  if (pts == kNoPts || is->speed.load() <= 1.0) {
+    // Nothing is skipped here, so no gap is the decoder's.
+    k.last_decoded = kNoPts;
+    k.non_ref_tail = 0;
+    return;
+  }
+  for (const SkipState::Sent& s : k.sent) {
+    if (s.pts == kNoPts || s.runs != k.runs || std::fabs(s.pts - pts) > 1e-6) continue;
+    const double sample = engine_now_s() - s.wall;
+    k.latency = k.latency == 0 ? sample : 0.75 * k.latency + 0.25 * sample;
+    break;
   }
   const bool counting = k.non_ref_tail > 0;
   if (counting) k.non_ref_tail--;

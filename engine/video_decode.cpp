@@ -351,12 +351,14 @@ double next_key_after(const SkipState& k, double pts) {
 
 // Whether leaving out from `pts` (`late` seconds late on screen) up to the next key picture
 // pays, as above.
-bool skip_pays(const SkipState& k, double pts, double late, double speed) {
+bool skip_pays(const VideoState* is, double pts, double late, double speed) {
   if (late > kSkipLateMaxS) return true;
   if (late <= kSkipLateS) return false;
+  const SkipState& k = is->skip;
   const double key = next_key_after(k, pts);
   if (key == kNoPts) return false;
-  const double lead_allowed = k.latency + 1.0 / (30.0 * speed);
+  const double frame = is->frame_seconds.load();
+  const double lead_allowed = k.latency + (frame > 0 ? frame : 1.0 / kAssumedAviFrameRate) / speed;
   return late - (key - pts) / speed >= -lead_allowed;
 }
 
@@ -373,9 +375,13 @@ void use_non_ref_skipping(VideoState* is, bool on) {
 
 void note_left_out(SkipState* k, double pts) {
   constexpr int kMaxRuns = SkipState::kOpenRuns;
-  if (!k->in_run) {
+  const bool fresh = !k->in_run;
+  if (fresh) {
     k->in_run = true;
     k->runs++;
+  }
+  if (pts == kNoPts) return;  // counted, but no gap can tell it
+  if (fresh || k->open_run_count == 0) {
     // Never so many runs before a picture comes out; the oldest would just miscount.
     if (k->open_run_count == kMaxRuns) {
       std::copy(k->open_runs + 1, k->open_runs + kMaxRuns, k->open_runs);
@@ -392,11 +398,12 @@ void note_left_out(SkipState* k, double pts) {
 // True when the packet is left undecoded.
 bool leave_out(VideoState* is, const AVPacket* pkt) {
   SkipState& k = is->skip;
-  if (pkt->size == 0 || is->speed.load() <= 1.0) {
-    k.to_key = false;
-    use_non_ref_skipping(is, false);
+  if (pkt->size == 0) {
+    k.to_key = false;  // the end: the decoder hands out what it holds
     return false;
   }
+  if (!k.to_key && !k.non_ref && is->speed.load() <= 1.0) return false;
+  const bool key = (pkt->flags & AV_PKT_FLAG_KEY) != 0;
   const double pts = seconds_of(is, pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts);
   const double now = engine_now_s();
   double line = time_line_at(is, now);
@@ -404,19 +411,29 @@ bool leave_out(VideoState* is, const AVPacket* pkt) {
       is->flush_serial != is->seek_serial.load())
     line = kNoPts;
   if (line == kNoPts || pts == kNoPts) {
-    k.to_key = false;
     use_non_ref_skipping(is, false);
-    return false;
+    // Without a line (a pause, a step, a speed change) a run still ends at a key picture
+    // only: what follows a left-out picture cannot be decoded right.
+    if (!k.to_key) return false;
+    if (key) {
+      k.to_key = false;
+      k.in_run = false;
+      k.resumed_at = pts;
+      return false;
+    }
+    is->probes.pictures_skipped.fetch_add(1);
+    note_left_out(&k, pts);
+    return true;
   }
   const double speed = is->speed.load();
   const double late = (line - pts) / speed + k.latency;
-  if ((pkt->flags & AV_PKT_FLAG_KEY) != 0) {
+  if (key) {
     if (k.last_key != kNoPts && pts > k.last_key) k.gop = pts - k.last_key;
     k.last_key = pts;
-    const bool skip = skip_pays(k, pts, late, speed);
+    const bool skip = skip_pays(is, pts, late, speed);
     if (k.to_key && !skip) k.resumed_at = pts;
     k.to_key = skip;
-  } else if (!k.to_key && skip_pays(k, pts, late, speed)) {
+  } else if (!k.to_key && skip_pays(is, pts, late, speed)) {
     k.to_key = true;
   }
   if (k.to_key) {

@@ -114,9 +114,12 @@ int run_play(const PlayArgs& a) {
                                {"presented", r.channels[ch].presented},
                                {"dropped", r.channels[ch].dropped},
                                {"late_drops", r.channels[ch].dropped},
+                               {"skipped", r.channels[ch].skipped},
+                               {"skipped_non_reference", r.channels[ch].skipped_non_ref},
                                {"decode_threads", r.channels[ch].decode_threads}});
     }
     j["max_front_rear_gap_s"] = r.max_front_rear_gap_s;
+    j["front_rear_gap_p95_s"] = r.front_rear_gap_p95_s;
     j["max_av_drift_s"] = r.max_av_drift_s < 0 ? nlohmann::ordered_json(nullptr)
                                                : nlohmann::ordered_json(r.max_av_drift_s);
     j["av_drift_p95_s"] = r.av_drift_p95_s < 0 ? nlohmann::ordered_json(nullptr)
@@ -141,9 +144,9 @@ int run_play(const PlayArgs& a) {
   } else {
     for (int ch = 0; ch < 2; ch++) {
       if (!r.channels[ch].opened) continue;
-      std::printf("channel %d (%s, stream %d): %d pictures presented, %d dropped\n", ch,
+      std::printf("channel %d (%s, stream %d): %d pictures presented, %d dropped, %d skipped\n", ch,
                   ch == 0 ? "front" : "rear", r.channels[ch].stream, r.channels[ch].presented,
-                  r.channels[ch].dropped);
+                  r.channels[ch].dropped, r.channels[ch].skipped);
     }
     std::printf("max front/rear gap: %.3f s\n", r.max_front_rear_gap_s);
     if (r.max_av_drift_s >= 0)

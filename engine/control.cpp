@@ -61,6 +61,7 @@ void seek_common(VideoState* is, std::int64_t target, double exact_pts = kNoPts)
   is->seek_flags.store(is->seek_flags.load() & ~AVSEEK_FLAG_BYTE);
   is->seek_target_us.store(target);
   is->frames_since_seek.store(0);
+  engine().line_epoch.fetch_add(1);
   is->seek_pending.store(1);
   player_wake(is);
 }
@@ -117,6 +118,7 @@ void discard_early_audio(VideoState* is) {
 
 void player_pause(VideoState* is) {
   if (!is) return;
+  engine().line_epoch.fetch_add(1);
   is->show_immediately.store(0);
   {
     std::lock_guard<std::mutex> lock(is->pause_lock);
@@ -128,6 +130,7 @@ void player_pause(VideoState* is) {
 
 void player_resume(VideoState* is) {
   if (!is) return;
+  engine().line_epoch.fetch_add(1);
   is->speed.store(1.0);
   is->step_once.store(0);
   is->show_immediately.store(0);
@@ -139,6 +142,7 @@ void player_resume(VideoState* is) {
 
 void player_toggle_pause(VideoState* is) {
   if (!is) return;
+  engine().line_epoch.fetch_add(1);
   {
     std::lock_guard<std::mutex> lock(is->pause_lock);
     if (is->paused.load()) {
@@ -159,6 +163,7 @@ void player_toggle_pause(VideoState* is) {
 
 void player_step(VideoState* is) {
   if (!is) return;
+  engine().line_epoch.fetch_add(1);
   is->speed.store(1.0);
   is->show_immediately.store(1);
   is->step_picture.store(1);
@@ -209,6 +214,7 @@ void player_seek_to_fraction(VideoState* is, double fraction) {
 void player_set_speed(VideoState* is, int n, int faster) {
   if (!is || n <= 0) return;
   is->speed.store(faster ? static_cast<double>(n) : 1.0 / n);
+  engine().line_epoch.fetch_add(1);
   is->show_immediately.store(0);
   if (is->channel == 0 && player_has_audio(is)) discard_early_audio(is);
   if (!suspended(is->channel)) player_refresh(is, 0);

@@ -74,6 +74,44 @@ void align_rear_start(VideoState* is, int steps_before, double now) {
   if (std::fabs(lead) < kMaxAcceptedGap) is->due_time.store(now + lead);
 }
 
+// A picture on screen this far ahead of the time line (wall seconds) means the line is
+// wrong: the picture starts it anew.
+constexpr double kMaxLineLeadS = 1.0;
+
+// The rear's clip time runs `rear_offset` behind the front's, in which the line counts.
+double line_offset(const VideoState* is) {
+  return is->channel == 1 ? engine().rear_offset.load() : 0.0;
+}
+
+// Under `line_lock`.
+bool line_applies(const VideoState* is, const TimeLine& l) {
+  const double speed = is->speed.load();
+  return speed > 1.0 && l.pts != kNoPts && l.speed == speed &&
+         l.epoch == engine().line_epoch.load() && !is->paused.load();
+}
+
+// The run's first shown picture starts the time line; a picture shown ahead of it (never
+// so while the line is right) moves it on.
+void follow_time_line(VideoState* is, double pts, double now) {
+  if (is->speed.load() <= 1.0 || is->paused.load() || pts == kNoPts) return;
+  EngineShared& e = engine();
+  const double at = pts + line_offset(is);
+  std::lock_guard<std::mutex> lk(e.line_lock);
+  TimeLine& l = e.line;
+  if (line_applies(is, l) && at <= l.pts + (now - l.wall) * l.speed) return;
+  l = TimeLine{at, now, is->speed.load(), e.line_epoch.load()};
+}
+
+// When the time line reaches the picture of time `pts`, in wall time; kNoPts without one.
+double time_line_due(const VideoState* is, double pts) {
+  if (is->speed.load() <= 1.0) return kNoPts;
+  EngineShared& e = engine();
+  std::lock_guard<std::mutex> lk(e.line_lock);
+  const TimeLine& l = e.line;
+  if (!line_applies(is, l)) return kNoPts;
+  return l.wall + (pts + line_offset(is) - l.pts) / l.speed;
+}
+
 void set_video_clock(VideoState* is, double pts) {
   const double now = engine_now_s();
   is->video_clock.set(pts, now);
@@ -109,6 +147,21 @@ double clock_lateness(const VideoState* is, double pts) {
   if (now - e.clip_clock_at.load() > kClipClockFreshS) return 0;
   const double behind = now + e.clip_clock_offset.load() - e.rear_offset.load() - pts;
   return std::fabs(behind) < kMaxAcceptedGap ? behind : 0;
+}
+
+double time_line_at(const VideoState* is, double now) {
+  if (is->speed.load() <= 1.0) return kNoPts;
+  EngineShared& e = engine();
+  std::lock_guard<std::mutex> lk(e.line_lock);
+  const TimeLine& l = e.line;
+  if (!line_applies(is, l)) return kNoPts;
+  return l.pts + (now - l.wall) * l.speed - line_offset(is);
+}
+
+void clear_time_line() {
+  EngineShared& e = engine();
+  std::lock_guard<std::mutex> lk(e.line_lock);
+  e.line = TimeLine{};
 }
 
 double compute_target_delay(double delay, const VideoState* is) {
@@ -166,8 +219,9 @@ void video_refresh(VideoState* is) {
       if (is->redraw_pending.exchange(0)) show_picture(is, true);
       return;
     }
+    // The jump over pictures left out for being late is no picture's duration.
     const double gap = s->pts - is->last_shown_pts.load();
-    if (gap > 0 && gap < kMaxAcceptedGap) is->last_gap = gap;
+    if (gap > 0 && gap < kMaxAcceptedGap && !s->after_skip) is->last_gap = gap;
     const double speed = is->speed.load();
     const double delay = compute_target_delay(is->last_gap / speed, is);
     const double now = engine_now_s();
@@ -177,25 +231,40 @@ void video_refresh(VideoState* is) {
     // this one is due.
     align_rear_start(is, before, now);
     const double due = is->due_time.load();
-    if (pacing_holds_back(is, before)) {
-      // Held, not late: once let go, the picture is due at once but not behind.
-      if (due + delay < now) is->due_time.store(now - delay);
-      return;
+    // Above normal speed both channels show each picture where the shared time line
+    // reaches it, which keeps them in step: a channel that falls behind leaves pictures
+    // out (video_decode.cpp) instead of holding the other back.
+    const double on_line = time_line_due(is, s->pts);
+    double due_at = due + delay;
+    if (on_line != kNoPts) {
+      due_at = on_line - now > kMaxLineLeadS ? now : on_line;
+    } else {
+      if (pacing_holds_back(is, before)) {
+        // Held, not late: once let go, the picture is due at once but not behind.
+        if (due + delay < now) is->due_time.store(now - delay);
+        return;
+      }
+      // After a skip, at once: not one picture's time after the last shown one.
+      if (s->after_skip) due_at = now;
     }
-    if (!is->show_immediately.load() && now < due + delay) {
+    if (!is->show_immediately.load() && now < due_at) {
       if (is->redraw_pending.exchange(0)) show_picture(is, true);
-      refresh_by(is, due + delay);
+      refresh_by(is, due_at);
       return;
     }
     // Behind the clock that leads this channel (the sound, or the front's sound for the
     // rear), or else behind its own schedule, by more than a picture: drop it.
     double behind = clock_lateness(is, s->pts);
-    if (behind == 0 && !master_is_audio(is) && delay > 0 && before >= kLateDropStartSteps)
-      behind = (now - (due + delay)) * speed;
-    if (delay > 0) {
+    if (behind == 0 && !master_is_audio(is) && delay > 0 && before >= kLateDropStartSteps &&
+        !s->after_skip)
+      behind = (now - due_at) * speed;
+    if (on_line != kNoPts || s->after_skip) {
+      is->due_time.store(now);
+    } else if (delay > 0) {
       const double k = std::floor((now - due) / delay);
       is->due_time.store(due + delay * (k >= 1 ? k : 1));
     }
+    follow_time_line(is, s->pts, now);
     SDL_LockMutex(is->pictq.pictures_lock);
     set_video_clock(is, s->pts);
     const int n = is->pictq.pictures_queued;

@@ -39,6 +39,18 @@ constexpr double kNoPts = -9223372036854775808.0;
 using MessageSink = bool (*)(WindowHandle window, std::uint32_t message, WPARAM_ wparam,
                              LPARAM_ lparam);
 
+// Above normal speed both channels show their pictures on one time line, in the front's
+// clip time: at wall time `wall` a picture of time `pts` was shown, and the clip runs on
+// from there at `speed`, however late the pictures come. The first picture shown after a
+// pause, resume, step, speed change or seek of either channel starts it (`epoch` tells
+// which run it belongs to).
+struct TimeLine {
+  double pts = kNoPts;
+  double wall = 0;
+  double speed = 0;
+  int epoch = -1;
+};
+
 struct EngineShared {
   std::unique_ptr<IRenderable> renderer[2];
   std::unique_ptr<IRenderable> secondary_renderer[2];
@@ -61,6 +73,11 @@ struct EngineShared {
   std::atomic<int> sound_off{0};
   std::atomic<VideoState*> current_player[2] = {nullptr, nullptr};
   std::atomic<double> shown_pts[2] = {0.0, 0.0};
+  // EV starts and moves the line, DEC clears it after a seek and reads it; under
+  // `line_lock`. Every change of a run bumps `line_epoch` (UI, and DEC after a step).
+  std::mutex line_lock;
+  TimeLine line;
+  std::atomic<int> line_epoch{0};
   // The front's sound clock on the common time line, as its offset from the wall clock,
   // and the wall time it was last published (by the audio callback at normal speed).
   std::atomic<double> clip_clock_offset{0.0};

@@ -241,6 +241,9 @@ int play_session(const PlayOptions& o, PlayReport* rep) {
     rep->channels[ch].presented = players[ch]->probes.pictures_presented.load();
     rep->channels[ch].dropped = players[ch]->probes.pictures_dropped.load();
     rep->channels[ch].decode_threads = players[ch]->probes.decode_threads.load();
+    rep->channels[ch].skipped_non_ref = players[ch]->probes.non_reference_skipped.load();
+    rep->channels[ch].skipped =
+        players[ch]->probes.pictures_skipped.load() + rep->channels[ch].skipped_non_ref;
     const double last = players[ch]->last_shown_pts.load();
     rep->channels[ch].last_pts = last == kNoPts ? -1 : last;
   }

@@ -39,7 +39,11 @@ struct PlayChannelReport {
   int presented = 0;
   int dropped = 0;
   int decode_threads = 0;  // the video decoder's frame threads at the end
-  double last_pts = -1;    // time stamp of the last picture shown
+  // Never decoded: they could not have been shown in time above normal speed. Of them,
+  // `skipped_non_ref` were non-reference pictures the decoder passed over.
+  int skipped = 0;
+  int skipped_non_ref = 0;
+  double last_pts = -1;  // time stamp of the last picture shown
 };
 
 struct PlayReport {

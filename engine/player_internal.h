@@ -70,6 +70,12 @@ double clock_lateness(const VideoState* is, double pts);
 constexpr int kMaxLateRun = 8;
 // Display steps after an open or a seek before pictures are dropped for being late.
 constexpr int kLateDropStartSteps = 30;
+// Clip time of the channel the shared time line has reached at wall time `now`; kNoPts
+// where none applies: at normal speed or slower, paused, or before the run's first
+// picture.
+double time_line_at(const VideoState* is, double now);
+// Forgets the line (a seek: the next shown picture starts it again).
+void clear_time_line();
 // Target delay of the next picture against the master clock.
 double compute_target_delay(double delay, const VideoState* is);
 // Two-channel pacing inside the display step; true when this step must wait.

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 
@@ -202,6 +203,8 @@ int queue_picture(VideoState* is, AVFrame* frame, double pts) {
   // renderers present their newest upload.
   PictureSlot* slot = &is->pictq.pictures[is->pictq.write_slot];
   slot->duration = d;
+  slot->after_skip = is->skip.resumed_at != kNoPts && pts >= is->skip.resumed_at - 0.5 * d;
+  if (slot->after_skip) is->skip.resumed_at = kNoPts;
   if (!slot->pixels && wait_for_allocation(is, slot) < 0) return -1;
   const bool has_picture = slot->pixels && frame->pict_type != AV_PICTURE_TYPE_NONE;
   const bool planar = has_picture && planar_picture(frame) && primary_accepts_planar(is);
@@ -239,6 +242,9 @@ int queue_picture(VideoState* is, AVFrame* frame, double pts) {
 void handle_flush(VideoState* is) {
   avcodec_flush_buffers(is->video_codec);
   is->decode_stretches = 0;
+  is->video_codec->skip_frame = AVDISCARD_DEFAULT;
+  is->skip = SkipState{};
+  clear_time_line();
   is->video_drained.store(0);
   is->flush_serial = is->seek_serial.load();
   // A picture stamped 0 takes the running time (queue_picture): after a seek that is the
@@ -323,6 +329,169 @@ int handle_frame(VideoState* is, AVFrame* frame) {
   return 0;
 }
 
+// Above normal speed a channel whose decoder cannot keep up leaves out what the display
+// could not show in time: first the pictures nothing refers to (the decoder skips them
+// while the packets come late), then, once late on screen, everything up to a key
+// picture (pictures after a left-out one could not be decoded right). Lateness is judged
+// on each packet before it is decoded: the display's time line now against the packet's
+// time, plus the time the decoder holds a packet before its picture comes out.
+// Leaving out pays only while the key picture reached is not much ahead of the line: the
+// decoder can work ahead by the few pictures its threads and the queue hold, and beyond
+// that it would wait, idle, for the display. So pictures are left out once the next key
+// picture would be late, or at most that early, when it is reached; a channel later than
+// kSkipLateMaxS leaves out whatever the key picture's lead.
+constexpr double kSkipLateS = 0.05;    // wall seconds on screen
+constexpr double kSkipLateMaxS = 0.5;  // wall seconds on screen
+
+// The key picture after `pts` from the key pictures seen so far; kNoPts before two.
+double next_key_after(const SkipState& k, double pts) {
+  if (k.last_key == kNoPts || k.gop <= 0) return kNoPts;
+  const double n = std::max(1.0, std::ceil((pts - k.last_key) / k.gop - 1e-6));
+  return k.last_key + n * k.gop;
+}
+
+// Whether leaving out from `pts` (`late` seconds late on screen) up to the next key picture
+// pays, as above.
+bool skip_pays(const VideoState* is, double pts, double late, double speed) {
+  if (late > kSkipLateMaxS) return true;
+  if (late <= kSkipLateS) return false;
+  const SkipState& k = is->skip;
+  const double key = next_key_after(k, pts);
+  if (key == kNoPts) return false;
+  const double frame = is->frame_seconds.load();
+  const double lead_allowed = k.latency + (frame > 0 ? frame : 1.0 / kAssumedAviFrameRate) / speed;
+  return late - (key - pts) / speed >= -lead_allowed;
+}
+
+double seconds_of(const VideoState* is, std::int64_t ts) {
+  return ts == AV_NOPTS_VALUE ? kNoPts : ts * av_q2d(is->video_track->time_base);
+}
+
+void use_non_ref_skipping(VideoState* is, bool on) {
+  SkipState& k = is->skip;
+  if (on == k.non_ref) return;
+  k.non_ref = on;
+  is->video_codec->skip_frame = on ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+}
+
+void note_left_out(SkipState* k, double pts) {
+  constexpr int kMaxRuns = SkipState::kOpenRuns;
+  const bool fresh = !k->in_run;
+  if (fresh) {
+    k->in_run = true;
+    k->runs++;
+  }
+  if (pts == kNoPts) return;  // counted, but no gap can tell it
+  if (fresh || k->open_run_count == 0) {
+    // Never so many runs before a picture comes out; the oldest would just miscount.
+    if (k->open_run_count == kMaxRuns) {
+      std::copy(k->open_runs + 1, k->open_runs + kMaxRuns, k->open_runs);
+      k->open_run_count--;
+    }
+    k->open_runs[k->open_run_count++] = {pts, pts, 0};
+  }
+  SkipState::Run& r = k->open_runs[k->open_run_count - 1];
+  r.first = std::min(r.first, pts);
+  r.last = std::max(r.last, pts);
+  r.count++;
+}
+
+// True when the packet is left undecoded.
+bool leave_out(VideoState* is, const AVPacket* pkt) {
+  SkipState& k = is->skip;
+  if (pkt->size == 0) {
+    k.to_key = false;  // the end: the decoder hands out what it holds
+    return false;
+  }
+  if (!k.to_key && !k.non_ref && is->speed.load() <= 1.0) return false;
+  const bool key = (pkt->flags & AV_PKT_FLAG_KEY) != 0;
+  const double pts = seconds_of(is, pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts);
+  const double now = engine_now_s();
+  double line = time_line_at(is, now);
+  if (is->seek_settle.load() != 0 || is->step_once.load() ||
+      is->flush_serial != is->seek_serial.load())
+    line = kNoPts;
+  if (line == kNoPts || pts == kNoPts) {
+    use_non_ref_skipping(is, false);
+    // Without a line (a pause, a step, a speed change) a run still ends at a key picture
+    // only: what follows a left-out picture cannot be decoded right.
+    if (!k.to_key) return false;
+    if (key) {
+      k.to_key = false;
+      k.in_run = false;
+      k.resumed_at = pts;
+      return false;
+    }
+    is->probes.pictures_skipped.fetch_add(1);
+    note_left_out(&k, pts);
+    return true;
+  }
+  const double speed = is->speed.load();
+  const double late = (line - pts) / speed + k.latency;
+  if (key) {
+    if (k.last_key != kNoPts && pts > k.last_key) k.gop = pts - k.last_key;
+    k.last_key = pts;
+    const bool skip = skip_pays(is, pts, late, speed);
+    if (k.to_key && !skip) k.resumed_at = pts;
+    k.to_key = skip;
+  } else if (!k.to_key && skip_pays(is, pts, late, speed)) {
+    k.to_key = true;
+  }
+  if (k.to_key) {
+    is->probes.pictures_skipped.fetch_add(1);
+    note_left_out(&k, pts);
+    return true;
+  }
+  k.in_run = false;
+  use_non_ref_skipping(is, late > 0);
+  // Pictures decoded meanwhile are looked at for gaps a little longer than the decoder
+  // holds them.
+  if (k.non_ref) k.non_ref_tail = is->video_codec->thread_count + 4;
+  k.sent[k.next_sent] = {pts, now, k.runs};
+  k.next_sent = (k.next_sent + 1) % static_cast<int>(std::size(k.sent));
+  return false;
+}
+
+// Follows the decoder's delay and counts the non-reference pictures it skipped: the gaps
+// between decoded pictures that no left-out run explains.
+void note_decoded(VideoState* is, const AVFrame* frame) {
+  SkipState& k = is->skip;
+  const double pts = seconds_of(is, frame->best_effort_timestamp);
+  if (pts == kNoPts || is->speed.load() <= 1.0) {
+    // Nothing is skipped here, so no gap is the decoder's.
+    k.last_decoded = kNoPts;
+    k.non_ref_tail = 0;
+    return;
+  }
+  for (const SkipState::Sent& s : k.sent) {
+    if (s.pts == kNoPts || s.runs != k.runs || std::fabs(s.pts - pts) > 1e-6) continue;
+    const double sample = engine_now_s() - s.wall;
+    k.latency = k.latency == 0 ? sample : 0.75 * k.latency + 0.25 * sample;
+    break;
+  }
+  const bool counting = k.non_ref_tail > 0;
+  if (counting) k.non_ref_tail--;
+  const double d = frame_duration(is, frame);
+  const double last = k.last_decoded;
+  k.last_decoded = pts;
+  if (last == kNoPts || pts <= last || d <= 0) return;
+  long missing = std::lround((pts - last) / d) - 1;
+  // Runs the decoded pictures have passed are done with; those between the two pictures
+  // are not the decoder's skips.
+  int kept = 0;
+  for (int i = 0; i < k.open_run_count; i++) {
+    const SkipState::Run& r = k.open_runs[i];
+    if (r.last >= pts) {
+      k.open_runs[kept++] = r;
+      continue;
+    }
+    if (r.first > last) missing -= r.count;
+  }
+  k.open_run_count = kept;
+  if (counting && missing > 0)
+    is->probes.non_reference_skipped.fetch_add(static_cast<int>(missing));
+}
+
 constexpr int kDropsBeforeMoreThreads = 0;
 constexpr int kMaxDecodeThreads = 4;
 // Share of the time between two key pictures the decoder may spend decoding (about half on
@@ -342,6 +511,9 @@ int receive_pictures(VideoState* is, AVFrame* frame) {
       return 0;
     }
     if (r < 0) return 0;
+    if (const double slow = is->probes.slow_decoding_s.load(); slow > 0)
+      SDL_Delay(static_cast<Uint32>(std::lround(slow * 1000)));
+    note_decoded(is, frame);
     const int h = handle_frame(is, frame);
     av_frame_unref(frame);
     if (h < 0) return -1;
@@ -384,6 +556,7 @@ bool match_threads_to_speed(VideoState* is, const AVPacket* pkt, AVFrame* frame)
       return false;
     }
   }
+  fresh->skip_frame = is->video_codec->skip_frame;  // the skipping above normal speed goes on
   avcodec_free_context(&is->video_codec);
   is->video_codec = fresh;
   is->video_drained.store(0);
@@ -464,6 +637,10 @@ int SDLCALL video_decode_thread(void* arg) {
     if (is_flush_packet(pkt)) {
       pkt->data = nullptr;
       handle_flush(is);
+      continue;
+    }
+    if (leave_out(is, pkt)) {
+      av_packet_unref(pkt);
       continue;
     }
     if (pkt->size > 0 && !match_threads_to_speed(is, pkt, frame)) break;

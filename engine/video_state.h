@@ -29,6 +29,9 @@ struct PictureSlot {
   double pts = 0;
   double duration = 0;
   int discard = 0;
+  // The first picture after pictures left undecoded for being late: due when the time line
+  // reaches it, however far its time stamp jumps.
+  bool after_skip = false;
   std::unique_ptr<std::uint8_t[]> pixels;
   int width = 0, height = 0;
   int ready = 0;
@@ -66,6 +69,42 @@ struct PictureQueue {
   std::atomic<int> alloc_state{0};
 };
 
+// What the decoder leaves out above normal speed when it cannot keep up (DEC only).
+struct SkipState {
+  // Late: packets are left undecoded up to a key picture that can be shown in time.
+  bool to_key = false;
+  bool non_ref = false;  // the decoder skips pictures nothing refers to
+  // Decoded pictures still compared with their predecessor for skipped non-reference ones.
+  int non_ref_tail = 0;
+  // Wall seconds from sending a packet to receiving its picture (frame threads hold some),
+  // while the decoder is fed without a break: a left-out run holds its pictures back.
+  double latency = 0;
+  struct Sent {
+    double pts = kNoPts;
+    double wall = 0;
+    int runs = 0;  // runs left out before it
+  };
+  Sent sent[32];
+  int next_sent = 0;
+  int runs = 0;
+  double last_decoded = kNoPts;  // time stamp of the previous decoded picture
+  // Runs of packets left out that the decoded pictures have not passed yet, oldest first.
+  struct Run {
+    double first = 0, last = 0;
+    int count = 0;
+  };
+  static constexpr int kOpenRuns = 8;
+  Run open_runs[kOpenRuns];
+  int open_run_count = 0;
+  bool in_run = false;
+  // The latest key picture's time and the distance of the last two (0: unknown).
+  double last_key = kNoPts;
+  double gop = 0;
+  // Decoding went on from this key picture; the first picture queued at or after it is
+  // marked `after_skip`.
+  double resumed_at = kNoPts;
+};
+
 // What tools and tests watch of a player; playback never reads it.
 struct PlayerProbes {
   struct PresentRecord {
@@ -82,6 +121,13 @@ struct PlayerProbes {
   // new speed.
   std::atomic<int> decode_threads{0};
   std::atomic<int> decoder_rebuilds{0};
+  // DEC: pictures never decoded above normal speed because they could not have been shown
+  // in time: left out on the way to a key picture, and non-reference ones the decoder
+  // skipped.
+  std::atomic<int> pictures_skipped{0};
+  std::atomic<int> non_reference_skipped{0};
+  // Tests: wall seconds every decoded picture takes on top of the decoding (DEC sleeps).
+  std::atomic<double> slow_decoding_s{0};
 };
 
 // Owners, as in docs/architecture.md: UI = UI thread, EV = engine event thread, DMX = demux,
@@ -204,6 +250,7 @@ struct VideoState {
   int drops_at_key = 0;
   double decode_busy_s = 0, decode_busy_since = 0;
   int decode_stretches = 0;
+  SkipState skip;  // DEC only
   // 1 once the decoder delivered everything after an end-of-stream packet. DEC sets it
   // (0 on flush), DMX clears it on a seek and reads it.
   std::atomic<int> video_drained{0};

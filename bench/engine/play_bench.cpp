@@ -116,7 +116,7 @@ int SoundMatrix(bool audio) {
 // runs first. Prints every run and the medians of the CPU seconds and of the ratios.
 int PeerRounds(const std::string& clip, const std::vector<int>& speeds, int repeat, bool audio) {
   struct Runs {
-    std::vector<double> ours, ff, mpv, to_ff, to_mpv, share, drops;
+    std::vector<double> ours, ff, mpv, to_ff, to_mpv, share, drops, skips;
   };
   std::map<int, Runs> runs;
   std::printf("clip %s%s, peers in the same invocation\n", clip.c_str(),
@@ -159,6 +159,7 @@ int PeerRounds(const std::string& clip, const std::vector<int>& speeds, int repe
                    r.channels[1].opened ? r.segments.front().shown_rate[1] : 1e9) /
           speed;
       const int drops = r.channels[0].dropped + r.channels[1].dropped;
+      const int skips = r.channels[0].skipped + r.channels[1].skipped;
       v.ours.push_back(ours);
       v.ff.push_back(ff);
       v.mpv.push_back(mpv);
@@ -166,13 +167,14 @@ int PeerRounds(const std::string& clip, const std::vector<int>& speeds, int repe
       v.to_mpv.push_back(ours / mpv);
       v.share.push_back(share);
       v.drops.push_back(drops);
+      v.skips.push_back(skips);
       std::printf(
           "%dx round %d: cpu-s Kavrin %.2f, mpv %.2f, ffmpeg %.2f; Kavrin/mpv %.3f, "
-          "Kavrin/ffmpeg %.3f; shown rate %.3f of nominal; dropped %d; front/rear "
-          "max %.1f ms; |A-V| max %.1f ms; decoder threads %d/%d\n",
-          speed, round + 1, ours, mpv, ff, ours / mpv, ours / ff, share, drops,
-          r.max_front_rear_gap_s * 1000, r.max_av_drift_s * 1000, r.channels[0].decode_threads,
-          r.channels[1].decode_threads);
+          "Kavrin/ffmpeg %.3f; shown rate %.3f of nominal; dropped %d; skipped %d (front %d, "
+          "rear %d); front/rear max %.1f ms; |A-V| max %.1f ms; decoder threads %d/%d\n",
+          speed, round + 1, ours, mpv, ff, ours / mpv, ours / ff, share, drops, skips,
+          r.channels[0].skipped, r.channels[1].skipped, r.max_front_rear_gap_s * 1000,
+          r.max_av_drift_s * 1000, r.channels[0].decode_threads, r.channels[1].decode_threads);
       std::fflush(stdout);
     }
   }
@@ -181,9 +183,9 @@ int PeerRounds(const std::string& clip, const std::vector<int>& speeds, int repe
     std::printf(
         "%dx medians over %zu rounds: cpu-s Kavrin %.2f, mpv %.2f, ffmpeg %.2f; Kavrin/mpv %.3f "
         "(goal <= 1.0), Kavrin/ffmpeg %.3f (goal <= 1.25); shown rate %.3f of nominal; dropped "
-        "%.0f\n",
+        "%.0f; skipped %.0f\n",
         speed, v.ours.size(), Median(v.ours), Median(v.mpv), Median(v.ff), Median(v.to_mpv),
-        Median(v.to_ff), Median(v.share), Median(v.drops));
+        Median(v.to_ff), Median(v.share), Median(v.drops), Median(v.skips));
   }
   return 0;
 }
@@ -281,10 +283,11 @@ int main(int argc, char** argv) {
       for (int ch = 0; ch < 2; ch++) {
         const auto& c = r.channels[ch];
         std::printf(
-            "  channel %d: presented %d, dropped %d, %.2f per s = %.3f of nominal %.0f, last pts "
-            "%.3f\n",
-            ch, c.presented, c.dropped, c.presented / r.wall_s, c.presented / r.wall_s / nominal,
-            nominal, c.last_pts);
+            "  channel %d: presented %d, dropped %d, skipped %d, %.2f per s = %.3f of nominal "
+            "%.0f, "
+            "last pts %.3f\n",
+            ch, c.presented, c.dropped, c.skipped, c.presented / r.wall_s,
+            c.presented / r.wall_s / nominal, nominal, c.last_pts);
       }
       std::printf(
           "  front/rear gap max %.1f ms (95th percentile %.1f ms); |A-V| max %s (95th percentile "

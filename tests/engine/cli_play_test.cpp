@@ -45,6 +45,9 @@ TEST(CliPlayTest, PlaysBothChannelsToTheEndAndReportsJson) {
     EXPECT_EQ(j["channels"][ch]["channel"], ch);
     EXPECT_GE(j["channels"][ch]["presented"].get<int>(), 57);
     EXPECT_EQ(j["channels"][ch]["dropped"].get<int>(), 0);
+    // Nothing is skipped at normal speed.
+    EXPECT_EQ(j["channels"][ch]["skipped"].get<int>(), 0);
+    EXPECT_EQ(j["channels"][ch]["skipped_non_reference"].get<int>(), 0);
   }
   EXPECT_TRUE(j["ended"].get<bool>());
   EXPECT_GT(j["wall_s"].get<double>(), 1.7);  // real-time pace

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 #include "engine/engine_events.h"
 #include "engine/player_internal.h"
@@ -61,6 +63,38 @@ std::string DamagedClip(const std::string& source, int n, const std::string& nam
 }
 
 // The sound position the audio callback keeps, read while it is held off.
+// Frame numbers (time stamp x frame rate) of the B pictures of a file's first video stream.
+std::set<long> BPictures(const std::string& path, int fps) {
+  std::set<long> b;
+  AVFormatContext* ic = nullptr;
+  if (avformat_open_input(&ic, path.c_str(), nullptr, nullptr) < 0) return b;
+  avformat_find_stream_info(ic, nullptr);
+  const int v = av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  const AVCodec* codec = avcodec_find_decoder(ic->streams[v]->codecpar->codec_id);
+  AVCodecContext* ctx = avcodec_alloc_context3(codec);
+  avcodec_parameters_to_context(ctx, ic->streams[v]->codecpar);
+  avcodec_open2(ctx, codec, nullptr);
+  AVPacket* pkt = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  const double tb = av_q2d(ic->streams[v]->time_base);
+  auto take = [&] {
+    while (avcodec_receive_frame(ctx, frame) == 0)
+      if (frame->pict_type == AV_PICTURE_TYPE_B)
+        b.insert(std::lround(frame->best_effort_timestamp * tb * fps));
+  };
+  while (av_read_frame(ic, pkt) >= 0) {
+    if (pkt->stream_index == v && avcodec_send_packet(ctx, pkt) == 0) take();
+    av_packet_unref(pkt);
+  }
+  avcodec_send_packet(ctx, nullptr);
+  take();
+  av_frame_free(&frame);
+  av_packet_free(&pkt);
+  avcodec_free_context(&ctx);
+  avformat_close_input(&ic);
+  return b;
+}
+
 double SoundTime(const VideoState* is) {
   const SDL_AudioDeviceID dev = engine().audio_device.load();
   if (dev) SDL_LockAudioDevice(dev);
@@ -129,6 +163,28 @@ class PlaybackTest : public ::testing::Test {
     }
     if (!first || last == first || last->wall <= first->wall) return 0;
     return (last->pts - first->pts) / (last->wall - first->wall);
+  }
+  // How closely the pictures shown between two wall times follow a clock running at
+  // `speed`: the spread (clip seconds) of their distance behind it. A channel that falls
+  // further and further behind, or runs at another speed, spreads without bound.
+  struct Lag {
+    double spread = 0;
+    int pictures = 0;
+  };
+  Lag LagSpread(int ch, double from, double to, double speed) const {
+    Lag lag;
+    double most = 0, least = 0;
+    const VideoState::PresentRecord* first = nullptr;
+    for (const auto& r : logs_[ch]) {
+      if (r.wall < from || r.wall > to) continue;
+      if (!first) first = &r;
+      const double d = (r.wall - first->wall) * speed - (r.pts - first->pts);
+      most = std::max(most, d);
+      least = std::min(least, d);
+      lag.pictures++;
+    }
+    lag.spread = most - least;
+    return lag;
   }
   int Shown(int ch, double from, double to) const {
     int n = 0;
@@ -373,15 +429,19 @@ TEST_F(PlaybackTest, DecoderThreadsFollowTheSpeedAndLatenessWithoutLosingAPictur
   const int shown = front()->probes.pictures_presented.load();
   ASSERT_TRUE(WaitFor([&] { return front()->probes.pictures_presented.load() > shown + 10; }, 3.0));
   ASSERT_FALSE(ClipEnded());
+  // Pictures dropped as late, and any left out at 4x on a loaded machine.
   int dropped[2];
-  for (int ch = 0; ch < 2; ch++) dropped[ch] = players_[ch]->probes.pictures_dropped.load();
+  for (int ch = 0; ch < 2; ch++)
+    dropped[ch] = players_[ch]->probes.pictures_dropped.load() +
+                  players_[ch]->probes.pictures_skipped.load() +
+                  players_[ch]->probes.non_reference_skipped.load();
   dropped[0] -= late;
   CloseBoth();
   for (int ch = 0; ch < 2; ch++) {
     SCOPED_TRACE(ch == 0 ? "front" : "rear");
     EXPECT_GE(rebuilds[ch], 2);
-    // Every picture between the first and the last shown one was shown once, or dropped as
-    // late and counted.
+    // Every picture between the first and the last shown one was shown once, or dropped or
+    // left out and counted.
     int missing = 0;
     for (std::size_t i = 1; i < logs_[ch].size(); i++) {
       const long step = std::lround((logs_[ch][i].pts - logs_[ch][i - 1].pts) * kFps);
@@ -411,6 +471,121 @@ TEST(DecodeThreadsTest, FollowThePixelRateTheSpeedAsksFor) {
     EXPECT_EQ(video_decode_threads(c.width, c.height, c.fps, c.speed, c.cpus, 260e6), c.expected)
         << c.width << "x" << c.height << " at " << c.fps << " fps, speed " << c.speed << ", "
         << c.cpus << " processors";
+}
+
+// A front whose decoder cannot keep up (a test hook makes every picture take longer): at
+// normal speed it only drops late pictures; above it leaves pictures out and its shown
+// pictures keep up with the clock, while the rear goes on in step. After a seek back and
+// after a speed change the clock starts again from the new place and speed, and back at
+// normal speed nothing more is skipped.
+TEST_F(PlaybackTest, AChannelThatCannotKeepUpSkipsAboveNormalSpeed) {
+  OpenBoth(RecorderClip("pb_slow.AVI", Generation::kTextStream, 900));
+  VideoState* f = front();
+  ASSERT_TRUE(WaitFor([&] { return f->probes.pictures_presented.load() > 10; }, 5.0));
+  // 50 ms a picture of 33 ms.
+  f->probes.slow_decoding_s.store(0.05);
+  ASSERT_TRUE(WaitFor([&] { return f->probes.pictures_dropped.load() > 5; }, 5.0));
+  EXPECT_EQ(f->probes.pictures_skipped.load(), 0);
+  EXPECT_EQ(f->probes.non_reference_skipped.load(), 0);
+
+  // Above normal speed a third of the pictures could be decoded in time: 25 ms a picture
+  // where 4x needs 8.3 ms. Each phase plays on until the front's pictures advanced so far
+  // on the clip; without skipping that takes three times as long and they fall behind.
+  f->probes.slow_decoding_s.store(0.025);
+  struct Phase {
+    const char* what;
+    double from, to, speed;
+  };
+  std::vector<Phase> phases;
+  auto play_until = [&](const char* what, int speed, double clip_at) {
+    const double from = engine_now_s();
+    const bool reached = WaitFor([&] { return f->last_shown_pts.load() >= clip_at; }, 12.0);
+    phases.push_back({what, from + 0.3, engine_now_s(), static_cast<double>(speed)});
+    return reached;
+  };
+  for (VideoState* p : players_) player_set_speed(p, 4, 1);
+  ASSERT_TRUE(play_until("4x", 4, f->last_shown_pts.load() + 8.0));
+  const int skipped_at_4x = f->probes.pictures_skipped.load();
+  EXPECT_GT(skipped_at_4x, 0);
+
+  // Back to 3 s, behind where the clock had got to.
+  for (VideoState* p : players_) player_seek_to_us(p, 3000000);
+  ASSERT_TRUE(WaitForPictureAfterSeek(f));
+  const double landed = f->last_shown_pts.load();
+  EXPECT_GE(landed, 3.0 - 1.05);
+  EXPECT_LE(landed, 3.0 + 0.5);
+  ASSERT_TRUE(play_until("4x after the seek", 4, landed + 8.0));
+  EXPECT_GT(f->probes.pictures_skipped.load(), skipped_at_4x);
+
+  // 2x needs 16.7 ms a picture: still too slow.
+  for (VideoState* p : players_) player_set_speed(p, 2, 1);
+  const int skipped_at_2x = f->probes.pictures_skipped.load();
+  ASSERT_TRUE(play_until("2x", 2, f->last_shown_pts.load() + 5.0));
+  EXPECT_GT(f->probes.pictures_skipped.load(), skipped_at_2x);
+
+  for (VideoState* p : players_) player_set_speed(p, 1, 1);
+  const int shown = f->probes.pictures_presented.load();
+  ASSERT_TRUE(WaitFor([&] { return f->probes.pictures_presented.load() > shown + 5; }, 3.0));
+  const int skipped_at_1x = f->probes.pictures_skipped.load();
+  const int non_ref_at_1x = f->probes.non_reference_skipped.load();
+  ASSERT_TRUE(WaitFor([&] { return f->probes.pictures_presented.load() > shown + 30; }, 5.0));
+  EXPECT_EQ(f->probes.pictures_skipped.load(), skipped_at_1x);
+  EXPECT_EQ(f->probes.non_reference_skipped.load(), non_ref_at_1x);
+  EXPECT_EQ(rear()->probes.non_reference_skipped.load(), 0);  // no such pictures here
+  CloseBoth();
+
+  for (const Phase& ph : phases) {
+    for (int ch = 0; ch < 2; ch++) {
+      SCOPED_TRACE(std::string(ph.what) + (ch == 0 ? ", front" : ", rear"));
+      const Lag lag = LagSpread(ch, ph.from, ph.to, ph.speed);
+      EXPECT_GT(lag.pictures, 10);
+      EXPECT_LT(lag.spread, 2.5);
+    }
+  }
+}
+
+// With B pictures (references to none) the slow decoder skips those first: at 4x the
+// reference pictures alone can be decoded in time, so nothing else is left out, and every
+// picture missing on screen is accounted for.
+TEST_F(PlaybackTest, ASlowDecoderSkipsNonReferencePicturesFirst) {
+  MediaSpec spec;
+  spec.container = "mp4";
+  spec.seconds = 20;
+  spec.b_frames = 2;
+  const std::string clip = EngineTest::Media("pb_bframes.mp4", spec);
+  const std::set<long> b = BPictures(clip, spec.fps);
+  ASSERT_GT(b.size(), 300u);
+  players_[0] = Open(clip, 0);
+  ASSERT_NE(front(), nullptr);
+  VideoState* f = front();
+  ASSERT_TRUE(WaitFor([&] { return f->probes.pictures_presented.load() > 10; }, 5.0));
+  // 12 ms a picture where 4x needs 8.3 ms; the references alone (a third) need 2.8 ms.
+  f->probes.slow_decoding_s.store(0.012);
+  player_set_speed(f, 4, 1);
+  const double start = f->last_shown_pts.load();
+  ASSERT_TRUE(WaitFor([&] { return f->last_shown_pts.load() >= start + 12.0; }, 10.0));
+  const int non_ref = f->probes.non_reference_skipped.load();
+  const int left_out = f->probes.pictures_skipped.load();
+  const int dropped = f->probes.pictures_dropped.load();
+  player_close(players_[0]);
+  players_[0] = nullptr;
+
+  EXPECT_GT(non_ref, 40);
+  // A stall of the machine may still leave a few pictures out before a key picture.
+  EXPECT_LT(left_out * 5, non_ref);
+  std::set<long> shown;
+  for (const auto& r : logs_[0]) shown.insert(std::lround(r.pts * spec.fps));
+  ASSERT_FALSE(shown.empty());
+  int missing_b = 0, missing_ref = 0;
+  for (long n = *shown.begin(); n <= *shown.rbegin(); n++) {
+    if (shown.count(n)) continue;
+    (b.count(n) ? missing_b : missing_ref)++;
+  }
+  // Only left-out and dropped pictures can be references; the decoder's own skips are
+  // counted one for one (up to the pictures still inside the decoder at the close).
+  EXPECT_LE(missing_ref, left_out + dropped);
+  EXPECT_GE(missing_b + missing_ref + 8, non_ref + left_out + dropped);
+  EXPECT_LE(missing_b + missing_ref, non_ref + left_out + dropped + 8);
 }
 
 // How far the clock that leads a channel is past a picture: the front's own sound at

@@ -59,12 +59,13 @@ std::string open_video(Output& o, AVFormatContext* fmt, const MediaSpec& s) {
   o.enc->framerate = AVRational{s.fps, 1};
   o.enc->pix_fmt = AV_PIX_FMT_YUV420P;
   o.enc->gop_size = s.gop;
-  o.enc->max_b_frames = 0;
+  o.enc->max_b_frames = s.b_frames;
   if (fmt->oformat->flags & AVFMT_GLOBALHEADER) o.enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* opts = nullptr;
   if (s.video_codec == "libx264") {
     av_dict_set(&opts, "preset", "ultrafast", 0);
-    av_dict_set(&opts, "x264-params", "log=-1", 0);
+    av_dict_set(&opts, "x264-params", s.b_frames > 0 ? "log=-1:b-pyramid=none:b-adapt=0" : "log=-1",
+                0);
   }
   int r = avcodec_open2(o.enc, c, &opts);
   av_dict_free(&opts);

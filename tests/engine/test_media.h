@@ -16,6 +16,8 @@ struct MediaSpec {
   std::string audio_codec = "pcm_s16le";
   int audio_rate = 48000;
   int gop = 30;
+  // B pictures between references (libx264); none of them is a reference itself.
+  int b_frames = 0;
   double tone_amplitude = 0.5;  // of full scale
 };
 

@@ -14,13 +14,16 @@ namespace kavrin {
 // half of its core spare (both channels decode at once, I pictures cost several times a P).
 // Every further frame thread adds CPU time per picture (start, hand-over, references pulled
 // over from the core that decoded them: 5-8 % for two threads against one) and a picture of
-// latency, so at 1x a clip up to 2160p30 decodes on one.
+// latency, so at 1x a clip up to 1440p30 decodes on one, and one above on two.
 int video_decode_threads(int width, int height, double fps, double speed, int cpus,
                          double per_thread_rate) {
   if (!(fps > 0) || fps > 1000) fps = kAssumedAviFrameRate;
   const double rate = static_cast<double>(width) * height * fps * std::max(1.0, speed);
   const double needed = per_thread_rate > 0 ? rate / per_thread_rate : 1.0;
-  const int wanted = needed <= 1.0 ? 1 : needed <= 2.0 ? 2 : 4;
+  int wanted = needed <= 1.0 ? 1 : needed <= 2.0 ? 2 : 4;
+  // A picture above 1440p takes half its interval on one thread: an I picture or a busy
+  // moment of the machine would make it late, and a late 4K decoder hardly catches up.
+  if (static_cast<long>(width) * height > 2560L * 1440) wanted = std::max(wanted, 2);
   return std::max(1, std::min(wanted, cpus));
 }
 

@@ -15,6 +15,7 @@
 #include "cli/picture_header.h"
 #include "defog/defog_filter.h"
 #include "defog_fixtures.h"
+#include "tests/library/test_support.h"
 #include "tests/support/test_tmp.h"
 
 namespace kavrin {
@@ -63,25 +64,13 @@ std::vector<std::uint8_t> BlackPng(std::uint32_t width, std::uint32_t height) {
   return png;
 }
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-};
+using CliRun = test::CommandResult;
 
 // Runs `kavrin-cli defog <args>`; `out` gets standard output, or standard error with
 // `errors`.
 CliRun DefogCli(const std::string& args, bool errors = false) {
-  CliRun run;
-  const std::string command = std::string(KAVRIN_CLI_PATH) + " defog " + args +
-                              (errors ? " 2>&1 >/dev/null" : " 2>/dev/null");
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  const int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
+  return test::Run(std::string(KAVRIN_CLI_PATH) + " defog " + args +
+                   (errors ? " 2>&1 >/dev/null" : " 2>/dev/null"));
 }
 
 class CmdDefog : public testing::Test {
@@ -165,21 +154,9 @@ TEST_F(CmdDefog, ExitCodesSeparateBadUsageFromUnusableInput) {
 // The codecs load with the commands that handle picture files only: every other command
 // starts without them, and a copy of the program that cannot find the picture module says so
 // for defog and still runs the rest.
-CliRun RunShell(const std::string& command) {
-  CliRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  const int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
-}
-
 TEST_F(CmdDefog, PictureCodecsLoadOnlyForPictureCommands) {
   // What the dynamic loader maps at start, dependencies of dependencies included.
-  const CliRun loaded = RunShell("LD_TRACE_LOADED_OBJECTS=1 " + std::string(KAVRIN_CLI_PATH));
+  const CliRun loaded = test::Run("LD_TRACE_LOADED_OBJECTS=1 " + std::string(KAVRIN_CLI_PATH));
   ASSERT_EQ(loaded.status, 0);
   EXPECT_NE(loaded.out.find("libopencv_core"), std::string::npos) << loaded.out;
   EXPECT_EQ(loaded.out.find("libopencv_imgcodecs"), std::string::npos) << loaded.out;
@@ -189,11 +166,11 @@ TEST_F(CmdDefog, PictureCodecsLoadOnlyForPictureCommands) {
   const std::string installed = std::string(KAVRIN_PICTURE_MODULE_DIR) + "/kavrin_picture_files.so";
   if (fs::exists(installed)) GTEST_SKIP() << "an installed module would be found: " << installed;
   const CliRun defog =
-      RunShell(copy.string() + " defog " + input_ + " " + Path("a.png") + " --level 2 2>&1");
+      test::Run(copy.string() + " defog " + input_ + " " + Path("a.png") + " --level 2 2>&1");
   EXPECT_EQ(defog.status, 1);
   EXPECT_NE(defog.out.find("cannot load the picture codecs"), std::string::npos) << defog.out;
   EXPECT_FALSE(fs::exists(Path("a.png")));
-  EXPECT_EQ(RunShell(copy.string() + " --help >/dev/null").status, 0);
+  EXPECT_EQ(test::Run(copy.string() + " --help >/dev/null").status, 0);
 }
 
 // Pictures beyond the bound are refused from their header, before anything is decoded; the

@@ -25,16 +25,21 @@ source "$(dirname "$0")/export_e2e_lib.sh"
 start_export_viewer
 away() { xdotool mousemove $((wx + 300)) $((wy + 200)); }
 
+# Pauses the playing clip, goes to its middle and presses KEY there.
+mark_middle() {
+  away
+  xdotool key space
+  sleep 0.5
+  xdotool mousemove "$(at_fraction 50)" "$slider_y" click 1
+  sleep 0.8
+  away
+  xdotool key "$1"
+  sleep 0.3
+}
+
 # The first clip plays; pause, go to its middle (2 s), mark the start, play on.
 sleep 0.5
-away
-xdotool key space
-sleep 0.5
-xdotool mousemove "$(at_fraction 50)" "$slider_y" click 1
-sleep 0.8
-away
-xdotool key i
-sleep 0.3
+mark_middle i
 shot
 [ "$(amber_columns 40 $(($(at_fraction 50) - 20)) $((slider_y + 4)))" -ge 1 ] \
   || fail "no start mark in the middle of the first clip"
@@ -50,14 +55,7 @@ second_clip_marked() {
 wait_for 100 second_clip_marked || fail "the start mark did not stay when the next clip played"
 
 # Pause in the second clip, go to its middle (3 s), mark the end, export.
-away
-xdotool key space
-sleep 0.5
-xdotool mousemove "$(at_fraction 50)" "$slider_y" click 1
-sleep 0.8
-away
-xdotool key o
-sleep 0.3
+mark_middle o
 shot
 band=$(amber_columns 200 "$(at_fraction 10)" "$slider_y")
 [ "$band" -ge 180 ] || fail "the piece is not shown from the slider's start ($band columns)"
